@@ -241,19 +241,22 @@ void CommandActions::importArrangement (KorvelEngine& engine)
 //==============================================================================
 void CommandActions::loadPreset (Engine& engine)
 {
-    ProjectFileDialogs::loadValueTreeWithDialog (engine, Preset::filePattern,
-                                                 [&engine] (const juce::File& chosen, juce::ValueTree loaded)
-                                                 {
-                                                     // Nothing chosen: the dialog was cancelled.
-                                                     if (chosen == juce::File())
-                                                         return;
+    // Read as a preset file, whose load tells of bytes that are not text after its glove question.
+    ProjectFileDialogs::chooseFileToOpen (engine, Preset::filePattern,
+                                          [&engine] (const juce::File& chosen)
+                                          {
+                                              // Nothing chosen: the dialog was cancelled.
+                                              if (chosen == juce::File())
+                                                  return;
 
-                                                     if (! loaded.hasType (IDs::PRESET))
-                                                         return tell (engine, "Cannot Load Preset",
-                                                                      "The file did not contain a valid Preset");
+                                              auto preset = Preset::readPresetFile (engine, chosen);
 
-                                                     loadPendingPreset (std::make_shared<Preset> (engine, loaded));
-                                                 });
+                                              if (preset == nullptr)
+                                                  return tell (engine, "Cannot Load Preset",
+                                                               "The file did not contain a valid Preset");
+
+                                              loadPendingPreset (std::move (preset));
+                                          });
 }
 
 void CommandActions::importPreset (Engine& engine)

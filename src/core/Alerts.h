@@ -20,6 +20,7 @@ struct AlertSpec
     {
         juce::String text;
         int result = 0;
+        bool clickOnly = false; // answers to no key, nor takes the keyboard focus: only a click chooses it
     };
 
     struct TextField

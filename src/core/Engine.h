@@ -38,6 +38,7 @@ class ProcessorFactory;
 class SafeDeleter;
 class SensorModuleDeviceManager;
 class SoloManager;
+class ToldPresetFiles;
 class UndoController;
 
 /**
@@ -50,6 +51,7 @@ class UndoController;
 using EngineSlots =
     ServiceList<PendingPreset,             // a preset load still waiting for its devices ends first
                 InstalledAttachments,      // then the files the loads of presets installed, whoever still holds them
+                ToldPresetFiles,           // the preset files the user was told were not read whole
                 ArrangementManager,        // the arrangement manager: its scenes let go of devices and outputs first
                 DeviceManager,             // the device manager, with the devices of the project
                 LeapMotionAPI,             // the hand tracker's runtime connection, once no hand-tracker device listens

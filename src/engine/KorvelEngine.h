@@ -17,6 +17,7 @@
 #include "outputs/OscDestinationManager.h"
 #include "presets/InstalledAttachments.h"
 #include "presets/Preset.h"
+#include "presets/PresetLibrary.h"
 
 #include <functional>
 

@@ -21,12 +21,12 @@ juce::String describeReplacedBytes (const juce::File& file, size_t replacedBytes
     if (replacedBytes == 0)
         return {};
 
-    const auto replacement = "\"" + juce::String::charToString (0xfffd) + "\"";
-
+    // Named in words: the windows' font has no glyph for the character itself, which would draw as an empty box.
     return "Some of the bytes in " + file.getFullPathName() + " are not UTF-8 text (" +
            (replacedBytes == 1 ? juce::String ("1 byte") : juce::String (replacedBytes) + " bytes") +
-           ", as an editor set to another encoding may write them). Korvel read everything else as it was and shows " +
-           replacement + " in their place; saving keeps " + replacement + " there.";
+           ", as an editor set to another encoding may write them). Korvel read everything else as it was and shows "
+           "the replacement character (U+FFFD, a question mark in a diamond) in their place; saving keeps that "
+           "character there.";
 }
 } // namespace
 

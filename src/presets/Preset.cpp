@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <iostream>
 #include <map>
+#include <set>
 
 namespace
 {
@@ -63,30 +64,62 @@ juce::StringArray splitAtCommas (const juce::String& text)
     return tokens;
 }
 
-/** Offers each file in turn, naming it, and opens it as a document only when the user says so. */
-void offerToOpen (Engine& engine, std::vector<juce::File> files, size_t next = 0)
+/** The names of the files as one phrase: all of a few, the first few and a count of the rest of many. */
+juce::String nameFiles (const std::vector<juce::File>& files)
 {
-    if (next >= files.size())
+    constexpr size_t named = 3;
+    juce::StringArray names;
+
+    for (size_t i = 0; i < files.size() && i < named; ++i)
+        names.add ("\"" + files[i].getFileName() + "\"");
+
+    if (files.size() > named)
+        return names.joinIntoString (", ") + " and " + juce::String (files.size() - named) + " more";
+
+    if (names.size() > 1)
+        return names.joinIntoString (", ", 0, names.size() - 1) + " and " + names[names.size() - 1];
+
+    return names.joinIntoString ({});
+}
+
+/**
+    Offers the files in one question, naming them, and opens them as documents
+    only when the user clicks Open: a key never opens a file another made.
+*/
+void offerToOpen (Engine& engine, std::vector<juce::File> files)
+{
+    if (files.empty())
         return;
 
-    const auto file = files[next];
+    const auto one = files.size() == 1;
     AlertSpec spec;
-    spec.title = "Open Attached File?";
-    spec.message = "This preset carries the file \"" + file.getFileName() + "\". Do you want to open it now?";
-    spec.buttons = { { "Open", 1 }, { "Don't Open", 0 } };
+    spec.title = one ? "Open Attached File?" : "Open Attached Files?";
+    spec.message = one ? "This preset carries the file " + nameFiles (files) + ". Do you want to open it now?"
+                       : "This preset carries " + juce::String (files.size()) + " files: " + nameFiles (files) +
+                             ". Do you want to open them all now?";
+    spec.buttons = { { "Open", 1, true }, { "Don't Open", 0 } };
 
     engine.getAlerts().show (spec,
-                             [&engine, files = std::move (files), next, file] (int result)
+                             [&engine, files = std::move (files)] (int result)
                              {
-                                 if (result == 1)
-                                 {
-                                     const auto outcome = engine.getPlatform<FileOpener>().openDocument (file);
+                                 if (result != 1)
+                                     return;
 
-                                     if (! outcome.wasOpened())
-                                         showPresetAlert (engine, "Cannot Open File", outcome.message);
-                                 }
+                                 juce::StringArray failures;
+                                 int notOpened = 0;
 
-                                 offerToOpen (engine, files, next + 1);
+                                 // Told once, however many would not open.
+                                 for (const auto& file : files)
+                                     if (const auto outcome = engine.getPlatform<FileOpener>().openDocument (file);
+                                         ! outcome.wasOpened() && ++notOpened <= 3)
+                                         failures.add (outcome.message);
+
+                                 if (notOpened > failures.size())
+                                     failures.add (juce::String (notOpened - failures.size()) +
+                                                   " more files were not opened either.");
+
+                                 if (! failures.isEmpty())
+                                     showPresetAlert (engine, "Cannot Open File", failures.joinIntoString ("\n"));
                              });
 }
 } // namespace
@@ -206,12 +239,14 @@ bool Preset::deletePresetFile()
 std::shared_ptr<Preset> Preset::readPresetFile (Engine& engine, const juce::File& file)
 {
     juce::ValueTree read;
+    juce::String notice;
 
-    if (! loadValueTreeFromXmlFile (engine, file, read, filePattern) || ! read.hasType (IDs::PRESET))
+    if (! loadValueTreeFromXmlFile (file, read, nullptr, &notice) || ! read.hasType (IDs::PRESET))
         return nullptr;
 
     auto preset = std::make_shared<Preset> (engine, read);
     preset->setPresetFile (file);
+    preset->fileNotice = notice;
     return preset;
 }
 
@@ -410,12 +445,14 @@ void Preset::attachmentsInstalled (const AttachmentInstaller::Outcome& outcome)
 
         using Kind = AttachmentUnpack::Attachment::Kind;
         std::vector<juce::File> toOpen;
+        std::set<juce::File> offered;
+        bool unsupported = false;
 
         for (const auto& installed : outcome.installed)
         {
             if (installed.kind == Kind::unsupportedFolder)
             {
-                showPresetAlert (engine, "Unsupported Preset", "This preset cannot be loaded on this operating system");
+                unsupported = true;
             }
             else if (installed.kind == Kind::file && installed.name.startsWith ("Arturia Midi Config") &&
                      installed.toOpen != juce::File())
@@ -424,11 +461,15 @@ void Preset::attachmentsInstalled (const AttachmentInstaller::Outcome& outcome)
                     engine, installed.toOpen, AnalogLab::configNameFromFileName (installed.toOpen.getFileName()));
                 AnalogLab::openAnalogLab (engine);
             }
-            else if (installed.toOpen != juce::File())
+            else if (installed.toOpen != juce::File() && offered.insert (installed.toOpen).second)
             {
-                toOpen.push_back (installed.toOpen);
+                toOpen.push_back (installed.toOpen); // two attachments of one name wrote one file
             }
         }
+
+        // Said once, however many of its folders were made for another system.
+        if (unsupported)
+            showPresetAlert (engine, "Unsupported Preset", "This preset cannot be loaded on this operating system");
 
         offerToOpen (engine, std::move (toOpen));
     }
@@ -498,7 +539,13 @@ void Preset::load()
         [weak = std::weak_ptr<Preset> (self)] (juce::String gloveType)
         {
             if (auto preset = weak.lock())
+            {
+                // Told now, not with the question: opened before it, the notice would lie beneath it, unread.
+                if (preset->fileNotice.isNotEmpty())
+                    tellOfReplacedBytes (preset->engine, juce::StringArray (std::exchange (preset->fileNotice, {})));
+
                 preset->continueLoad (gloveType);
+            }
         });
 }
 

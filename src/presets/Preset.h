@@ -76,7 +76,9 @@ public:
 
     /**
         Reads a preset file; nullptr when it does not parse as XML or holds
-        something else than a preset. The preset remembers the file.
+        something else than a preset. The preset remembers the file, and what
+        the user is to be told of its bytes that are not text, which its load
+        tells once the glove question is answered (tellOfReplacedBytes).
     */
     static std::shared_ptr<Preset> readPresetFile (Engine& engine, const juce::File& file);
 
@@ -132,7 +134,11 @@ public:
     /** Appends a copy of the scene, and a copy of each device its inputs listen to that is not stored yet. */
     void addScene (const juce::ValueTree& sceneTree);
 
-    /** Asks for the glove type, then matches devices and merges the scenes; returns at once. */
+    /**
+        Asks for the glove type, then tells what its file held that was not
+        text (when read with readPresetFile, and not told before) and matches
+        devices and merges the scenes; returns at once.
+    */
     void load();
 
     /** Called once a load has merged the scenes. */
@@ -193,6 +199,7 @@ private:
     std::vector<std::pair<std::shared_ptr<Device>, juce::ValueTree>> pendingImports;
     std::vector<int> createdDeviceIds;
     juce::File presetFile;
+    juce::String fileNotice; // of its file's bytes that are not text; told by the first load
     bool userPreset = false;
 
     JUCE_DECLARE_NON_COPYABLE (Preset)

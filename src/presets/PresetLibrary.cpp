@@ -29,6 +29,12 @@ bool copyReplacing (const juce::File& source, const juce::File& destination)
 }
 } // namespace
 
+bool ToldPresetFiles::tellFirstTime (const juce::File& file)
+{
+    return told.emplace (file.getFullPathName(), file.getSize(), file.getLastModificationTime().toMilliseconds())
+        .second;
+}
+
 juce::ValueTree PresetLibrary::readPresetTree (const juce::File& file, juce::String* notice)
 {
     juce::ValueTree tree;
@@ -79,7 +85,8 @@ void PresetLibrary::scanPresetFolder (Engine& engine, const juce::File& folder, 
         presets.push_back (std::move (preset));
 
         if (notice.isNotEmpty())
-            notices.add (notice);
+            if (auto* told = engine.find<ToldPresetFiles>(); told == nullptr || told->tellFirstTime (entry.getFile()))
+                notices.add (notice);
     }
 }
 

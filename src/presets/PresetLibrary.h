@@ -4,7 +4,29 @@
 
 #include <functional>
 #include <memory>
+#include <set>
+#include <tuple>
 #include <vector>
+
+/**
+    The preset files whose bytes that are not text the user was told of in
+    this run: each is told of once, however often the browser reads it again,
+    unless it has changed since (another size or time of change). Message
+    thread.
+*/
+class ToldPresetFiles
+{
+public:
+    KORVEL_DECLARE_SERVICE (ToldPresetFiles)
+
+    /** Whether the file, as it is now, was not told of yet; from now on it was. */
+    bool tellFirstTime (const juce::File& file);
+
+private:
+    ToldPresetFiles() = default;
+
+    std::set<std::tuple<juce::String, juce::int64, juce::int64>> told; // path, size, time of change
+};
 
 /**
     The core and user preset libraries as folders of ".preset" files: reading
@@ -28,7 +50,8 @@ bool hasUninstallableAttachment (const juce::ValueTree& presetTree);
     whether it lies in the user's library. Files that are not presets, cannot
     be read or carry an attachment of type 2 are skipped. Files with bytes
     that are not text are listed, and what the user is told of them is
-    appended to notices (tellOfReplacedBytes).
+    appended to notices (tellOfReplacedBytes), once in the engine's run for
+    each such file (ToldPresetFiles).
 */
 void scanPresetFolder (Engine& engine, const juce::File& folder, bool isUserFolder,
                        std::vector<std::shared_ptr<Preset>>& presets, juce::StringArray& notices);

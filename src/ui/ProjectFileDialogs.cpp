@@ -53,8 +53,8 @@ void ProjectFileDialogs::loadValueTreeWithDialog (Engine& engine, const juce::St
                              });
 }
 
-void ProjectFileDialogs::loadValueTreeWithDialog (Engine& engine, const juce::String& pattern,
-                                                  std::function<void (const juce::File&, juce::ValueTree)> onDone)
+void ProjectFileDialogs::chooseFileToOpen (Engine& engine, const juce::String& pattern,
+                                           std::function<void (const juce::File&)> onDone)
 {
     FileChooserSpec spec;
     spec.title = "Please select a file to open...";
@@ -62,17 +62,27 @@ void ProjectFileDialogs::loadValueTreeWithDialog (Engine& engine, const juce::St
     spec.wildcard = wildcardFor (pattern);
 
     FileChoosers::of (engine).choose (spec,
-                                      [&engine, pattern, onDone] (const juce::File& chosen)
+                                      [onDone] (const juce::File& chosen)
                                       {
-                                          juce::ValueTree tree;
-
-                                          if (chosen != juce::File() &&
-                                              ! loadValueTreeFromXmlFile (engine, chosen, tree, pattern))
-                                              tree = {};
-
                                           if (onDone)
-                                              onDone (chosen, tree);
+                                              onDone (chosen);
                                       });
+}
+
+void ProjectFileDialogs::loadValueTreeWithDialog (Engine& engine, const juce::String& pattern,
+                                                  std::function<void (const juce::File&, juce::ValueTree)> onDone)
+{
+    chooseFileToOpen (engine, pattern,
+                      [&engine, pattern, onDone] (const juce::File& chosen)
+                      {
+                          juce::ValueTree tree;
+
+                          if (chosen != juce::File() && ! loadValueTreeFromXmlFile (engine, chosen, tree, pattern))
+                              tree = {};
+
+                          if (onDone)
+                              onDone (chosen, tree);
+                      });
 }
 
 void ProjectFileDialogs::saveValueTreeWithDialog (Engine& engine, const juce::ValueTree& tree,

@@ -19,6 +19,10 @@ namespace ProjectFileDialogs
 void loadValueTreeWithDialog (Engine& engine, const juce::String& pattern,
                               std::function<void (juce::ValueTree loaded)> onDone);
 
+/** Asks for a file to open as loadValueTreeWithDialog does, and only gives it (an empty File when dismissed). */
+void chooseFileToOpen (Engine& engine, const juce::String& pattern,
+                       std::function<void (const juce::File& chosen)> onDone);
+
 /**
     As loadValueTreeWithDialog, and also tells which file was chosen: an empty
     File when the user dismissed the dialog, so that a cancel can pass in silence.

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 namespace
 {
 juce::MessageBoxIconType toIconType (AlertSpec::Icon icon)
@@ -35,14 +37,27 @@ juce::AlertWindow* createAlertWindow (const AlertSpec& spec)
             window->getComboBoxComponent (list.name)->setSelectedItemIndex (0, juce::dontSendNotification);
     }
 
+    // The first button that keys may choose answers to return, the last to escape, as the framework's own alerts
+    // do; a click-only button answers to neither, and one alone answers to both.
+    std::vector<size_t> keyed;
+
+    for (size_t i = 0; i < spec.buttons.size(); ++i)
+        if (! spec.buttons[i].clickOnly)
+            keyed.push_back (i);
+
     for (size_t i = 0; i < spec.buttons.size(); ++i)
     {
         const auto& b = spec.buttons[i];
-        // The first button answers to return, the last to escape, as the framework's own alerts do.
-        const auto key =
-            i == 0 ? juce::KeyPress (juce::KeyPress::returnKey)
-                   : (i + 1 == spec.buttons.size() ? juce::KeyPress (juce::KeyPress::escapeKey) : juce::KeyPress());
-        window->addButton (b.text, b.result, key);
+        const auto isReturn = ! keyed.empty() && i == keyed.front();
+        const auto isEscape = ! keyed.empty() && i == keyed.back() && (keyed.size() > 1 || spec.buttons.size() > 1);
+        window->addButton (b.text, b.result, isReturn ? juce::KeyPress (juce::KeyPress::returnKey) : juce::KeyPress(),
+                           isEscape ? juce::KeyPress (juce::KeyPress::escapeKey) : juce::KeyPress());
+
+        if (b.clickOnly)
+            for (auto* child : window->getChildren())
+                if (auto* button = dynamic_cast<juce::TextButton*> (child);
+                    button != nullptr && button->getName() == b.text)
+                    button->setWantsKeyboardFocus (false);
     }
 
     return window;

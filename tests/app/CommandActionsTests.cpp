@@ -571,9 +571,9 @@ TEST_F (CommandActionTest, APicturePressedWithTheMouseLeavesTheNextWindowToItsFi
 
         if (auto* peer = window.getPeer())
             peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
-                                    window.getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat(),
-                                    held, juce::MouseInputSource::defaultPressure,
-                                    juce::MouseInputSource::defaultOrientation, time += 100);
+                                    window.getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat(), held,
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                    time += 100);
     };
 
     auto& picture = welcome->getPictureButtons()[0];
@@ -653,6 +653,44 @@ TEST_F (CommandActionTest, PresetsAreLoadedFromAFileAndImportedIntoTheUserLibrar
     EXPECT_TRUE (run (CommandIDs::importPreset));
     EXPECT_TRUE (run (CommandIDs::loadPreset));
     EXPECT_EQ (alerts->shown.size(), 1u);
+}
+
+TEST_F (CommandActionTest, APresetFilesBytesThatAreNotTextAreToldOnceItsGloveQuestionIsAnswered)
+{
+    // Holds the question open until the test answers it, as a performer reading it would.
+    struct HeldChooser final : GloveTypeChooser
+    {
+        explicit HeldChooser (Engine& engine) : handed (engine, this) {}
+
+        void chooseGloveType (std::function<void (juce::String)> onChosen) override { held = std::move (onChosen); }
+
+        std::function<void (juce::String)> held;
+        testing_support::HandedPart<GloveTypeChooser> handed;
+    } chooser { *app->getEngine() };
+
+    const auto notices = [this]
+    {
+        return std::count_if (alerts->shown.begin(), alerts->shown.end(),
+                              [] (const AlertSpec& a) { return a.title == "File Not Read Whole"; });
+    };
+
+    const auto file = files.getChildFile ("Cafe.preset");
+    const std::string text = "<PRESET Name=\"Caf\xe9\"/>";
+    ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+    choosers.answerWith = file;
+    EXPECT_TRUE (run (CommandIDs::loadPreset));
+
+    ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return chooser.held != nullptr; }));
+
+    // A call delayed after the question has run: a notice delayed as the question opened would have run before it.
+    bool passed = false;
+    app->getEngine()->callAfterDelay (0, [&passed] { passed = true; });
+    ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return passed; }));
+    EXPECT_EQ (notices(), 0) << "told beneath the open glove question";
+
+    std::exchange (chooser.held, nullptr) (TestDevice::type.toString());
+    EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return notices() > 0; }));
+    EXPECT_EQ (notices(), 1);
 }
 
 TEST_F (CommandActionTest, APresetOrAProjectNestedAHundredThousandLevelsDeepIsRefusedWithItsMessage)

@@ -176,17 +176,52 @@ TEST_F (PresetAttachmentTest, AFolderPacksToAStoredZipAndInstallsWithTheSameByte
     for (auto path : { "Live Set/song.als", "Live Set/Samples/Kick.wav", "Live Set/Samples/deep/Snare.wav" })
         EXPECT_EQ (loadFolder.getChildFile (path).loadFileAsString(), source.getChildFile (path).loadFileAsString());
 
-    // Nothing is opened until the user agrees, file by file, naming it.
+    // Nothing is opened until the user agrees, in one question naming the files.
     ASSERT_EQ (alerts.shown.size(), 1u);
-    EXPECT_EQ (alerts.shown[0].title, "Open Attached File?");
-    EXPECT_TRUE (alerts.shown[0].message.contains ("\"song.als\""));
+    EXPECT_EQ (alerts.shown[0].title, "Open Attached Files?");
+    EXPECT_EQ (alerts.shown[0].message,
+               "This preset carries 2 files: \"song.als\" and \"notes.txt\". Do you want to open them all now?");
     EXPECT_TRUE (opener.launched.empty());
     ASSERT_TRUE (alerts.answer ("Open"));
-    ASSERT_EQ (alerts.shown.size(), 2u);
-    EXPECT_TRUE (alerts.shown[1].message.contains ("\"notes.txt\""));
-    ASSERT_TRUE (alerts.answer ("Don't Open"));
-    ASSERT_EQ (opener.launched.size(), 1u);
-    EXPECT_EQ (opener.launched[0], loadFolder.getChildFile ("Live Set/song.als"));
+    EXPECT_EQ (alerts.shown.size(), 1u);
+    EXPECT_EQ (opener.launched, (std::vector<juce::File> { loadFolder.getChildFile ("Live Set/song.als"),
+                                                           loadFolder.getChildFile ("notes.txt") }));
+}
+
+TEST_F (PresetAttachmentTest, ManyAttachedFilesAreOfferedInOneQuestionThatNoKeyAnswersWithOpen)
+{
+    // Enough to show a question per file; every file is written safely (synced), which makes many more slow.
+    constexpr int count = 1000;
+    juce::ValueTree tree (IDs::PRESET);
+    Preset preset (*engine, tree);
+    auto list = tree.getChildWithName (IDs::ASSOCIATEDPROJECTLIST);
+    const auto data = PresetAttachments::encode (juce::MemoryBlock ("x", 1));
+
+    for (int i = 0; i < count; ++i)
+        list.appendChild (
+            juce::ValueTree (IDs::ASSOCIATEDPROJECT, { { IDs::ResourceType, "0" },
+                                                       { IDs::FileName, "part" + juce::String (i) + ".txt" },
+                                                       { IDs::FileData, data } }),
+            nullptr);
+
+    EXPECT_TRUE (installFilesOf (preset));
+    ASSERT_EQ (alerts.shown.size(), 1u);
+    const auto& question = alerts.shown[0];
+    EXPECT_EQ (question.title, "Open Attached Files?");
+    EXPECT_EQ (question.message, "This preset carries 1000 files: \"part0.txt\", \"part1.txt\", \"part2.txt\" and "
+                                 "997 more. Do you want to open them all now?");
+
+    // The button return and escape give (the alert windows' rule) is the one that opens nothing; Open takes a click.
+    ASSERT_EQ (question.buttons.size(), 2u);
+    EXPECT_EQ (question.buttons[0].text, "Open");
+    EXPECT_TRUE (question.buttons[0].clickOnly);
+    EXPECT_EQ (question.buttons[1].text, "Don't Open");
+    EXPECT_FALSE (question.buttons[1].clickOnly);
+
+    ASSERT_TRUE (alerts.answer (question.buttons[1].result));
+    EXPECT_TRUE (opener.launched.empty());
+    EXPECT_EQ (alerts.shown.size(), 1u);
+    EXPECT_EQ (alerts.getNumOpen(), 0);
 }
 
 TEST_F (PresetAttachmentTest, SavingTwiceStoresTheAttachmentsOnceAndCancelWritesNothing)
@@ -301,12 +336,8 @@ TEST_F (PresetAttachmentTest, SameNamedFilesReplaceAndOddTypesFollowTheirRules)
 
     // The unsupported folder is told of; the folder whose target is missing opens nothing.
     EXPECT_EQ (titles, juce::StringArray ({ "Unsupported Preset: This preset cannot be loaded on this operating system",
-                                            "Open Attached File?: This preset carries the file \"same.txt\". Do you "
-                                            "want to open it now?",
-                                            "Open Attached File?: This preset carries the file \"same.txt\". Do you "
-                                            "want to open it now?",
-                                            "Open Attached File?: This preset carries the file \"empty.txt\". Do you "
-                                            "want to open it now?" }));
+                                            "Open Attached Files?: This preset carries 2 files: \"same.txt\" and "
+                                            "\"empty.txt\". Do you want to open them all now?" }));
 }
 
 TEST_F (PresetAttachmentTest, ProgramsAndScriptsAreNeverRunEvenWhenTheUserSaysOpen)

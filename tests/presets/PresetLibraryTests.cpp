@@ -122,17 +122,50 @@ TEST_F (PresetLibraryTest, APresetWithBytesThatAreNotUtf8IsReadWithThemReplacedA
     EXPECT_TRUE (alerts.shown[0].message.contains (user.getChildFile ("Deep/Sur.preset").getFullPathName()));
     EXPECT_FALSE (alerts.shown[0].message.contains ("Good.preset"));
 
-    // One preset loaded from its file: told of alone.
+    // The same files read again (the browser opened again): told of no more, unless one has changed since.
+    for (int opening = 2; opening <= 3; ++opening)
+    {
+        alerts.shown.clear();
+        EXPECT_EQ (PresetLibrary::scanLibraries (*engine).size(), 3u) << opening;
+        advance (1);
+        EXPECT_TRUE (alerts.shown.empty()) << opening;
+    }
+
+    write (user.getChildFile ("Deep/Sur.preset"), "S\xfbre");
+    PresetLibrary::scanLibraries (*engine);
+    advance (1);
+    ASSERT_EQ (alerts.shown.size(), 1u);
+    EXPECT_TRUE (alerts.shown[0].message.contains (user.getChildFile ("Deep/Sur.preset").getFullPathName()));
+    EXPECT_FALSE (alerts.shown[0].message.contains ("Cafe.preset"));
+
+    // One preset read from its file: told of alone, by its load (after its glove question), not by the reading.
     alerts.shown.clear();
     const auto preset = Preset::readPresetFile (*engine, user.getChildFile ("Cafe.preset"));
     ASSERT_NE (preset, nullptr);
     EXPECT_EQ (preset->getName(), juce::String::fromUTF8 ("Caf\xef\xbf\xbd"));
     EXPECT_EQ (preset->getCreator(), creator);
     advance (1);
+    EXPECT_TRUE (alerts.shown.empty());
+}
+
+TEST_F (PresetLibraryTest, TheNoticeNamesTheReplacementCharacterInWordsTheWindowFontDraws)
+{
+    const auto file = Preset::getUserPresetsFolder().getChildFile ("Odd.preset");
+    const std::string text = "<PRESET Name=\"Caf\xe9 \xff\xfe\"/>";
+    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+
+    PresetLibrary::scanLibraries (*engine);
+    advance (1);
     ASSERT_EQ (alerts.shown.size(), 1u);
-    EXPECT_TRUE (alerts.shown[0].message.startsWith (
-        "Some of the bytes in " + user.getChildFile ("Cafe.preset").getFullPathName() + " are not UTF-8 text (1 byte"))
-        << alerts.shown[0].message;
+    const auto& message = alerts.shown[0].message;
+    EXPECT_TRUE (message.startsWith ("Some of the bytes in " + file.getFullPathName() + " are not UTF-8 text (3 bytes"))
+        << message;
+    EXPECT_TRUE (message.contains ("the replacement character (U+FFFD")) << message;
+
+    // Inter, the windows' font, has no glyph for U+FFFD: a path of plain letters leaves a message of plain ASCII.
+    for (auto c : message)
+        EXPECT_TRUE (c == '\n' || (c >= 0x20 && c < 0x7f)) << "U+" << juce::String::toHexString ((int) c);
 }
 
 TEST_F (PresetLibraryTest, OnlyAnAttachmentStoredAsResourceTypeTwoHidesAPreset)

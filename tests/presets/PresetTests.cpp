@@ -12,6 +12,7 @@
 #include "support/ArrangementManagerTest.h"
 #include "support/ProvidedSettings.h"
 #include "support/ScriptedAlerts.h"
+#include "support/TemporaryFolder.h"
 #include "support/TestDevice.h"
 
 #include <gtest/gtest.h>
@@ -27,10 +28,13 @@ struct AnsweringChooser final : GloveTypeChooser
 
         if (answer.isNotEmpty())
             onChosen (answer);
+        else
+            held = std::move (onChosen);
     }
 
     juce::String answer = TestDevice::type.toString();
     int asked = 0;
+    std::function<void (juce::String)> held; // the last question left open
 };
 
 class PresetTest : public ArrangementManagerTest
@@ -430,4 +434,51 @@ TEST_F (PresetTest, APresetLoadsIntoTheEngineItWasMadeForWhileANewerEngineRuns)
 
     ASSERT_EQ (arrangementNode().getNumChildren(), before + 1);
     EXPECT_EQ (scene (before)[IDs::Title].toString(), "Mine");
+}
+
+TEST_F (PresetTest, WhatAFileHeldThatWasNotTextIsToldOnceTheGloveQuestionIsAnswered)
+{
+    testing_support::TemporaryFolder folder;
+    const auto file = folder.getChildFile ("Caf\xc3\xa9.preset");
+    const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PRESET Name=\"Caf\xe9\"/>\n";
+    ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+
+    const auto notices = [this]
+    {
+        int count = 0;
+
+        for (const auto& spec : alerts.shown)
+            count += spec.title == "File Not Read Whole" ? 1 : 0;
+
+        return count;
+    };
+
+    // Read, then loaded while its glove question stays open: nothing told beneath the question.
+    chooser.answer = {};
+    auto preset = Preset::readPresetFile (*engine, file);
+    ASSERT_NE (preset, nullptr);
+    loadPendingPreset (preset);
+    advance (100);
+    settle();
+    ASSERT_EQ (chooser.asked, 1);
+    EXPECT_EQ (notices(), 0);
+
+    // Answered: the notice follows, naming the file, in words the window's font can draw.
+    ASSERT_TRUE (chooser.held != nullptr);
+    std::exchange (chooser.held, nullptr) (TestDevice::type.toString());
+    advance (100);
+    settle();
+    ASSERT_EQ (notices(), 1);
+    const auto& notice = *std::find_if (alerts.shown.begin(), alerts.shown.end(),
+                                        [] (const AlertSpec& a) { return a.title == "File Not Read Whole"; });
+    EXPECT_TRUE (notice.message.contains (file.getFullPathName()));
+    EXPECT_TRUE (notice.message.contains ("the replacement character (U+FFFD"));
+    EXPECT_FALSE (notice.message.containsChar (0xfffd));
+
+    // A second load of the same preset tells nothing again.
+    chooser.answer = TestDevice::type.toString();
+    loadPendingPreset (preset);
+    advance (100);
+    settle();
+    EXPECT_EQ (notices(), 1);
 }

@@ -35,3 +35,48 @@ TEST (WindowAlerts, TextFieldsAnswerWithWhatWasTyped)
     EXPECT_EQ (answer, juce::StringArray ({ "Ada", "Here" }));
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 }
+
+TEST (WindowAlerts, AClickOnlyButtonAnswersToNoKey)
+{
+    WindowAlerts alerts;
+    AlertSpec spec;
+    spec.title = "Open Attached Files?";
+    spec.message = "This preset carries 2 files.";
+    spec.buttons = { { "Open", 1, true }, { "Don't Open", 0 } };
+
+    const auto answerTo = [&] (const juce::KeyPress& key)
+    {
+        int result = -1;
+        alerts.show (spec, [&result] (int r) { result = r; });
+        auto* window = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+        EXPECT_NE (window, nullptr);
+
+        if (window == nullptr)
+            return result;
+
+        EXPECT_FALSE (testing_support::findChild<juce::TextButton> (*window, "Open")->getWantsKeyboardFocus());
+
+        // As the key reaches the window from the desktop: to whatever holds the focus, then up its parents.
+        auto* peer = window->getPeer();
+        EXPECT_NE (peer, nullptr);
+
+        if (peer != nullptr)
+            peer->handleKeyPress (key);
+
+        testing_support::pumpMessages();
+        EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr) << key.getTextDescription();
+        return result;
+    };
+
+    EXPECT_EQ (answerTo (juce::KeyPress (juce::KeyPress::returnKey)), 0);
+    EXPECT_EQ (answerTo (juce::KeyPress (juce::KeyPress::escapeKey)), 0);
+
+    // Only a click on Open answers with it.
+    int clicked = -1;
+    alerts.show (spec, [&clicked] (int r) { clicked = r; });
+    auto* window = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (window, nullptr);
+    testing_support::findChild<juce::TextButton> (*window, "Open")->triggerClick();
+    testing_support::pumpMessages();
+    EXPECT_EQ (clicked, 1);
+}

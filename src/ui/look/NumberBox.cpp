@@ -4,6 +4,7 @@
 #include "ui/look/ErrorCallout.h"
 #include "ui/look/ThemeColours.h"
 
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <optional>
@@ -177,7 +178,19 @@ juce::String NumberBox<NumberType>::getRangeErrorText() const
     if (errorText.isNotEmpty())
         return errorText;
 
-    return "Values must be between " + writeLimit (minimum) + " and " + writeLimit (maximum);
+    // An end without a bound (an infinity) is left unsaid: "-inf" tells a performer nothing.
+    const auto bounded = [] (NumberType limit) { return std::isfinite ((double) limit); };
+
+    if (bounded (minimum) && bounded (maximum))
+        return "Values must be between " + writeLimit (minimum) + " and " + writeLimit (maximum);
+
+    if (bounded (minimum))
+        return "Values must be " + writeLimit (minimum) + " or more";
+
+    if (bounded (maximum))
+        return "Values must be " + writeLimit (maximum) + " or less";
+
+    return "Type a number, such as 0.5";
 }
 
 template class NumericLabel<int>;
@@ -216,13 +229,13 @@ void FloatNumberBox::textEdited (const juce::String& text)
 
     if (text.isNotEmpty())
     {
-        // A sign or a point alone is no number: it is refused rather than read as 0.
-        const auto read = readLeadingDecimal (number.initialSectionContainingOnly ("0123456789.,-"));
+        // A sign or a point alone, or any start that holds no number, reads as 0, which the range alone may refuse.
+        const auto read = readLeadingDecimal (number.initialSectionContainingOnly ("0123456789.,-")).value_or (0.0f);
 
-        if (! read || *read < minimum || *read > maximum)
+        if (read < minimum || read > maximum)
             showErrorCallout (getRangeErrorText());
         else
-            value = (double) *read;
+            value = (double) read;
     }
 
     label.setText (getValueText(), juce::dontSendNotification);

@@ -155,38 +155,74 @@ TEST_F (NumberBoxes, ADecimalBoxStoresSinglePrecisionAndShowsTwoDecimals)
     }
 }
 
-TEST_F (NumberBoxes, ADecimalBoxRefusesTextThatHoldsNoNumberRatherThanStoringZero)
+TEST_F (NumberBoxes, ADecimalBoxReadsTextThatHoldsNoNumberAsZero)
 {
     decimal.setRange (-1.0f, 1.0f, {});
-    decimal.setValue (0.75f);
-    pumpMessages();
 
-    for (auto* typed : { "-", ".", "-." })
-    {
-        typeAndLeave (decimal.label, typed);
-        EXPECT_EQ ((double) decimal.value.getValue(), 0.75) << typed;
-        EXPECT_EQ (decimal.label.getText(), "0.75") << typed;
-        EXPECT_EQ (takeCalloutMessage(), "Values must be between -1 and 1") << typed;
-    }
-
-    // What the editor cannot take but other text may hold: a comma, a plus, spaces.
+    // What the editor takes (a sign, a point) and what other text may hold (a comma, a plus, spaces): the number at
+    // the start, or 0 when none is there; only the range may refuse it.
     const struct
     {
         const char* text;
         double stored;
-        bool refused;
+        const char* shown;
     } cases[] = {
-        { ",", 0.75, true },     { ",5", 0.75, true },        { "0,5", 0.0, false },
-        { " +0.5", 0.5, false }, { "+ -0.25", -0.25, false }, { " ", -0.25, true },
+        { ".", 0.0, "0.00" }, { "-", 0.0, "0.00" },     { "-.", 0.0, "0.00" },         { "+", 0.0, "0.00" },
+        { ",", 0.0, "0.00" }, { ",5", 0.0, "0.00" },    { "0,5", 0.0, "0.00" },        { "--5", 0.0, "0.00" },
+        { " ", 0.0, "0.00" }, { " +0.5", 0.5, "0.50" }, { "+ -0.25", -0.25, "-0.25" }, { ".5-3", 0.5, "0.50" },
     };
 
     for (auto& c : cases)
     {
+        decimal.setValue (0.75f);
+        pumpMessages();
         decimal.textEdited (c.text);
         EXPECT_EQ ((double) decimal.value.getValue(), c.stored) << "'" << c.text << "'";
-        EXPECT_EQ (decimal.label.getText(), juce::String ((float) c.stored, 2)) << "'" << c.text << "'";
-        EXPECT_EQ (takeCalloutMessage().isNotEmpty(), c.refused) << "'" << c.text << "'";
+        EXPECT_EQ (decimal.label.getText(), c.shown) << "'" << c.text << "'";
+        EXPECT_EQ (takeCalloutMessage(), "") << "'" << c.text << "'";
     }
+
+    // Typed, as the performer did: a lone point stores 0 and shows 0.00.
+    decimal.setValue (0.75f);
+    pumpMessages();
+    typeAndLeave (decimal.label, ".");
+    EXPECT_EQ ((double) decimal.value.getValue(), 0.0);
+    EXPECT_EQ (decimal.label.getText(), "0.00");
+    EXPECT_EQ (takeCalloutMessage(), "");
+
+    // 0 outside the range is refused as any number outside it is.
+    decimal.setRange (0.5f, 1.0f, {});
+    decimal.textEdited (".");
+    EXPECT_EQ ((double) decimal.value.getValue(), 0.0);
+    EXPECT_EQ (takeCalloutMessage(), "Values must be between 0.5 and 1");
+}
+
+TEST_F (NumberBoxes, AnEndWithoutABoundIsNeverToldAsInfinity)
+{
+    constexpr auto inf = std::numeric_limits<float>::infinity();
+    WideFloatBox box;
+
+    const struct
+    {
+        float minimum, maximum;
+        const char* message;
+    } cases[] = {
+        { -inf, inf, "Type a number, such as 0.5" },
+        { 0.0f, inf, "Values must be 0 or more" },
+        { -inf, 1.5f, "Values must be 1.5 or less" },
+        { -2.0f, 1.5f, "Values must be between -2 and 1.5" },
+    };
+
+    for (auto& c : cases)
+    {
+        box.setRange (c.minimum, c.maximum, {});
+        EXPECT_EQ (box.getRangeErrorText(), c.message) << c.minimum << " " << c.maximum;
+    }
+
+    // Seen by a performer: a number below a lower bound with no upper one.
+    decimal.setRange (0.0f, inf, {});
+    decimal.textEdited ("-3");
+    EXPECT_EQ (takeCalloutMessage(), "Values must be 0 or more");
 }
 
 TEST_F (NumberBoxes, TheWidestDecimalRangeIsToldInScientificForm)

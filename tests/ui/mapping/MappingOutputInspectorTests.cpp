@@ -286,6 +286,12 @@ TEST_F (MappingOutputInspectorTest, TheValueBoxTakesAnyNumberUndoablyAndSendValu
     pumpMessages();
     EXPECT_EQ (sends.count, 1);
     EXPECT_FALSE ((bool) mappingOutput[IDs::Initialiser]);
+
+    // A lone point is a number too: 0, as the box shows it, and nothing said of limits it has not.
+    box.textEdited (".");
+    EXPECT_EQ ((double) mappingOutput[IDs::OutputValue], 0.0);
+    EXPECT_EQ (box.label.getText(), "0.00");
+    EXPECT_EQ (takeCalloutMessage(), "");
 }
 
 TEST_F (MappingOutputInspectorTest, TheListIsAsHighAsItsRowsAndStacksThemFromTheTop)

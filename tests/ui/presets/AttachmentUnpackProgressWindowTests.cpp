@@ -1,7 +1,12 @@
+#include "presets/PresetAttachments.h"
+#include "presets/PresetTestHelpers.h"
 #include "support/EngineTest.h"
 #include "support/MessageLoop.h"
+#include "support/RecordingFileOpener.h"
+#include "support/TemporaryFolder.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/UserInterface.h"
+#include "ui/WindowAlerts.h"
 #include "ui/presets/AttachmentUnpackProgressWindow.h"
 
 namespace
@@ -34,7 +39,48 @@ protected:
 
     std::unique_ptr<AttachmentUnpackProgressWindow> progress;
 };
+
+/** A preset's files installed with the program's own alert windows, and documents opened only on record. */
+class AttachedFilesQuestionTest : public EngineTest
+{
+protected:
+    AttachedFilesQuestionTest() { platformSeams.set<FileOpener> (&opener); }
+
+    void handToEngine (Engine::Handed& engineMade) override { engineMade.provide<Alerts> (&alerts); }
+
+    WindowAlerts alerts;
+    RecordingFileOpener opener;
+    testing_support::TemporaryFolder temporary;
+};
 } // namespace
+
+TEST_F (AttachedFilesQuestionTest, ReturnOnTheOneQuestionForEveryAttachedFileOpensNone)
+{
+    juce::ValueTree tree (IDs::PRESET);
+    Preset preset (*engine, tree);
+    auto list = tree.getChildWithName (IDs::ASSOCIATEDPROJECTLIST);
+
+    for (auto* name : { "a.txt", "b.txt", "c.txt", "d.txt", "e.txt" })
+        list.appendChild (
+            juce::ValueTree (IDs::ASSOCIATEDPROJECT,
+                             { { IDs::ResourceType, "0" },
+                               { IDs::FileName, name },
+                               { IDs::FileData, PresetAttachments::encode (juce::MemoryBlock ("x", 1)) } }),
+            nullptr);
+
+    ASSERT_EQ (preset_testing::installAndWait (preset, temporary.get()).answer, std::optional<bool> (true));
+
+    auto* question = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (question->getName(), "Open Attached Files?");
+    ASSERT_NE (question->getPeer(), nullptr);
+    question->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    testing_support::pumpMessages();
+
+    // Answered, with nothing opened and no second question.
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_TRUE (opener.launched.empty());
+}
 
 TEST_F (AttachmentUnpackProgressWindowTest, ALongUnpackShowsItsBarAndCancelOrClosingTheWindowStopsItOnce)
 {

@@ -404,3 +404,23 @@ TEST_F (PresetBrowserTest, RowsArePaintedInTheThemesColoursWithTheCellTextInsetB
     EXPECT_EQ (testing_support::countPixels (image, nameCell.withWidth (5), text), 0);
     EXPECT_GT (testing_support::countPixels (image, nameCell.withTrimmedLeft (5), text), 0);
 }
+
+TEST_F (PresetBrowserTest, AFileWithBytesThatAreNotTextIsToldOfAtTheFirstOpeningOnly)
+{
+    writeLibrary();
+    const auto odd = Preset::getUserPresetsFolder().getChildFile ("Cafe.preset");
+    const std::string text = "<PRESET Name=\"Caf\xe9\" Creator=\"Ana\"/>";
+    ASSERT_TRUE (odd.replaceWithData (text.data(), text.size()));
+
+    for (int opening = 1; opening <= 3; ++opening)
+    {
+        browser.reset();
+        open();
+        advance (1);
+        EXPECT_EQ (current->getShownPresets().size(), 4u) << opening;
+        EXPECT_EQ (std::count_if (alerts.shown.begin(), alerts.shown.end(),
+                                  [] (const AlertSpec& a) { return a.title == "File Not Read Whole"; }),
+                   1)
+            << opening;
+    }
+}
