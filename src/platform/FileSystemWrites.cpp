@@ -85,9 +85,7 @@ int findLinkedFile (const juce::File& file, juce::File& linked)
 
 int writeNewFile (const juce::File& file, const void* data, size_t numBytes, const juce::File& replacing)
 {
-    struct stat earlier
-    {
-    };
+    struct stat earlier = {};
     const bool replaces = replacing != juce::File() && ::stat (replacing.getFullPathName().toRawUTF8(), &earlier) == 0;
 
     if (replaces && ::faccessat (AT_FDCWD, replacing.getFullPathName().toRawUTF8(), W_OK, AT_EACCESS) != 0)
@@ -124,10 +122,10 @@ int writeNewFile (const juce::File& file, const void* data, size_t numBytes, con
 
     if (replaces && error == 0)
     {
-        // Only the system's administrator may give a file away: anyone else's new file stays their own.
-        if ((earlier.st_uid != ::geteuid() || earlier.st_gid != ::getegid()) &&
-            ::fchown (fd, earlier.st_uid, earlier.st_gid) != 0)
+        if (earlier.st_uid != ::geteuid() || earlier.st_gid != ::getegid())
         {
+            // Only the system's administrator may give a file away: anyone else's new file stays their own.
+            [[maybe_unused]] const auto givenAway = ::fchown (fd, earlier.st_uid, earlier.st_gid);
         }
 
         // After the owner, which takes the set-user bits away.

@@ -712,7 +712,7 @@ TEST_F (MenuAndToolbar, AProjectOpenedThroughASymbolicLinkIsSavedIntoTheFileItNa
 
     // The link is still the link, and the file it names holds the edit; nothing else was left in either folder.
     EXPECT_TRUE (link.isSymbolicLink()) << "the link was replaced by a file";
-    EXPECT_EQ (link.getLinkedTarget(), real);
+    EXPECT_EQ (link.getLinkedTarget().getFullPathName(), real.getFullPathName());
     EXPECT_EQ (countMappingInputs (real), 1) << "the file the link names does not hold the edit";
     EXPECT_EQ (link.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
     EXPECT_EQ (real.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
@@ -733,7 +733,7 @@ TEST_F (MenuAndToolbar, TheFileMenuOpensAtOnceWithLinksLoopingInTheAutoSaveFolde
     ASSERT_NE (mainWindow.id, 0u);
 
     const auto menu = openMenu (fileMenu);
-    ASSERT_NE (menu.id, 0u) << "the File menu did not open";
+    EXPECT_NE (menu.id, 0u) << "the File menu did not open";
     shoot ("file-menu");
 
     // With the menu still open, as a desktop session that ends.
