@@ -158,6 +158,24 @@ protected:
         findMainWindow ("[Untitled Project]");
     }
 
+    /** Starts the program with the project as its one recent file, opens it from there and makes an edit. */
+    void openFromTheRecentFilesAndEdit (const juce::File& project)
+    {
+        juce::StringPairArray settings;
+        settings.set ("RecentFiles", project.getFullPathName());
+        writeSettings (settings);
+        startProgram();
+
+        if (mainWindow.id == 0)
+            return;
+
+        const auto title = "[" + project.getFileName().toStdString() + "]";
+        pick (fileMenu, 4, 0, "i");
+        findMainWindow (title, true);
+        x->click (at (newMappingInputButton.x, newMappingInputButton.y));
+        findMainWindow (title + " *");
+    }
+
     /**
         Waits for a main window with this title and gives it the focus; a
         project loaded makes the main window anew, another is then waited for.
@@ -624,17 +642,9 @@ TEST_F (MenuAndToolbar, ASaveOntoAFullDiskSaysWhyOnScreenAndLeavesTheFileThatWas
     const auto show = disk.getFolder().getChildFile ("Show.korvel");
     ASSERT_TRUE (show.replaceWithText (emptyProject));
     const auto saved = show.loadFileAsString();
-    juce::StringPairArray settings;
-    settings.set ("RecentFiles", show.getFullPathName());
-    writeSettings (settings);
-    startProgram();
-    ASSERT_NE (mainWindow.id, 0u);
-
     // Opened from the recent files, changed, then the disk fills up.
-    pick (fileMenu, 4, 0, "i");
-    findMainWindow ("[Show.korvel]", true);
-    x->click (at (newMappingInputButton.x, newMappingInputButton.y));
-    findMainWindow ("[Show.korvel] *");
+    openFromTheRecentFilesAndEdit (show);
+    ASSERT_NE (mainWindow.id, 0u);
     ASSERT_TRUE (disk.fill());
 
     x->focus (mainWindow);
@@ -694,17 +704,9 @@ TEST_F (MenuAndToolbar, AProjectOpenedThroughASymbolicLinkIsSavedIntoTheFileItNa
     ASSERT_TRUE (real.replaceWithText (emptyProject));
     ASSERT_EQ (::symlink ("../Synced/Song-real.korvel", link.getFullPathName().toRawUTF8()), 0);
 
-    juce::StringPairArray settings;
-    settings.set ("RecentFiles", link.getFullPathName());
-    writeSettings (settings);
-    startProgram();
+    // Opened from the recent files through the link, changed, saved with Ctrl+S.
+    openFromTheRecentFilesAndEdit (link);
     ASSERT_NE (mainWindow.id, 0u);
-
-    // Opened from the recent files, changed, saved with Ctrl+S.
-    pick (fileMenu, 4, 0, "i");
-    findMainWindow ("[Song.korvel]", true);
-    x->click (at (newMappingInputButton.x, newMappingInputButton.y));
-    findMainWindow ("[Song.korvel] *");
     x->focus (mainWindow);
     x->pressKey ("ctrl+s");
     findMainWindow ("[Song.korvel]");
