@@ -228,7 +228,9 @@ TEST (SafeFileWrite, AFileTheUserMayNotWriteIsLeftAsItIsAndTheWriteSaysWhy)
             int status = 0;
             ASSERT_EQ (::waitpid (child, &status, 0), child);
             ASSERT_TRUE (WIFEXITED (status));
-            ASSERT_NE (WEXITSTATUS (status), 3) << "the test could not become another user";
+            if (WEXITSTATUS (status) == 3)
+                GTEST_SKIP() << "this test run may not act as another user";
+
             EXPECT_EQ (WEXITSTATUS (status), 0) << "1: the file was written; 2: another reason was given";
         }
         else
