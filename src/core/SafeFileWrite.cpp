@@ -72,18 +72,24 @@ juce::Result writeFileSafely (const void* data, size_t numBytes, const juce::Fil
     // A request to end the program at once lets the file be finished and named first.
     const TerminationRequests::HoldOff finishedFirst;
 
+    // A link stays a link: the file it names is the one replaced, from a temporary file in that file's folder.
+    juce::File destination;
+
+    if (const auto error = FileSystemWrites::findLinkedFile (target, destination); error != 0)
+        return failure (error);
+
     for (int attempt = 1;; ++attempt)
     {
-        const auto temporary = temporaryFileFor (target);
+        const auto temporary = temporaryFileFor (destination);
 
         // A name taken meanwhile by another writer: another one.
-        if (const auto error = FileSystemWrites::writeNewFile (temporary, data, numBytes);
+        if (const auto error = FileSystemWrites::writeNewFile (temporary, data, numBytes, destination);
             is (error, std::errc::file_exists) && attempt < 100)
             continue;
         else if (error != 0)
             return failure (error);
 
-        if (const auto error = FileSystemWrites::renameOver (temporary, target); error != 0)
+        if (const auto error = FileSystemWrites::renameOver (temporary, destination); error != 0)
         {
             temporary.deleteFile();
             return failure (error);

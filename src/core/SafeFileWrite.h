@@ -9,8 +9,11 @@
     the target only when every byte reached the disk, so that a failed or
     interrupted write leaves the earlier file whole and no temporary file
     behind; a request to end the program at once waits for it, a bounded
-    while. The result is a failure, with why in describeWriteError's words,
-    unless the target now holds the bytes.
+    while. A target that is a symbolic link stays one: the file it names is
+    replaced. The file replaced keeps its mode; one the user may not write is
+    left as it is ("no permission to write there"). The result is a failure,
+    with why in describeWriteError's words, unless the target now holds the
+    bytes.
 */
 juce::Result writeFileSafely (const void* data, size_t numBytes, const juce::File& target);
 

@@ -4,6 +4,7 @@
 #include "core/ModelIDs.h"
 #include "core/SafeFileWrite.h"
 #include "model/ProjectFiles.h"
+#include "platform/FolderSize.h"
 #include "platform/UserFolders.h"
 
 #include <iostream>
@@ -137,15 +138,10 @@ void AutoSaver::deleteOldAutoSaves (const Clock& clock)
 
 juce::String AutoSaver::getAutoSaveFolderSizeText()
 {
-    juce::int64 total = 0;
-    const auto folder = getAutoSaveFolder();
-
-    if (folder.isDirectory())
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
-            if (! entry.isDirectory())
-                total += entry.getFileSize();
-
-    return formatSize (total);
+    // Counted while the File menu opens: links are not followed (one to a folder above would never end) and a folder
+    // of very many files is counted only in part.
+    const auto size = FolderSize::measure (getAutoSaveFolder(), maxEntriesCounted);
+    return (size.complete ? "" : "at least ") + formatSize (size.bytes);
 }
 
 juce::String AutoSaver::formatSize (juce::int64 numBytes)

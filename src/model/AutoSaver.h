@@ -49,7 +49,15 @@ public:
     /** Deletes the auto-saves modified more than 30 days ago by the clock; a file whose age cannot be read is kept. */
     static void deleteOldAutoSaves (const Clock& clock);
 
-    /** The total size of everything in the auto-save folder, as the File menu shows it ("1.5 KB"). */
+    /** The most entries of the auto-save folder the size text looks at. */
+    static constexpr int maxEntriesCounted = 5000;
+
+    /**
+        The total size of the files in the auto-save folder, as the File menu
+        shows it ("1.5 KB"), found at once: symbolic links are not followed,
+        and past maxEntriesCounted entries the text is what was counted so
+        far, as "at least 1.5 KB".
+    */
     static juce::String getAutoSaveFolderSizeText();
 
 private:

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,10 +35,65 @@ int createFolder (const juce::File& folder)
     return error;
 }
 
-int writeNewFile (const juce::File& file, const void* data, size_t numBytes)
+int findLinkedFile (const juce::File& file, juce::File& linked)
 {
+    // As many links in a chain as the system itself follows.
+    constexpr int maxLinks = 40;
+    std::string path (file.getFullPathName().toRawUTF8());
+    int links = 0;
+
+    for (struct stat info {}; ::lstat (path.c_str(), &info) == 0 && S_ISLNK (info.st_mode); ++links)
+    {
+        if (links == maxLinks)
+            return ELOOP;
+
+        char named[PATH_MAX];
+        const auto length = ::readlink (path.c_str(), named, sizeof (named));
+
+        if (length < 0)
+            return errno;
+
+        if (length == 0 || (size_t) length == sizeof (named))
+            return length == 0 ? ENOENT : ENAMETOOLONG;
+
+        const std::string target (named, (size_t) length);
+        path = target.front() == '/' ? target : path.substr (0, path.rfind ('/') + 1) + target;
+    }
+
+    if (links == 0)
+    {
+        linked = file;
+        return 0;
+    }
+
+    // The folder as the system finds it: a name such as "../Synced" read as text alone could lead elsewhere when a
+    // folder on the way is itself a link.
+    const auto slash = path.rfind ('/');
+    const auto name = path.substr (slash + 1);
+    const auto folder =
+        name.empty() || name == "." || name == ".." ? path : path.substr (0, std::max<size_t> (slash, 1));
+    char real[PATH_MAX];
+
+    if (::realpath (folder.c_str(), real) == nullptr)
+        return errno;
+
+    const std::string found =
+        folder == path ? std::string (real) : std::string (real) + (real[1] != 0 ? "/" : "") + name;
+    linked = juce::File (juce::String::fromUTF8 (found.c_str()));
+    return 0;
+}
+
+int writeNewFile (const juce::File& file, const void* data, size_t numBytes, const juce::File& replacing)
+{
+    struct stat earlier = {};
+    const bool replaces = replacing != juce::File() && ::stat (replacing.getFullPathName().toRawUTF8(), &earlier) == 0;
+
+    if (replaces && ::faccessat (AT_FDCWD, replacing.getFullPathName().toRawUTF8(), W_OK, AT_EACCESS) != 0)
+        return errno;
+
+    // Readable by none but the user while it is written, when it is to take the mode of a file it replaces.
     const auto path = file.getFullPathName();
-    const int fd = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replaces ? 0600 : 0644);
 
     if (fd < 0)
         return errno;
@@ -60,6 +118,19 @@ int writeNewFile (const juce::File& file, const void* data, size_t numBytes)
         {
             error = errno;
         }
+    }
+
+    if (replaces && error == 0)
+    {
+        if (earlier.st_uid != ::geteuid() || earlier.st_gid != ::getegid())
+        {
+            // Only the system's administrator may give a file away: anyone else's new file stays their own.
+            [[maybe_unused]] const auto givenAway = ::fchown (fd, earlier.st_uid, earlier.st_gid);
+        }
+
+        // After the owner, which takes the set-user bits away.
+        if (::fchmod (fd, earlier.st_mode & 07777) != 0)
+            error = errno;
     }
 
     // A disk that takes the bytes into its cache may refuse them only here, when they must reach it.

@@ -13,10 +13,23 @@ namespace FileSystemWrites
 int createFolder (const juce::File& folder);
 
 /**
+    The file a write to this one lands in: the file itself, or, when it is a
+    symbolic link or a chain of them, the file the last one names, whether it
+    exists or not (a link's relative path is taken from the link's folder).
+    Replacing that file, not the link, keeps the link a link. ELOOP for a
+    chain that does not end.
+*/
+int findLinkedFile (const juce::File& file, juce::File& linked);
+
+/**
     Makes the file, which must not exist yet, and writes every byte into it and
     through to the disk. A file that could not be written whole is deleted again.
+    When the file is to replace another that exists, it takes that one's mode
+    and, as far as the system lets it, its owner; and it is not made at all
+    (EACCES) when the user may not write the file it is to replace, as the
+    system would refuse a write into that file itself.
 */
-int writeNewFile (const juce::File& file, const void* data, size_t numBytes);
+int writeNewFile (const juce::File& file, const void* data, size_t numBytes, const juce::File& replacing = {});
 
 /** Gives the file the other's name, replacing the file of that name in one step. */
 int renameOver (const juce::File& from, const juce::File& to);

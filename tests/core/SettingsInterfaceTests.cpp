@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 const juce::Identifier themeKey { "UITheme" }, listKey { "OscDestinationList" }, fontKey { "SceneNotesFontSize" };
@@ -80,6 +83,28 @@ TEST_F (SettingsInterfaceTest, PendingChangesAreWrittenWhenTheStoreIsDestroyed)
 {
     open()->setValue (themeKey, 1);
     EXPECT_EQ (storedValue ("UITheme"), "1");
+}
+
+TEST_F (SettingsInterfaceTest, ASettingsFileThatIsALinkStaysOneAndTheFileItNamesKeepsItsMode)
+{
+    // Kept in a folder of its own elsewhere, private to the user; the settings folder holds a link to it.
+    const auto real = folders.getRoot().getChildFile ("Elsewhere/Real.settings");
+    ASSERT_TRUE (real.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file().getParentDirectory().createDirectory());
+    ASSERT_TRUE (real.replaceWithText ("<PROPERTIES><VALUE name=\"UITheme\" val=\"1\"/></PROPERTIES>"));
+    ASSERT_EQ (::chmod (real.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_EQ (::symlink ("../Elsewhere/Real.settings", file().getFullPathName().toRawUTF8()), 0);
+
+    auto settings = open();
+    EXPECT_EQ (settings->getPropertiesFile().getIntValue (themeKey.toString()), 1);
+    settings->setValue (themeKey, 0);
+    clock.advance (3000);
+
+    EXPECT_TRUE (file().isSymbolicLink()) << "the link was replaced by a file";
+    EXPECT_EQ (storedValue ("UITheme"), "0");
+    struct stat info = {};
+    ASSERT_EQ (::stat (real.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 07777, 0600u);
 }
 
 TEST_F (SettingsInterfaceTest, DefaultsFillOnlyMissingKeysAndALaterDefaultReplacesAnEarlierOne)

@@ -158,6 +158,24 @@ protected:
         findMainWindow ("[Untitled Project]");
     }
 
+    /** Starts the program with the project as its one recent file, opens it from there and makes an edit. */
+    void openFromTheRecentFilesAndEdit (const juce::File& project)
+    {
+        juce::StringPairArray settings;
+        settings.set ("RecentFiles", project.getFullPathName());
+        writeSettings (settings);
+        startProgram();
+
+        if (mainWindow.id == 0)
+            return;
+
+        const auto title = "[" + project.getFileName().toStdString() + "]";
+        pick (fileMenu, 4, 0, "i");
+        findMainWindow (title, true);
+        x->click (at (newMappingInputButton.x, newMappingInputButton.y));
+        findMainWindow (title + " *");
+    }
+
     /**
         Waits for a main window with this title and gives it the focus; a
         project loaded makes the main window anew, another is then waited for.
@@ -624,17 +642,9 @@ TEST_F (MenuAndToolbar, ASaveOntoAFullDiskSaysWhyOnScreenAndLeavesTheFileThatWas
     const auto show = disk.getFolder().getChildFile ("Show.korvel");
     ASSERT_TRUE (show.replaceWithText (emptyProject));
     const auto saved = show.loadFileAsString();
-    juce::StringPairArray settings;
-    settings.set ("RecentFiles", show.getFullPathName());
-    writeSettings (settings);
-    startProgram();
-    ASSERT_NE (mainWindow.id, 0u);
-
     // Opened from the recent files, changed, then the disk fills up.
-    pick (fileMenu, 4, 0, "i");
-    findMainWindow ("[Show.korvel]", true);
-    x->click (at (newMappingInputButton.x, newMappingInputButton.y));
-    findMainWindow ("[Show.korvel] *");
+    openFromTheRecentFilesAndEdit (show);
+    ASSERT_NE (mainWindow.id, 0u);
     ASSERT_TRUE (disk.fill());
 
     x->focus (mainWindow);
@@ -682,6 +692,67 @@ int countMappingInputs (const juce::File& project)
             mappingInputs += inputs->getNumChildElements();
 
     return mappingInputs;
+}
+
+TEST_F (MenuAndToolbar, AProjectOpenedThroughASymbolicLinkIsSavedIntoTheFileItNamesAndTheLinkStays)
+{
+    // As a show folder holding a link into a folder that another program keeps in step elsewhere.
+    const auto real = user.home.getChildFile ("Synced/Song-real.korvel");
+    const auto link = user.home.getChildFile ("Show/Song.korvel");
+    ASSERT_TRUE (real.getParentDirectory().createDirectory());
+    ASSERT_TRUE (link.getParentDirectory().createDirectory());
+    ASSERT_TRUE (real.replaceWithText (emptyProject));
+    ASSERT_EQ (::symlink ("../Synced/Song-real.korvel", link.getFullPathName().toRawUTF8()), 0);
+
+    // Opened from the recent files through the link, changed, saved with Ctrl+S.
+    openFromTheRecentFilesAndEdit (link);
+    ASSERT_NE (mainWindow.id, 0u);
+    x->focus (mainWindow);
+    x->pressKey ("ctrl+s");
+    findMainWindow ("[Song.korvel]");
+    expectCalm ("Save");
+
+    // The link is still the link, and the file it names holds the edit; nothing else was left in either folder.
+    EXPECT_TRUE (link.isSymbolicLink()) << "the link was replaced by a file";
+    EXPECT_EQ (link.getLinkedTarget().getFullPathName(), real.getFullPathName());
+    EXPECT_EQ (countMappingInputs (real), 1) << "the file the link names does not hold the edit";
+    EXPECT_EQ (link.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    EXPECT_EQ (real.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+TEST_F (MenuAndToolbar, TheFileMenuOpensAtOnceWithLinksLoopingInTheAutoSaveFolderAndSigtermEndsTheProgram)
+{
+    // An auto-save beside links back up into the folder itself and to the whole file system.
+    const auto autoSaveFolder = user.home.getChildFile (".config/Korvel/AutoSave");
+    ASSERT_TRUE (autoSaveFolder.createDirectory());
+    ASSERT_TRUE (autoSaveFolder.getChildFile ("Earlier.korvel").replaceWithText (emptyProject));
+
+    for (const auto& [name, named] : { std::pair { "up", ".." }, { "up too", ".." }, { "everything", "/" } })
+        ASSERT_EQ (::symlink (named, autoSaveFolder.getChildFile (name).getFullPathName().toRawUTF8()), 0) << name;
+
+    writeSettings ({});
+    startProgram();
+    ASSERT_NE (mainWindow.id, 0u);
+
+    const auto menu = openMenu (fileMenu);
+    EXPECT_NE (menu.id, 0u) << "the File menu did not open";
+    shoot ("file-menu");
+
+    // With the menu still open, as a desktop session that ends.
+    ASSERT_TRUE (korvel->sendSignal (SIGTERM));
+    const bool ended = korvel->waitForExit (30000);
+
+    if (! ended)
+        shoot ("failed-sigterm");
+
+    ASSERT_TRUE (ended) << "the program did not end on SIGTERM";
+    EXPECT_EQ (korvel->getExitCode(), 0) << "it ends as Quit does, not killed by signal " << korvel->getEndingSignal();
+
+    for (const auto& line : juce::StringArray::fromLines (errorOutput.loadFileAsString()))
+        EXPECT_TRUE (isEnvironmentNotice (line)) << line;
+
+    // Every link is left as it was.
+    EXPECT_TRUE (autoSaveFolder.getChildFile ("everything").isSymbolicLink());
 }
 
 TEST_F (MenuAndToolbar, SigtermOrItsTerminalClosingEndsTheProgramAsQuitDoesWithItsUnsavedWorkInTheAutoSaveFolder)

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -288,6 +289,39 @@ TEST_F (AutoSaverTest, FolderSizeCountsEveryFileBelowIt)
 
         EXPECT_EQ (AutoSaver::getAutoSaveFolderSizeText(), c.expected);
     }
+}
+
+TEST_F (AutoSaverTest, FolderSizeFollowsNoLinkAndCountsAHugeFolderOnlyInPart)
+{
+    const auto folder = AutoSaver::getAutoSaveFolder();
+    ASSERT_TRUE (folder.getChildFile ("deeper").createDirectory());
+
+    const auto make = [] (const juce::File& file, off_t size)
+    {
+        ASSERT_TRUE (file.create());
+        ASSERT_EQ (truncate (file.getFullPathName().toRawUTF8(), size), 0);
+    };
+
+    make (folder.getChildFile ("a.korvel"), 1000);
+    make (folder.getChildFile ("deeper/b.korvel"), 500);
+
+    // Links that loop back up, one to the whole file system and one to a file: none is counted or followed.
+    for (const auto& [link, named] : { std::pair { "up", ".." },
+                                       { "up-twice", "../.." },
+                                       { "deeper/back", ".." },
+                                       { "deeper/self", "." },
+                                       { "everything", "/" },
+                                       { "again.korvel", "a.korvel" } })
+        ASSERT_EQ (symlink (named, folder.getChildFile (link).getFullPathName().toRawUTF8()), 0) << link;
+
+    EXPECT_EQ (AutoSaver::getAutoSaveFolderSizeText(), "1.5 KB");
+
+    // More entries than are counted: the text says the folder holds at least what was counted.
+    for (int i = 0; i < AutoSaver::maxEntriesCounted; ++i)
+        make (folder.getChildFile ("many/" + juce::String (i) + ".korvel"), 0);
+
+    EXPECT_TRUE (AutoSaver::getAutoSaveFolderSizeText().startsWith ("at least "))
+        << AutoSaver::getAutoSaveFolderSizeText();
 }
 
 TEST_F (AutoSaverTest, AnAutoSaveCutShortBeforeItWasNamedIsNamedWhenItReadsAsAProject)
