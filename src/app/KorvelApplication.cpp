@@ -675,7 +675,7 @@ void KorvelApplication::shutdown()
     if (auto* lock = instanceLock.load())
         lock->setReceiver (nullptr);
 
-    backgroundWorker.removeAllJobs (true, VersionCheck::connectionTimeoutMs * 2);
+    backgroundWorker.removeAllJobs (VersionCheck::connectionTimeoutMs * 2);
     holders->midiControl = nullptr;
     holders->oscControl = nullptr;
     closeEveryWindow();

@@ -6,6 +6,7 @@
 #include "app/StrandedWindowEvents.h"
 #include "core/ApplicationSettings.h"
 #include "core/Engine.h"
+#include "core/JobThread.h"
 #include "core/LiveTallyReporter.h"
 #include "engine/KorvelEngine.h"
 #include "model/AutoSaver.h"
@@ -309,8 +310,9 @@ private:
     std::unique_ptr<TerminationRequests> terminationRequests; // from the start of initialise to the shutdown
     bool terminating = false;
 
-    // Last, so that it goes first: a version check still running ends before the rest is taken down.
-    juce::ThreadPool backgroundWorker { 1 };
+    // Last, so that it goes first. A version check waits on the network, which may take long whatever it is told:
+    // the shutdown gives it a while, then leaves it to end by itself (it holds only copies and posts its answer).
+    JobThread backgroundWorker { "Version check", JobThread::AtEnd::leaveIt };
 
     JUCE_DECLARE_NON_COPYABLE (KorvelApplication)
 };
