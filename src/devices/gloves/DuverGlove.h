@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/JobThread.h"
+#include "platform/JobThread.h"
 #include "devices/ConnectionWatcher.h"
 #include "devices/DeviceConnectionClient.h"
 #include "devices/DeviceIDs.h"

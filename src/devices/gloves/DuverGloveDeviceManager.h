@@ -2,7 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Engine.h"
-#include "core/JobThread.h"
+#include "platform/JobThread.h"
 #include "devices/DiscoveredDeviceManager.h"
 #include "outputs/OscConnection.h"
 

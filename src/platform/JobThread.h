@@ -9,7 +9,8 @@
 #include <thread>
 
 /**
-    One thread that runs the jobs handed to it, one after another.
+    One thread that runs the jobs handed to it, one after another; it starts
+    with the first job.
 
     Its owner ends it without a time limit: a thread that is killed leaves its
     locks held and its stack unwound by force, which ends the program. So a
@@ -58,8 +59,9 @@ private:
     static void run (std::shared_ptr<Shared> shared, std::string name);
 
     const std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+    const std::string name;
     const AtEnd atEnd;
-    std::thread thread;
+    std::thread thread; // made with the first job, under the shared lock
 
     JobThread (const JobThread&) = delete;
     JobThread& operator= (const JobThread&) = delete;

@@ -1,13 +1,10 @@
-#include "core/JobThread.h"
+#include "platform/JobThread.h"
 
 #include <juce_core/juce_core.h>
 
 #include <chrono>
 
-JobThread::JobThread (std::string threadName, AtEnd whenEnding) : atEnd (whenEnding)
-{
-    thread = std::thread (run, shared, std::move (threadName));
-}
+JobThread::JobThread (std::string threadName, AtEnd whenEnding) : name (std::move (threadName)), atEnd (whenEnding) {}
 
 JobThread::~JobThread()
 {
@@ -21,6 +18,9 @@ JobThread::~JobThread()
     }
 
     shared->changed.notify_all();
+
+    if (! thread.joinable())
+        return;
 
     // An idle thread sees the end as soon as it wakes; a running job is waited for only where its owner made sure
     // it ends.
@@ -39,6 +39,9 @@ void JobThread::addJob (std::function<void()> job)
             return;
 
         shared->jobs.push_back (std::move (job));
+
+        if (! thread.joinable())
+            thread = std::thread (run, shared, name);
     }
 
     shared->changed.notify_all();

@@ -1,4 +1,4 @@
-#include "core/JobThread.h"
+#include "platform/JobThread.h"
 
 #include <gtest/gtest.h>
 
