@@ -7,6 +7,7 @@
 #include "core/ApplicationSettings.h"
 #include "core/Engine.h"
 #include "core/LiveTallyReporter.h"
+#include "core/ProjectOpener.h"
 #include "engine/KorvelEngine.h"
 #include "model/AutoSaver.h"
 #include "model/Project.h"
@@ -52,7 +53,8 @@ class InstanceLock;
     they hold, then lets go of what else holds the engine, then the engine.
     The windows and tiles may therefore keep plain references to it.
 */
-class KorvelApplication : public juce::JUCEApplication
+class KorvelApplication : public juce::JUCEApplication,
+                          private ProjectOpener
 {
 public:
     /** Builds the members in order and applies the stored scale and theme; the OSC remote control listens on the port.
@@ -217,6 +219,9 @@ public:
     static constexpr int versionCheckDelayMs = 3000;
 
 private:
+    // ProjectOpener: a device converted below the windows reopens its project here, as every open does.
+    void openEditedProject (const juce::ValueTree& projectRoot) override;
+
     /** openNamedProject once the file is known to be there and the running project may go. */
     void openNamedProjectNow (const std::string& path);
 
