@@ -162,6 +162,7 @@ void KorvelApplication::initialise (const juce::String& commandLine)
     provided.push_back (engine->provide<PresetSaveDialog> (holders->presetSaveDialog));
     provided.push_back (engine->provide<AttachmentUnpackProgress> (holders->attachmentUnpackProgress));
     provided.push_back (engine->provide<FileChoosers> (fileChoosers));
+    provided.push_back (engine->provide<ProjectOpener> (*this));
 
     if (! runLicenceAgreement())
     {
@@ -337,6 +338,15 @@ void KorvelApplication::loadProject (const juce::ValueTree& projectRoot)
     project.loadProject (projectRoot.isValid() ? projectRoot : Project::createEmptyProjectTree());
     mainWindow->setProjectContent (project.getTree());
     mainWindow->setName ("[" + project.getProjectName() + "]" + (project.isSaved() ? "" : " *"));
+}
+
+void KorvelApplication::openEditedProject (const juce::ValueTree& projectRoot)
+{
+    loadProject (projectRoot);
+
+    // Its file still holds the project as it was: the title says so, and quitting asks.
+    holders->project.setSaved (false);
+    mainWindow->setName ("[" + holders->project.getProjectName() + "] *");
 }
 
 void KorvelApplication::askWhetherToOpenNewerProject (const juce::String& projectVersion)
@@ -675,7 +685,7 @@ void KorvelApplication::shutdown()
     if (auto* lock = instanceLock.load())
         lock->setReceiver (nullptr);
 
-    backgroundWorker.removeAllJobs (true, VersionCheck::connectionTimeoutMs * 2);
+    backgroundWorker.removeAllJobs (VersionCheck::connectionTimeoutMs * 2);
     holders->midiControl = nullptr;
     holders->oscControl = nullptr;
     closeEveryWindow();

@@ -7,6 +7,7 @@
 #include "core/ApplicationSettings.h"
 #include "core/Engine.h"
 #include "core/LiveTallyReporter.h"
+#include "core/ProjectOpener.h"
 #include "engine/KorvelEngine.h"
 #include "model/AutoSaver.h"
 #include "model/Project.h"
@@ -15,6 +16,7 @@
 #include "platform/CrashReportingClient.h"
 #include "platform/DatagramMidiInputPorts.h"
 #include "platform/DatagramVirtualMidiDriver.h"
+#include "platform/JobThread.h"
 #include "platform/TerminationRequests.h"
 #include "service/firmware/OndoGloveFirmwareUpdater.h"
 #include "service/healthcheck/GloveHealthcheckComponent.h"
@@ -51,7 +53,8 @@ class InstanceLock;
     they hold, then lets go of what else holds the engine, then the engine.
     The windows and tiles may therefore keep plain references to it.
 */
-class KorvelApplication : public juce::JUCEApplication
+class KorvelApplication : public juce::JUCEApplication,
+                          private ProjectOpener
 {
 public:
     /** Builds the members in order and applies the stored scale and theme; the OSC remote control listens on the port.
@@ -216,6 +219,9 @@ public:
     static constexpr int versionCheckDelayMs = 3000;
 
 private:
+    // ProjectOpener: a device converted below the windows reopens its project here, as every open does.
+    void openEditedProject (const juce::ValueTree& projectRoot) override;
+
     /** openNamedProject once the file is known to be there and the running project may go. */
     void openNamedProjectNow (const std::string& path);
 
@@ -309,8 +315,9 @@ private:
     std::unique_ptr<TerminationRequests> terminationRequests; // from the start of initialise to the shutdown
     bool terminating = false;
 
-    // Last, so that it goes first: a version check still running ends before the rest is taken down.
-    juce::ThreadPool backgroundWorker { 1 };
+    // Last, so that it goes first. A version check waits on the network, which may take long whatever it is told:
+    // the shutdown gives it a while, then leaves it to end by itself (it holds only copies and posts its answer).
+    JobThread backgroundWorker { "Version check", JobThread::AtEnd::leaveIt };
 
     JUCE_DECLARE_NON_COPYABLE (KorvelApplication)
 };

@@ -10,7 +10,7 @@
 #include "core/SignalMonitor.h"
 #include "core/UniqueIds.h"
 #include "core/WaitingCalls.h"
-#include "platform/HostLookUps.h"
+#include "platform/JobThread.h"
 #include "platform/PlatformSeams.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -210,7 +210,7 @@ public:
     UniqueIds& getUniqueIds() noexcept { return uniqueIds; }
 
     /** The thread on which this engine's OSC senders look host names up. */
-    HostLookUps& getHostLookUps() noexcept { return hostLookUps; }
+    JobThread& getHostLookUps() noexcept { return hostLookUps; }
 
     //==============================================================================
     /*  Reaching a service: by reference wherever the service always exists
@@ -335,6 +335,9 @@ private:
     SignalMonitor signalMonitor; // as the flags: a node retired to the deleter deselects itself when it goes
     DefaultColours defaultColours;
     UniqueIds uniqueIds { getClock() };
-    HostLookUps hostLookUps;   // after the services: a sender that goes leaves its look-up wanted no more
+    // After the services: a sender that goes leaves its look-up wanted no more. A name nobody answers for holds up
+    // only the names after it, and at the end the look-up waiting for the system is left to end on its own: it holds
+    // everything it touches.
+    JobThread hostLookUps { "Host look-ups", JobThread::AtEnd::leaveIt };
     WaitingCalls waitingCalls; // the delayed calls made for this engine, dropped at its end
 };

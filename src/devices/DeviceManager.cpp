@@ -4,6 +4,7 @@
 #include "core/ApplicationSettings.h"
 #include "core/ModelIDs.h"
 #include "core/OpenProject.h"
+#include "core/ProjectOpener.h"
 #include "core/ThreadChecks.h"
 #include "devices/DeviceUserInterface.h"
 #include "devices/DeviceUsers.h"
@@ -550,7 +551,12 @@ void DeviceManager::convertDeviceType (int id, const juce::String& newType)
         if (node.hasProperty (trained))
             node.setProperty (trained, juce::String(), nullptr);
 
-    project->loadProject (copy);
+    // Through the program's own way of opening, where there is one: the window must show the converted project,
+    // and save it, not keep the tree it had.
+    if (auto* opener = engine.findProvided<ProjectOpener>())
+        opener->openEditedProject (copy);
+    else
+        project->loadProject (copy);
 }
 
 std::vector<std::weak_ptr<Device>> DeviceManager::disconnectAllGloves()

@@ -9,7 +9,7 @@ HardwareMidiPort::HardwareMidiPort (const Clock& clock, std::unique_ptr<MidiOutp
 
 HardwareMidiPort::~HardwareMidiPort()
 {
-    stopSending (5000);
+    stopSending();
     port.reset();
 }
 

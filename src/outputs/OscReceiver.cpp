@@ -39,7 +39,7 @@ void OscReceiver::disconnect()
         notify();
         // Woken, not closed: the handle is closed only once the thread can no longer be reading it.
         wakeReceiver (socket->getRawSocketHandle());
-        stopThread (10000);
+        stopThread (-1);
     }
 
     socket.reset();

@@ -1,7 +1,7 @@
 #include "outputs/OscUdpSender.h"
 
-#include "platform/HostLookUps.h"
 #include "platform/HostResolver.h"
+#include "platform/JobThread.h"
 
 #include <array>
 #include <atomic>
@@ -49,7 +49,7 @@ struct OscUdpSender::Target
 
 OscUdpSender::OscUdpSender() : target (std::make_shared<Target>()) {}
 
-OscUdpSender::OscUdpSender (HostResolver& resolverToUse, HostLookUps& lookUpsToUse)
+OscUdpSender::OscUdpSender (HostResolver& resolverToUse, JobThread& lookUpsToUse)
     : resolver (&resolverToUse),
       lookUps (&lookUpsToUse),
       target (std::make_shared<Target>())
@@ -133,7 +133,7 @@ void OscUdpSender::setTarget (const juce::String& hostToUse, int port)
     target->settle (TargetState::lookingUp, 0);
     l.unlock();
 
-    lookUps->add (
+    lookUps->addJob (
         [held = target, request, host, port, names = resolver]
         {
             {

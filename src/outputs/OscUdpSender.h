@@ -7,7 +7,7 @@
 
 #include <memory>
 
-class HostLookUps;
+class JobThread;
 class HostResolver;
 
 /**
@@ -36,7 +36,7 @@ public:
     OscUdpSender();
 
     /** Looks host names up with the resolver given, on the look-up thread given; both outlive the sender. */
-    OscUdpSender (HostResolver& resolverToUse, HostLookUps& lookUpsToUse);
+    OscUdpSender (HostResolver& resolverToUse, JobThread& lookUpsToUse);
 
     ~OscUdpSender();
 
@@ -65,7 +65,7 @@ private:
     bool sendTo (const OscContent& content, const UdpEndpoint& endpoint);
 
     HostResolver* const resolver = nullptr; // with the look-ups: none for a sender that belongs to no engine
-    HostLookUps* const lookUps = nullptr;
+    JobThread* const lookUps = nullptr;
     std::shared_ptr<Target> target; // shared with a look-up that may outlive the sender
     UdpSendSocket socket;
 

@@ -106,17 +106,16 @@ void ScheduledMidiSender::startSending (juce::Thread::Priority priority)
     sendsAtOnce.store (isThreadRunning());
 }
 
-void ScheduledMidiSender::stopSending (int timeoutMs)
+void ScheduledMidiSender::stopSending()
 {
     sendsAtOnce.store (false);
     signalThreadShouldExit();
     wakeWord.fetch_add (1);
     WakeWord::wakeOne (wakeWord);
-    stopThread (timeoutMs);
+    stopThread (-1);
 
-    // A thread that ran has sent them on its way out; without one (or with one that would not stop) they go here.
-    if (! isThreadRunning())
-        sendQueuedNoteOffs();
+    // A thread that ran has sent them on its way out; without one they go here.
+    sendQueuedNoteOffs();
 }
 
 //==============================================================================

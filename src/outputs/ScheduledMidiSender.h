@@ -54,10 +54,12 @@ public:
     void startSending (juce::Thread::Priority priority);
 
     /**
-        Stops the thread and sends the note-offs still queued whose note-on went
-        out; the owner calls this before what deliver() uses goes away.
+        Stops the thread, waiting for it however long a busy machine keeps it
+        (its wait is woken and a delivery never waits), and sends the note-offs
+        still queued whose note-on went out; the owner calls this before what
+        deliver() uses goes away.
     */
-    void stopSending (int timeoutMs);
+    void stopSending();
 
     /** What one turn of the sending loop leaves to do. */
     struct Turn

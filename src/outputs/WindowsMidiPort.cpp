@@ -21,7 +21,7 @@ WindowsMidiPort::WindowsMidiPort (const Clock& clock, VirtualMidiDriver& driverT
 
 WindowsMidiPort::~WindowsMidiPort()
 {
-    stopSending (5000);
+    stopSending();
     portHandle.reset();
 }
 

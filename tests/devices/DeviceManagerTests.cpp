@@ -1,5 +1,6 @@
 #include "core/ApplicationSettings.h"
 #include "core/ModelIDs.h"
+#include "core/ProjectOpener.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceUsers.h"
 #include "devices/GloveTypeChooser.h"
@@ -582,6 +583,33 @@ TEST_F (DeviceManagerTest, ConversionReloadsTheProjectWithTheNodeRetypedAndItsId
     EXPECT_EQ (manager().getDeviceManagerTree(), project.getTree().getChildWithName (IDs::DEVICEMANGER));
     EXPECT_TRUE (project.getTree().getChildWithName (IDs::ARRANGEMENTMANAGER).isEquivalentTo (arrangementsBefore));
     device->removeListener (&oldDevice);
+}
+
+TEST_F (DeviceManagerTest, ConversionOpensTheConvertedCopyThroughTheProgramsOwnWayOfOpeningWhereItHasOne)
+{
+    // The program's open also gives the window the new tree: the project left alone here keeps the old one.
+    struct RecordingOpener final : ProjectOpener
+    {
+        void openEditedProject (const juce::ValueTree& root) override { opened.push_back (root); }
+        std::vector<juce::ValueTree> opened;
+    } opener;
+
+    Project project { *engine };
+    project.loadProject (Project::createEmptyProjectTree());
+    const auto id = addTestDevice()->getUniqueId();
+    registerRecordingKind (IDs::SondiDevice);
+    const auto registration = engine->provide<ProjectOpener> (opener);
+    const auto before = project.getTree();
+
+    manager().convertDeviceType (id, "SondiDevice");
+
+    ASSERT_EQ (opener.opened.size(), 1u);
+    const auto node = opener.opened[0].getChildWithName (IDs::DEVICEMANGER).getChild (0);
+    EXPECT_EQ (node[IDs::DeviceType].toString(), "SondiDevice");
+    EXPECT_EQ ((int) node[IDs::DeviceUniqueId], id);
+    EXPECT_NE (opener.opened[0], before);
+    EXPECT_EQ (project.getTree(), before);
+    EXPECT_TRUE (receivedNodes.empty());
 }
 
 TEST_F (DeviceManagerTest, ConversionReloadsTheProjectOfItsOwnEngineWhileAnotherEngineHasAProject)

@@ -1,6 +1,6 @@
 #include "outputs/OscReceiver.h"
 #include "outputs/OscSocket.h"
-#include "platform/HostLookUps.h"
+#include "platform/JobThread.h"
 #include "support/AllocationCounter.h"
 #include "support/BlockingHostResolver.h"
 #include "support/OscPacketBytes.h"
@@ -296,7 +296,7 @@ TEST (OscUdpSender, SendsNothingWithoutAUsableTarget)
 TEST (OscUdpSender, HostNamesAreLookedUpOnceOnAThreadOfTheirOwnAndSendNothingUntilFound)
 {
     BlockingHostResolver resolver;
-    HostLookUps lookUps;
+    JobThread lookUps { "Host look-ups", JobThread::AtEnd::leaveIt };
     OscUdpSender sender (resolver, lookUps);
     UdpPeer peer;
     const OscMessage m ("/named");
@@ -342,7 +342,7 @@ TEST (OscUdpSender, HostNamesAreLookedUpOnceOnAThreadOfTheirOwnAndSendNothingUnt
 TEST (OscUdpSender, ALateAnswerNeitherOverridesANewerTargetNorReachesADeletedSender)
 {
     BlockingHostResolver resolver;
-    HostLookUps lookUps;
+    JobThread lookUps { "Host look-ups", JobThread::AtEnd::leaveIt };
     UdpPeer peer;
     const OscMessage m ("/newer");
 

@@ -16,7 +16,7 @@ VersionService::~VersionService()
 {
     signalThreadShouldExit();
     listener.close();
-    stopThread (5000);
+    stopThread (-1); // its waits are short and it reads a request at most 2 s after the last byte
 }
 
 juce::String VersionService::getAddress() const
@@ -62,7 +62,7 @@ void VersionService::answer (juce::StreamingSocket& client)
     juce::MemoryBlock head;
     char byte = 0;
 
-    while (head.getSize() < 16384 && ! head.toString().contains ("\r\n\r\n"))
+    while (head.getSize() < 16384 && ! head.toString().contains ("\r\n\r\n") && ! threadShouldExit())
     {
         if (client.waitUntilReady (true, 2000) != 1 || client.read (&byte, 1, true) != 1)
             return;

@@ -65,8 +65,8 @@ DuverGlove::~DuverGlove()
             currentWaits->cancel();
     }
 
-    // Cancelled waits end at once, so this joins a thread that is finishing.
-    connector.removeAllJobs (true, 10000);
+    // Cancelled waits end at once, so this waits for a job that is finishing.
+    connector.removeAllJobs();
 
     finishedConnect.reset();
     closeBoard();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/JobThread.h"
 #include "devices/ConnectionWatcher.h"
 #include "devices/DeviceConnectionClient.h"
 #include "devices/DeviceIDs.h"
@@ -139,7 +140,7 @@ private:
     std::atomic<int> connectsInProgress { 0 };
 
     ConnectionWatcher connectionWatcher;
-    juce::ThreadPool connector { 1 }; // last: its jobs end before the members they use go
+    JobThread connector { "Glove connect" }; // last: its jobs end before the members they use go
 
     JUCE_DECLARE_NON_COPYABLE (DuverGlove)
 };

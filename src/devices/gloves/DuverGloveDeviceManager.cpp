@@ -42,7 +42,7 @@ void DuverGloveDeviceManager::start()
     if (ahoySocket != nullptr)
         return;
 
-    probes = std::make_unique<juce::ThreadPool> (1);
+    probes = std::make_unique<JobThread> ("Glove USB probes");
     ahoySocket = std::make_shared<OscSocket>();
     ahoySocket->addListener (this);
 
@@ -73,7 +73,7 @@ DuverGloveDeviceManager::~DuverGloveDeviceManager()
 
     // A probe under way ends first: it uses the connection and the port name.
     if (probes != nullptr)
-        probes->removeAllJobs (true, 5000);
+        probes->removeAllJobs();
 
     if (ahoySocket != nullptr)
     {

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Engine.h"
+#include "platform/JobThread.h"
 #include "devices/DiscoveredDeviceManager.h"
 #include "outputs/OscConnection.h"
 
@@ -122,7 +123,7 @@ private:
     std::mutex probeLock;
     std::string probedPort; // the port the USB connection has open, read where its answers arrive
 
-    std::unique_ptr<juce::ThreadPool> probes; // one thread, from start(); last: its jobs end before the rest goes
+    std::unique_ptr<JobThread> probes; // one thread, from start(); last: its jobs end before the rest goes
 
     JUCE_DECLARE_NON_COPYABLE (DuverGloveDeviceManager)
 };

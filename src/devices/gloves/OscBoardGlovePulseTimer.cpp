@@ -26,7 +26,8 @@ void OscBoardGlovePulseTimer::stop()
 {
     signalThreadShouldExit();
     notify();
-    stopThread (stopTimeoutMs);
+    // Woken from its pause, it sends nothing that waits: it ends at once.
+    stopThread (-1);
 
     const std::lock_guard<std::mutex> l (runLock);
     taking = false;

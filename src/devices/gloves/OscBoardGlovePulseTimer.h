@@ -17,7 +17,6 @@ class OscBoardGlovePulseTimer : public juce::Thread
 {
 public:
     static constexpr int pulseIntervalMs = 500;
-    static constexpr int stopTimeoutMs = 2000;
 
     explicit OscBoardGlovePulseTimer (OscBoard& board);
     ~OscBoardGlovePulseTimer() override;

@@ -86,7 +86,7 @@ IMUMocap::~IMUMocap()
     // Within one wait (100 ms) the thread notices; the retry pause is woken at once.
     signalThreadShouldExit();
     notify();
-    stopThread (10000);
+    stopThread (-1);
     connectionAnalyser.stopTimer();
 }
 

@@ -60,8 +60,10 @@ void LeapMotionAPI::closeConnection()
     if (! isThreadRunning())
         return;
 
+    // A poll under way returns within its time-out at the latest, and the loop then sees the request.
+    signalThreadShouldExit();
     runtime->closeConnection (connection);
-    stopThread (stopTimeoutMs);
+    stopThread (-1);
 }
 
 void LeapMotionAPI::addListener (Listener* listener) { listeners.add (listener); }

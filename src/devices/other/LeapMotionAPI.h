@@ -43,7 +43,6 @@ public:
     };
 
     static constexpr int pollTimeoutMs = 1000;
-    static constexpr int stopTimeoutMs = 1000;
 
     ~LeapMotionAPI() override;
 
@@ -62,7 +61,7 @@ public:
     /** Creates and opens the connection and starts the thread, unless it runs; returns the handle's address. */
     leap::Connection* openConnection();
 
-    /** Closes the connection and stops the thread, waiting at most a second. */
+    /** Closes the connection and stops the thread, waiting for it however long its poll and listeners keep it. */
     void closeConnection();
 
     /** Null and already listed ones are ignored. */

@@ -183,21 +183,26 @@ TEST_F (DuverGloveDiscoveryTest, AGloveListedAlreadyIsListedAsItAnnouncesItselfN
         EXPECT_EQ (listed->name, "Ondo Glove (Right)");
     }
 
-    auto leftOptions = gloveOptions();
-    leftOptions.left = true;
-    leftOptions.name = "Ondo Glove (Left) - AB12CD34";
-    SimulatedDuverGlove left (leftOptions);
-    ASSERT_TRUE (left.isRunning());
+    {
+        auto leftOptions = gloveOptions();
+        leftOptions.left = true;
+        leftOptions.name = "Ondo Glove (Left) - AB12CD34";
+        SimulatedDuverGlove left (leftOptions);
+        ASSERT_TRUE (left.isRunning());
 
-    ASSERT_TRUE (runMessageLoopUntil (
-        [&]
-        {
-            advance (DuverGloveDeviceManager::probeSpacingMs);
-            return discovery().getDevices ("Ondo Glove (Left)", DiscoveredDevice::any).size() == 1;
-        },
-        20000))
-        << "the discovery still lists the hand it heard first";
-    EXPECT_TRUE (discovery().getDevices ("Ondo Glove (Right)", DiscoveredDevice::any).empty());
+        ASSERT_TRUE (runMessageLoopUntil (
+            [&]
+            {
+                advance (DuverGloveDeviceManager::probeSpacingMs);
+                return discovery().getDevices ("Ondo Glove (Left)", DiscoveredDevice::any).size() == 1;
+            },
+            20000))
+            << "the discovery still lists the hand it heard first";
+        EXPECT_TRUE (discovery().getDevices ("Ondo Glove (Right)", DiscoveredDevice::any).empty());
+    }
+
+    // The simulated glove has ended before the answers below: on a busy machine its late answer to a call-out above
+    // came in between them and took the entry back.
 
     // Where it is and its ports, too, are those of its latest answer; it stays one entry.
     struct Answer

@@ -314,7 +314,10 @@ TEST_F (DuverGloveTest, WindowNeverWaitsForTheGloveDuringAConnect)
     const auto device = discover ("AB12CD34", DiscoveredDevice::udp);
     ASSERT_NE (device, nullptr);
 
-    // The glove takes the hand-shake in but answers nothing until released.
+    // The glove takes the hand-shake in but answers nothing until released. Each unanswered attempt gives up after
+    // its wait in real time, and the set-up after ten of them: a loaded machine may take longer than the usual
+    // 2 s over the steps below, so the waits here outlast any machine and the connect lasts until released.
+    engine->getOptions().duverAttemptTimeoutMs = 60000;
     board.holdAnswers();
     glove->connectToDevice (device);
     ASSERT_TRUE (board.waitForReceived ("/wifi/send/ip", 1));

@@ -9,11 +9,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <iomanip>
 #include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -457,4 +460,56 @@ TEST (LeapMotionAPIUnscriptedTest, ListenersComeAndGoWhileFramesAreDispatchedAnd
 
     EXPECT_TRUE (allHeard) << "a listener added while frames are dispatched hears them";
     EXPECT_EQ (lateCalls.load(), 0);
+}
+
+namespace
+{
+/** A listener that holds the runtime's thread in its first call until the test lets it go. */
+struct HoldingListener final : public LeapMotionAPI::Listener
+{
+    std::promise<void> entered, gate;
+
+    void connectionStateChanged (bool) override
+    {
+        entered.set_value();
+        gate.get_future().wait();
+    }
+
+    void deviceFound (const leap::DeviceInfo&) override {}
+    void deviceLost() override {}
+    void deviceFailure (std::uint32_t, leap::DeviceHandle) override {}
+    void trackingFrameReceived (const leap::TrackingEvent*) override {}
+    void logMessageReceived (std::uint32_t, std::int64_t, const char*) override {}
+    void policyChanged (std::uint32_t) override {}
+    void configChanged (std::uint32_t, bool) override {}
+    void configResponseReceived (std::uint32_t, const leap::Variant&) override {}
+    void imageReceived (const leap::ImageEvent*) override {}
+    void pointMappingChanged (const leap::PointMappingChangeEvent*) override {}
+    void headPoseReceived (const leap::HeadPoseEvent*) override {}
+};
+} // namespace
+
+TEST_F (LeapMotionAPITest, ClosingWaitsForTheThreadHoweverLongAListenerHoldsIt)
+{
+    // A busy machine may keep the thread in a call longer than any limit: it is waited for, never killed.
+    HoldingListener holding;
+    api->addListener (&holding);
+    simulated.connect();
+    holding.entered.get_future().wait();
+
+    std::atomic<bool> closed { false };
+    std::thread closer (
+        [&]
+        {
+            api->closeConnection();
+            closed = true;
+        });
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (1500)); // past the poll's own time-out of a second
+    EXPECT_FALSE (closed.load());
+    holding.gate.set_value();
+    closer.join();
+
+    EXPECT_FALSE (api->isServiceConnected());
+    api->removeListener (&holding);
 }
