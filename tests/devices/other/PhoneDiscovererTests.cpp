@@ -338,10 +338,7 @@ TEST_F (PhoneDiscovererTest, AFloodOfAnswersForThePhoneFromThousandsOfSourcesIsA
 {
     // The phone itself, on this machine, answering every 100 ms; what the program sends goes over UDP.
     sender.forwardToLoopback = true;
-    SimulatedPhoneApp::Options options;
-    options.port = 0;
-    options.korvelPort = discoverer().getAnswerPort();
-    options.announceIntervalMs = 100;
+    const auto options = SimulatedPhoneApp::announcingTo (discoverer().getAnswerPort());
     SimulatedPhoneApp app (options);
     ASSERT_TRUE (app.isRunning());
     engine->getOptions().phones.ports[0] = app.getPort(); // every address of this machine reaches the app there
