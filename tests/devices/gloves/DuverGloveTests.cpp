@@ -549,6 +549,18 @@ TEST_F (DuverGloveTest, AConnectThatCannotGoAheadSaysWhyAndLeavesTheOtherTileIts
         settle();
     }
 
+    // Nor does a tile that had a glove of that serial number take it by itself, as its watcher would.
+    auto returning = addDuverGlove (1);
+    returning->getTree().setProperty (IDs::SerialNumber, "AB12CD34", nullptr);
+    returning->connectToDeviceWithSerialNumber ("AB12CD34", false);
+    ASSERT_TRUE (waitForState (*returning, Glove::disconnected));
+    EXPECT_TRUE (returning->getConnectionProblem().contains ("\"Ondo Glove Right\""))
+        << returning->getConnectionProblem();
+    EXPECT_EQ (right.countReceived ("/wifi/send/port"), toldWhereToSend);
+    manager().removeDeviceWithUniqueId (returning->getUniqueId());
+    returning.reset();
+    settle();
+
     // A stream port another program holds: the glove is not told to send there, and the tile says so.
     manager().removeDeviceWithUniqueId (first->getUniqueId());
     first.reset();
