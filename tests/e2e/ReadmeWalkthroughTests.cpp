@@ -257,12 +257,19 @@ TEST_F (ReadmeWalkthrough, TwoSimulated2019GlovesInTheReadmesOrder)
         << "the left glove was not connected from its tile";
     shoot ("both-connected");
 
-    // 4. Longer than the program takes to forget a glove and to give up on a silent one: each tile keeps its glove
-    // and its hand, as the saved project tells.
-    std::this_thread::sleep_for (std::chrono::seconds (15));
-    EXPECT_EQ (tileLink (rightTile), Link::connected);
-    EXPECT_EQ (tileLink (leftTile), Link::connected);
+    // 4. Both stay green for longer than the program takes to forget a glove and to give up on a silent one, and
+    // each tile keeps its glove and its hand, as the saved project tells.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (15);
+    bool stayed = true;
+
+    while (stayed && std::chrono::steady_clock::now() < end)
+    {
+        stayed = tileLink (rightTile) == Link::connected && tileLink (leftTile) == Link::connected;
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    }
+
     shoot ("still-connected");
+    EXPECT_TRUE (stayed) << "a tile lost its glove";
     auto saveDialog = opens ([&] { x->pressKey ("ctrl+s"); }, "the save dialog");
     ASSERT_NE (saveDialog.id, 0u);
     x->click (saveDialog.bounds.getPosition() + fileNameBox);
@@ -282,9 +289,9 @@ TEST_F (ReadmeWalkthrough, TwoSimulated2019GlovesInTheReadmesOrder)
     EXPECT_EQ (serialOfHand[1], "AB12CD34") << "the right tile with the right glove";
     EXPECT_EQ (serialOfHand[0], "AB12CD35") << "the left tile with the left glove";
 
-    // 5. A second right tile, given the right glove, which the first one has: it says why on screen, by its connect
-    // button, and the first tile keeps the glove.
-    // Its tile is the first of the second row, shown once the devices panel is scrolled down.
+    // 5. A second right tile (the first of the second row, shown once the devices panel is scrolled down), given the
+    // right glove, which the first one has: it says why on screen, by its connect button, and the first tile keeps
+    // the glove.
     addGlove (MenuEntry::gloveRight, glove2019Button);
     x->scroll (at (190, 200), 30);
     x->settle (500);
