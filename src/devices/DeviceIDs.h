@@ -158,5 +158,6 @@ KORVEL_ID (LEDColour)
 KORVEL_ID (FirmwareVersion)
 KORVEL_ID (ConnectionAttemptFailed)
 KORVEL_ID (ConnectionProblem)
+KORVEL_ID (ConnectionRequested) // the name of what the performer chose in the connection window
 
 } // namespace IDs

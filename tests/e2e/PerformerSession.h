@@ -347,9 +347,9 @@ protected:
         other
     };
 
-    Link tileLink()
+    Link tileLink (Point button)
     {
-        const auto c = x->getPixel (at (connectButton.x, connectButton.y + 6));
+        const auto c = x->getPixel (at (button.x, button.y + 6));
 
         if (c.getGreen() > 150 && c.getRed() < 150)
             return Link::connected;
@@ -360,14 +360,24 @@ protected:
         return Link::other;
     }
 
-    /** Waits until the first tile shows the link (or, with notThat, any other); milliseconds taken, or -1. */
+    Link tileLink() { return tileLink (connectButton); }
+
+    /**
+        Waits until the first tile (or the one of that connect button) shows the
+        link (or, with notThat, any other); milliseconds taken, or -1.
+    */
     int waitForTile (Link link, int timeoutMs, bool notThat = false)
+    {
+        return waitForTile (connectButton, link, timeoutMs, notThat);
+    }
+
+    int waitForTile (Point button, Link link, int timeoutMs, bool notThat = false)
     {
         const auto start = std::chrono::steady_clock::now();
 
         while (std::chrono::steady_clock::now() < start + std::chrono::milliseconds (timeoutMs))
         {
-            if ((tileLink() == link) != notThat)
+            if ((tileLink (button) == link) != notThat)
                 return (int) std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() -
                                                                                     start)
                     .count();
@@ -401,16 +411,22 @@ protected:
     }
 
     /**
-        Connects the first tile's device through its connection window, as a
-        performer does: the connect button, the device's row, "Connect". A
-        device shows up in the window once it has been heard: until then there
-        is no row to pick, so the window is tried again.
+        Connects the first tile's device (or the one of that connect button)
+        through its connection window, as a performer does: the connect
+        button, the device's row, "Connect". A device shows up in the window
+        once it has been heard: until then there is no row to pick, so the
+        window is tried again.
     */
     bool connectThroughWindow (const std::function<bool()>& connected)
     {
+        return connectThroughWindow (connectButton, connected);
+    }
+
+    bool connectThroughWindow (Point button, const std::function<bool()>& connected)
+    {
         for (int attempt = 0; attempt < 3; ++attempt)
         {
-            auto discovery = opens ([&] { x->click (at (connectButton.x, connectButton.y)); }, "the connection window");
+            auto discovery = opens ([&] { x->click (at (button.x, button.y)); }, "the connection window");
 
             if (discovery.id == 0)
                 continue;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,6 +102,9 @@ protected:
     }
 
     static constexpr int agreeWithinMs = 10000;
+
+    /** The connect buttons of the first two tiles, and of the third with the devices panel scrolled down. */
+    const Point rightTile = connectButton, leftTile { 322, 149 }, thirdTile { 158, 168 };
 };
 } // namespace
 
@@ -218,6 +222,111 @@ TEST_F (ReadmeWalkthrough, TheSondiPhoneApp)
     EXPECT_GE (values.size(), 20u) << "green, but the phone plays nothing";
     std::cout << "Phone app ended: red after " << redAfter << " ms; started again: green after " << greenAfter << " ms"
               << std::endl;
+}
+
+TEST_F (ReadmeWalkthrough, TwoSimulated2019GlovesInTheReadmesOrder)
+{
+    // 1. The right glove, then the left, by the script, as the README starts them; on ports of this test's own (the
+    // README's are 24936, 28537 and 8000), both gloves on the same ones.
+    const auto ahoyPort = std::to_string (unusedLoopbackUdpPort());
+    const auto answerPort = std::to_string (unusedLoopbackUdpPort());
+    const auto portBase = std::to_string (unusedLoopbackUdpPort() - 1); // the glove at 127.0.0.1 streams to base + 1
+    const std::vector<std::string> ports {
+        "--ahoy-port", ahoyPort, "--answer-port", answerPort, "--port-base", portBase
+    };
+    auto right = runScript ("run-simulated-2019-glove", ports);
+    ASSERT_TRUE (right->readLine (60000).has_value()) << "the simulated right glove did not start";
+    auto leftArguments = ports;
+    leftArguments.push_back ("--left");
+    auto left = runScript ("run-simulated-2019-glove", leftArguments);
+    ASSERT_TRUE (left->readLine (60000).has_value()) << "the simulated left glove did not start beside the right one";
+
+    // 2. Korvel started as the script says; "+" > "Ondo Glove (Right)" > "Ondo Glove (2019+)", connect, pick it.
+    extraEnvironment.push_back ("KORVEL_DUVER_DISCOVERY_DOUBLE=127.0.0.1:" + ahoyPort + ":" + answerPort + ":" +
+                                portBase);
+    startOnNewProject();
+    addGlove (MenuEntry::gloveRight, glove2019Button);
+    ASSERT_TRUE (connectThroughWindow (rightTile, [&] { return waitForTile (rightTile, Link::connected, 15000) >= 0; }))
+        << "the right glove was not connected from its tile";
+    shoot ("right-connected");
+
+    // 3. A left tile, given the left glove in its connection window: green too, and the right tile stays green.
+    addGlove (MenuEntry::gloveLeft, glove2019Button);
+    shoot ("left-added");
+    ASSERT_TRUE (connectThroughWindow (leftTile, [&] { return waitForTile (leftTile, Link::connected, 15000) >= 0; }))
+        << "the left glove was not connected from its tile";
+    shoot ("both-connected");
+
+    // 4. Both stay green for longer than the program takes to forget a glove and to give up on a silent one, and
+    // each tile keeps its glove and its hand, as the saved project tells.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (15);
+    bool stayed = true;
+
+    while (stayed && std::chrono::steady_clock::now() < end)
+    {
+        stayed = tileLink (rightTile) == Link::connected && tileLink (leftTile) == Link::connected;
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    }
+
+    shoot ("still-connected");
+    EXPECT_TRUE (stayed) << "a tile lost its glove";
+    auto saveDialog = opens ([&] { x->pressKey ("ctrl+s"); }, "the save dialog");
+    ASSERT_NE (saveDialog.id, 0u);
+    x->click (saveDialog.bounds.getPosition() + fileNameBox);
+    x->type ("Two Gloves");
+    x->pressKey ("Return");
+    ASSERT_TRUE (x->waitForWindowToClose (saveDialog));
+    const auto saved = juce::parseXML (user.home.getChildFile ("Two Gloves.korvel"));
+    ASSERT_NE (saved, nullptr) << "the project was not saved";
+    std::map<int, juce::String> serialOfHand;
+
+    for (auto* devices : saved->getChildIterator())
+        for (auto* device : devices->getChildIterator())
+            if (device->getStringAttribute ("DeviceType") == "DuverGloveDevice")
+                serialOfHand[device->getIntAttribute ("Hand", -1)] = device->getStringAttribute ("SerialNumber");
+
+    EXPECT_EQ (serialOfHand.size(), 2u) << "a right tile and a left tile";
+    EXPECT_EQ (serialOfHand[1], "AB12CD34") << "the right tile with the right glove";
+    EXPECT_EQ (serialOfHand[0], "AB12CD35") << "the left tile with the left glove";
+
+    // 5. A second right tile (the first of the second row, shown once the devices panel is scrolled down), given the
+    // right glove, which the first one has: it says why on screen, by its connect button, and the first tile keeps
+    // the glove.
+    addGlove (MenuEntry::gloveRight, glove2019Button);
+    x->scroll (at (190, 200), 30);
+    x->settle (500);
+    shoot ("second-right-added");
+    const auto before = x->getWindows();
+    const auto reasonShown = [&]
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+
+        while (std::chrono::steady_clock::now() < end)
+        {
+            for (const auto& w : x->getWindows())
+            {
+                const bool old = std::any_of (before.begin(), before.end(), [&] (auto& b) { return b.id == w.id; });
+
+                if (! old && w.title.rfind ("Available", 0) != 0 && w.bounds.getWidth() > 100)
+                    return true;
+            }
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        }
+
+        return false;
+    };
+
+    EXPECT_TRUE (connectThroughWindow (thirdTile, reasonShown)) << "the refused connect showed no reason";
+    shoot ("reason");
+    EXPECT_NE (tileLink (thirdTile), Link::connected);
+    x->pressKey ("Escape"); // the reason goes
+    x->settle (500);
+    x->scroll (at (190, 200), -30);
+    x->settle (500);
+    shoot ("first-row");
+    EXPECT_EQ (tileLink (rightTile), Link::connected) << "the first right tile lost its glove";
+    EXPECT_EQ (tileLink (leftTile), Link::connected);
 }
 
 TEST_F (ReadmeWalkthrough, TheXsensSuit)

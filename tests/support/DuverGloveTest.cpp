@@ -17,7 +17,7 @@ void DuverGloveTest::SetUp()
 
     ports.ahoy = findFreeUdpPort();
     ports.answers = findFreeUdpPort();
-    streamPort = findFreeUdpPort();
+    streamPort = findFreeUdpPort (1); // and the next, for a left glove at 127.0.0.2
     engine->getOptions().duverGloves.ports = { ports.ahoy, ports.answers, streamPort - 1 };
 }
 

@@ -54,7 +54,7 @@ protected:
 
     FakeNetworkInterfaces machine;
     std::unique_ptr<ScopedSerialDevices> serialDevices; // the system's own until the test presents some
-    int streamPort = 0;                                 // where the glove at 127.0.0.1 sends
+    int streamPort = 0; // where the glove at 127.0.0.1 sends (the one at 127.0.0.2: the next)
     DuverGloveDeviceManager::Ports ports;
     testing_support::TemporaryFolder links;
 };

@@ -8,6 +8,25 @@
 #include <cmath>
 #include <set>
 
+#include <sys/socket.h>
+
+void SimulatedDuverGlove::Options::setSerialNumber (const std::string& serial)
+{
+    const auto display = identity["/name"];
+    name =
+        (display.empty() ? std::string (left ? "Ondo Glove (Left)" : "Ondo Glove (Right)") : display) + " - " + serial;
+    identity["/serialnumber"] = serial;
+    accessPointSsid = "Ondo Glove " + serial;
+}
+
+void SimulatedDuverGlove::Options::setHand (bool leftHand)
+{
+    left = leftHand;
+    identity["/name"] = left ? "Ondo Glove (Left)" : "Ondo Glove (Right)";
+    address = left ? "127.0.0.2" : "127.0.0.1";
+    setSerialNumber (left ? "AB12CD35" : "AB12CD34");
+}
+
 SimulatedDuverGlove::SimulatedDuverGlove (Options o) : options (std::move (o))
 {
     if (options.usb)
@@ -21,6 +40,12 @@ SimulatedDuverGlove::SimulatedDuverGlove (Options o) : options (std::move (o))
         ahoySocket = std::make_unique<juce::DatagramSocket> (true);
         commandSocket = std::make_unique<juce::DatagramSocket> (false);
         sendSocket = std::make_unique<juce::DatagramSocket> (true);
+
+        // Gloves on one machine share the port "/ahoy" comes to: a question sent to this machine's address reaches
+        // one of them, picked by the question's source port, which is new each time; so each glove is asked within
+        // a few rounds, as a broadcast on a network asks every glove on it.
+        const int shared = 1;
+        ::setsockopt (ahoySocket->getRawSocketHandle(), SOL_SOCKET, SO_REUSEPORT, &shared, sizeof (shared));
 
         running = ahoySocket->bindToPort (options.ahoyPort) && commandSocket->bindToPort (options.commandPort) &&
                   sendSocket->bindToPort (0);

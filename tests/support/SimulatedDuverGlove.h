@@ -54,6 +54,17 @@ public:
         int streamButtonEvery = 0; // the stream also presses or releases the button every so many frames; 0: never
         std::string accessPointSsid = "Ondo Glove AB12CD34"; // the network it broadcasts as a host
         std::optional<OscMessage> accessPointReply;          // answered to "/wifi/ap/ssid" instead, when set
+
+        /** The serial number it tells, in its name, its identity and the network it broadcasts. */
+        void setSerialNumber (const std::string& serial);
+
+        /**
+            A glove of that hand as a glove of its own: the left one with its own
+            serial number and its own address (127.0.0.2; the right keeps
+            127.0.0.1), so that both hands run side by side on one machine,
+            each streaming to a port of its own, as two real gloves do.
+        */
+        void setHand (bool leftHand);
     };
 
     explicit SimulatedDuverGlove (Options options);

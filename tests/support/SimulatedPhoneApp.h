@@ -36,6 +36,16 @@ public:
         bool stampFrames = false;   // keeps when each frame left, for takeFrameStamps()
     };
 
+    /** An app on a free port of its own that announces itself to that port of this machine every 100 ms. */
+    static Options announcingTo (int korvelPort)
+    {
+        Options options;
+        options.port = 0;
+        options.korvelPort = korvelPort;
+        options.announceIntervalMs = 100;
+        return options;
+    }
+
     explicit SimulatedPhoneApp (Options options);
     ~SimulatedPhoneApp();
 

@@ -50,20 +50,47 @@ void Duver::notifyState (ConnectionState state, const juce::String& text)
         listener->connectionStateChanged (state, text);
 }
 
-bool Duver::connect()
+namespace
+{
+void say (juce::String* whyNot, const juce::String& sentence)
+{
+    if (whyNot != nullptr)
+        *whyNot = sentence;
+}
+} // namespace
+
+juce::String Duver::describeStreamPortInUse (const ConnectionSettings& settings)
+{
+    return "UDP port " + juce::String (settings.receivePort & 0xffff) + ", where " + settings.deviceName +
+           " would send its data, is in use by another program.";
+}
+
+bool Duver::connect (juce::String* whyNot)
 {
     if (! connection->getSettings().isWifi())
-        return connection->open();
+    {
+        if (connection->open())
+            return true;
+
+        say (whyNot, "The serial port " + juce::String (connection->getSettings().serialPortName) + " of " +
+                         connection->getSettings().deviceName + " could not be opened.");
+        return false;
+    }
 
     auto settings = connection->getSettings();
 
-    if (configureSendAddress (settings, waits))
+    if (configureSendAddress (settings, waits, whyNot))
     {
         // The connection was made before the receive port was known: make it again with it.
         connection->removeListener (this);
         connection = std::make_shared<Connection> (settings, waits);
         connection->addListener (this);
-        return connection->open();
+
+        if (connection->open())
+            return true;
+
+        say (whyNot, describeStreamPortInUse (settings));
+        return false;
     }
 
     notifyState (ConnectionState::Disconnected, "Connection error: Failed to establish a unique connection to: " +
@@ -73,17 +100,28 @@ bool Duver::connect()
 
 void Duver::close() { connection->close(); }
 
-bool Duver::configureSendAddress (ConnectionSettings& settings, std::shared_ptr<WaitControl> waits)
+bool Duver::configureSendAddress (ConnectionSettings& settings, std::shared_ptr<WaitControl> waits,
+                                  juce::String* whyNot)
 {
     settings.receivePort = receivePortForAddress (settings.ipAddress, settings.firstReceivePort);
 
     Connection temporary (settings, std::move (waits));
-    temporary.open();
+
+    // Told to send where another listens, the glove would feed that one: it is told nothing.
+    if (! temporary.open())
+    {
+        say (whyNot, describeStreamPortInUse (settings));
+        return false;
+    }
 
     const auto local = findLocalAddressInSubnet (temporary.getWaitControl().machine.adapters, settings.ipAddress);
 
     if (local == juce::IPAddress (0, 0, 0, 0))
+    {
+        say (whyNot, "Korvel has no address in the network of " + settings.deviceName + " (" +
+                         settings.ipAddress.toString() + "): is this computer on the glove's Wi-Fi?");
         return false;
+    }
 
     OscMessage port ("/wifi/send/port");
     port.addInt32 (settings.receivePort);
@@ -101,6 +139,7 @@ bool Duver::configureSendAddress (ConnectionSettings& settings, std::shared_ptr<
             return true;
     }
 
+    say (whyNot, settings.deviceName + " at " + settings.ipAddress.toString() + " did not answer.");
     return false;
 }
 

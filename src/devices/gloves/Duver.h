@@ -47,10 +47,11 @@ public:
 
     /**
         Opens the transport; on Wi-Fi tells the glove where to send first, and
-        on failure reports Disconnected with the reason. Blocks for the
-        hand-shake: never on the message thread.
+        on failure reports Disconnected with the reason, and gives the
+        performer's sentence for it in whyNot. Blocks for the hand-shake:
+        never on the message thread.
     */
-    bool connect();
+    bool connect (juce::String* whyNot = nullptr);
     void close();
 
     void addListener (Listener* listener);
@@ -77,11 +78,17 @@ public:
         Tells a glove on Wi-Fi the local address on its network and the port
         to send to (the settings' first receive port + its last address byte,
         stored into the settings).
-        False when no local adapter is on its network or it did not
-        acknowledge both in five passes. Blocks: never on the message thread.
+        False when that port cannot be had (the glove is then told nothing:
+        its data would go to whoever holds the port), no local adapter is on
+        its network or it did not acknowledge both in five passes; whyNot
+        then says which, as a sentence for the performer. Blocks: never on
+        the message thread.
     */
     static bool configureSendAddress (DuverHelpers::ConnectionSettings& settings,
-                                      std::shared_ptr<DuverHelpers::WaitControl> waits);
+                                      std::shared_ptr<DuverHelpers::WaitControl> waits, juce::String* whyNot = nullptr);
+
+    /** The sentence for a glove whose stream port another program holds. */
+    static juce::String describeStreamPortInUse (const DuverHelpers::ConnectionSettings& settings);
 
     // DuverHelpers::Connection::Listener, on the transport's receiving thread
     void connectionStateChanged (ConnectionState state, const juce::String& text) override;

@@ -8,6 +8,8 @@
 #include "devices/DeviceUserInterface.h"
 #include "devices/gloves/DuverGloveDeviceManager.h"
 
+#include <iostream>
+
 using namespace DuverHelpers;
 
 /** What a finished connect hands to the message thread. */
@@ -17,6 +19,7 @@ struct DuverGlove::ConnectResult
     DuverGloveDetails identity;
     bool identified = false;
     std::unique_ptr<Duver> board; // set when the board is connected
+    juce::String failure;         // without a board: why, for the performer
 };
 
 namespace
@@ -164,6 +167,9 @@ void DuverGlove::connectToDevice (std::shared_ptr<DiscoveredDevice> device)
     if (device->connectionKind == DiscoveredDevice::udp || device->connectionKind == DiscoveredDevice::usb)
         userPrefersNetwork = device->connectionKind == DiscoveredDevice::udp;
 
+    // A new choice: what kept the last one is said again only if it keeps this one too.
+    sendConnectionProblem ({});
+
     connectToListedDevice (*device);
 }
 
@@ -192,6 +198,12 @@ void DuverGlove::connectToListedDevice (const DiscoveredDevice& device)
         return;
     }
 
+    if (const auto taken = whyTakenElsewhere (device, request.settings); taken.isNotEmpty())
+    {
+        refuseConnect (taken);
+        return;
+    }
+
     if (request.replacesDetails)
     {
         details.clearTexts();
@@ -199,6 +211,61 @@ void DuverGlove::connectToListedDevice (const DiscoveredDevice& device)
     }
 
     startConnect (request);
+}
+
+juce::String DuverGlove::whyTakenElsewhere (const DiscoveredDevice& device, const ConnectionSettings& settings) const
+{
+    auto streamPort = settings;
+    streamPort.firstReceivePort = DuverGloveDeviceManager::portsFor (deviceManager.getEngine().getOptions()).streams;
+    streamPort = streamPort.withReceivePortFromAddress();
+    const auto glove = device.name + " " + device.serialNumber;
+
+    for (const auto& other : deviceManager.getDevices())
+    {
+        auto* tile = dynamic_cast<DuverGlove*> (other.get());
+
+        if (tile == nullptr || tile == this)
+            continue;
+
+        const int state = tile->getConnectionStateValue().getValue();
+        const auto theirs = tile->getCurrentConnectionSettings();
+
+        if (state != connectedWireless && state != connectedUsb)
+            continue;
+
+        const auto theirName = tile->getTree()[IDs::UserDeviceName].toString();
+        const auto tileName =
+            (theirName == tree[IDs::UserDeviceName].toString() ? "another tile named \"" : "the tile \"") + theirName +
+            "\"";
+        const bool sameSerial =
+            device.serialNumber.isNotEmpty() && tile->getTree()[IDs::SerialNumber].toString() == device.serialNumber;
+        const bool samePlace =
+            theirs.isWifi() == settings.isWifi() &&
+            (settings.isWifi() ? theirs.ipAddress == settings.ipAddress && theirs.sendPort == settings.sendPort
+                               : theirs.serialPortName == settings.serialPortName);
+
+        if (sameSerial || samePlace)
+            return glove + " is connected to " + tileName +
+                   " already: disconnect it there to connect it here, or pick another glove.";
+
+        if (settings.isWifi() && theirs.isWifi() && (theirs.receivePort & 0xffff) == (streamPort.receivePort & 0xffff))
+            return glove + " at " + settings.ipAddress.toString() + " would send its data to UDP port " +
+                   juce::String (streamPort.receivePort & 0xffff) + ", where " + tileName +
+                   " receives its glove already: two 2019 gloves whose addresses end in the same number cannot be "
+                   "connected at once.";
+    }
+
+    return {};
+}
+
+void DuverGlove::refuseConnect (const juce::String& reason)
+{
+    // Automatic attempts every few seconds say the same once.
+    if (reason != getConnectionProblem())
+        std::cerr << "Korvel: " << tree[IDs::UserDeviceName].toString() << ": " << reason << std::endl;
+
+    setConnectionState (disconnected);
+    sendConnectionProblem (reason);
 }
 
 void DuverGlove::connectWithSettings (const ConnectionSettings& settings)
@@ -246,7 +313,7 @@ void DuverGlove::runConnect (const ConnectRequest& request, std::shared_ptr<Wait
 
     if (request.readIdentity)
     {
-        queryGloveInformation (result->identity, waits);
+        queryGloveInformation (result->identity, waits, &result->failure);
         result->identified = result->identity.isComplete();
     }
 
@@ -255,7 +322,7 @@ void DuverGlove::runConnect (const ConnectRequest& request, std::shared_ptr<Wait
         auto board = std::make_unique<Duver> (getClock(), request.settings, waits);
         board->addListener (this);
 
-        if (board->connect())
+        if (board->connect (&result->failure))
         {
             // The answer reaches the glove as a pass-through message, which sets the hand.
             for (int i = 0; i < handQueries && ! waits->isCancelled(); ++i)
@@ -309,7 +376,10 @@ void DuverGlove::applyConnectResult (int job)
 
     if (result->board == nullptr)
     {
-        setConnectionState (disconnected);
+        if (result->failure.isEmpty())
+            result->failure = result->request.settings.deviceName + " could not be connected.";
+
+        refuseConnect (result->failure);
         return;
     }
 

@@ -115,6 +115,18 @@ private:
     void applyConnectResult (int job);
     void showConnected (bool wireless);
     void connectToListedDevice (const DiscoveredDevice& device);
+
+    /**
+        Why the glove cannot be connected here: another tile has it connected
+        (its serial number or the way it is reached), or receives its own
+        glove on the port this one would be told to send to; empty when
+        nothing keeps it. Message thread.
+    */
+    juce::String whyTakenElsewhere (const DiscoveredDevice& device,
+                                    const DuverHelpers::ConnectionSettings& settings) const;
+
+    /** Shows the tile disconnected and says why, on the tile, in the Device Log and on the error output. */
+    void refuseConnect (const juce::String& reason);
     void closeBoard();
 
     //==============================================================================

@@ -12,15 +12,22 @@ bool DuverGloveDetails::isComplete() const
     return true;
 }
 
-void queryGloveInformation (DuverGloveDetails& details, std::shared_ptr<DuverHelpers::WaitControl> waits)
+void queryGloveInformation (DuverGloveDetails& details, std::shared_ptr<DuverHelpers::WaitControl> waits,
+                            juce::String* whyNot)
 {
-    if (details.settings.isWifi() && ! Duver::configureSendAddress (details.settings, waits))
+    if (details.settings.isWifi() && ! Duver::configureSendAddress (details.settings, waits, whyNot))
         return;
 
     DuverHelpers::Connection connection (details.settings, waits);
 
     if (! connection.open())
+    {
+        if (whyNot != nullptr)
+            *whyNot = details.settings.isWifi() ? Duver::describeStreamPortInUse (details.settings)
+                                                : "The serial port " + juce::String (details.settings.serialPortName) +
+                                                      " of " + details.settings.deviceName + " could not be opened.";
         return;
+    }
 
     constexpr int retries = 5;
     connection.sendAcknowledged (OscMessage ("/unmute"), retries);
@@ -44,12 +51,16 @@ void queryGloveInformation (DuverGloveDetails& details, std::shared_ptr<DuverHel
     ask ("/bootloader", info.bootloaderVersion);
     ask ("/wifi/firmware", info.wifiFirmwareVersion);
 
-    if (! ask ("/glove/firmware", info.gloveFirmwareVersion))
-        return;
+    if (ask ("/glove/firmware", info.gloveFirmwareVersion))
+    {
+        const auto reply = connection.sendAndWaitForReply (OscMessage ("/glove/left"), retries);
 
-    const auto reply = connection.sendAndWaitForReply (OscMessage ("/glove/left"), retries);
+        if (reply.getAddress() == "/glove/left")
+            if (const auto left = DuverMessages::readSingleBool (reply))
+                info.hand = *left ? "left" : "right";
+    }
 
-    if (reply.getAddress() == "/glove/left")
-        if (const auto left = DuverMessages::readSingleBool (reply))
-            info.hand = *left ? "left" : "right";
+    if (! details.isComplete() && whyNot != nullptr)
+        *whyNot = details.settings.deviceName + " did not tell all of who it is (its name, serial number, versions "
+                                                "and hand) when asked.";
 }

@@ -20,6 +20,8 @@ struct DuverGloveDetails
     answer of the right shape; on Wi-Fi first tells the glove where to send
     (which stores the receive port into the settings). Retries make it take
     up to some 13 s with a silent glove: never on the message thread.
-    Cancelling the wait control ends it early.
+    Cancelling the wait control ends it early. When a text is missing,
+    whyNot says why, as a sentence for the performer.
 */
-void queryGloveInformation (DuverGloveDetails& details, std::shared_ptr<DuverHelpers::WaitControl> waits);
+void queryGloveInformation (DuverGloveDetails& details, std::shared_ptr<DuverHelpers::WaitControl> waits,
+                            juce::String* whyNot = nullptr);

@@ -128,6 +128,9 @@ void PhoneDiscoverer::tick()
     if (getNumDevices ({}) != before)
         sendChangeMessage();
 
+    for (auto it = dataRequests.begin(); it != dataRequests.end();)
+        it = hasPhone (it->first) ? std::next (it) : dataRequests.erase (it);
+
     callOut();
 }
 
@@ -199,7 +202,24 @@ void PhoneDiscoverer::handleAnswer (const juce::String& phoneId, const juce::Str
     }
 
     sendChangeMessage();
-    send (OscMessage ("/send/me/data"), address.toString(), getPorts().phone);
+
+    if (mayAskForData (phoneId))
+        send (OscMessage ("/send/me/data"), address.toString(), getPorts().phone);
+}
+
+bool PhoneDiscoverer::mayAskForData (const juce::String& phoneId)
+{
+    const auto now = engine.getClock().currentTimeMillis();
+    auto& asked = dataRequests[phoneId];
+
+    while (! asked.empty() && now - asked.front() >= 1000)
+        asked.pop_front();
+
+    if ((int) asked.size() >= maxDataRequestsPerSecond)
+        return false;
+
+    asked.push_back (now);
+    return true;
 }
 
 bool PhoneDiscoverer::hasPhone (const juce::String& phoneId) const

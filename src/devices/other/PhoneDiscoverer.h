@@ -7,6 +7,8 @@
 #include "outputs/OscReceiver.h"
 
 #include <atomic>
+#include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -98,6 +100,10 @@ public:
         answers from both); the oldest goes when another answers. */
     static constexpr int maxAddressesPerPhone = 4;
 
+    /** However many answers come for a phone, and from wherever, it is asked for data at most this many times a
+        second, only where one of its kept addresses answered: made-up answers cannot turn into a flood of requests. */
+    static constexpr int maxDataRequestsPerSecond = 2;
+
     int getNumWaitingAnswers() const noexcept { return waitingAnswers.load(); }
     std::uint64_t getNumDroppedAnswers() const noexcept { return droppedAnswers.load(); }
 
@@ -136,6 +142,7 @@ private:
     void bindAnswerPort();
     void callOut();
     void sendToPhone (const juce::String& phoneId, const OscMessage& message);
+    bool mayAskForData (const juce::String& phoneId);
     void send (const OscMessage& message, const juce::String& host, int port) const;
 
     void oscMessageReceived (const OscMessage& message) override;
@@ -152,6 +159,9 @@ private:
     bool started = false;
     std::atomic<bool> listening { false };
     bool bindFailureReported = false;
+
+    // When each listed phone was last asked for data after an answer, newest last; message thread.
+    std::map<juce::String, std::deque<juce::int64>> dataRequests;
 
     // Answers wait for the message thread in a bounded number, so a flood of them cannot grow the queue.
     std::atomic<int> waitingAnswers { 0 };

@@ -85,8 +85,13 @@ DeviceComponent::~DeviceComponent()
 void DeviceComponent::ProblemListener::statusChanged (int deviceUniqueId, const juce::Identifier& property,
                                                       const juce::var& value)
 {
-    if (property == IDs::ConnectionProblem && deviceUniqueId == tile.device.getUniqueId())
+    if (deviceUniqueId != tile.device.getUniqueId())
+        return;
+
+    if (property == IDs::ConnectionProblem)
         tile.connectionProblemChanged (value.toString());
+    else if (property == IDs::ConnectionRequested)
+        tile.explainProblemUntil = tile.device.getClock().currentTimeMillis() + explainAfterClickMs;
 }
 
 void DeviceComponent::ProblemListener::valueChanged (juce::Value& state)

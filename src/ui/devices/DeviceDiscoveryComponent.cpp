@@ -1,5 +1,7 @@
 #include "ui/devices/DeviceDiscoveryComponent.h"
 
+#include "devices/Device.h"
+#include "devices/DeviceIDs.h"
 #include "ui/UserInterfaceServices.h"
 #include "ui/look/Icons.h"
 #include "ui/look/PanelDrawing.h"
@@ -118,7 +120,13 @@ void DeviceDiscoveryComponent::connectToRow (int row)
     const juce::Component::SafePointer<DeviceDiscoveryComponent> self (this);
 
     if (row >= 0 && row < (int) devices.size())
+    {
+        // The tile explains what keeps this attempt, as it does for a click on its connect button.
+        if (auto* device = dynamic_cast<Device*> (&client))
+            device->callStatusListeners (IDs::ConnectionRequested, devices[(size_t) row]->name);
+
         client.connectToDevice (devices[(size_t) row]);
+    }
 
     // Connecting may have closed the window that holds this component.
     if (self != nullptr && closeOnConnect)

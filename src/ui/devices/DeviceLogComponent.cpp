@@ -204,6 +204,9 @@ juce::String DeviceLogComponent::describeStatus (const juce::Identifier& propert
     if (property == IDs::ConnectionAttemptFailed)
         return "connection attempt failed";
 
+    if (property == IDs::ConnectionRequested)
+        return "connecting to " + value.toString();
+
     if (property == IDs::ConnectionProblem)
         return value.toString().isNotEmpty() ? value.toString() : "the connection problem is over";
 

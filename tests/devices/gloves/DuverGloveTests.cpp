@@ -1,11 +1,13 @@
 #include "core/ApplicationSettings.h"
 #include "core/ModelIDs.h"
 #include "support/DuverGloveTest.h"
+#include "support/HeldUdpPort.h"
 #include "support/MessageLoop.h"
 #include "support/ProvidedSettings.h"
 #include "support/RecordingDeviceUserInterface.h"
 
 #include <cmath>
+#include <functional>
 #include <mutex>
 
 using testing_support::runMessageLoopUntil;
@@ -414,4 +416,191 @@ TEST_F (DuverGloveTest, StoredSerialNumberNotFoundLeavesTheGloveDisconnected)
 
     advance (2000);
     EXPECT_EQ ((int) glove->getConnectionStateValue().getValue(), (int) Glove::disconnected);
+}
+
+//==============================================================================
+namespace
+{
+/** A glove of each hand, simulated side by side on this machine as the README has them started. */
+SimulatedDuverGlove::Options handOptions (SimulatedDuverGlove::Options options, bool left)
+{
+    options.setHand (left);
+    return options;
+}
+} // namespace
+
+TEST_F (DuverGloveTest, TwoSimulatedHandsConnectEachToATileOfItsOwnAndStayTheirHand)
+{
+    SimulatedDuverGlove right (handOptions (gloveOptions(), false));
+    SimulatedDuverGlove left (handOptions (gloveOptions(), true));
+    ASSERT_TRUE (right.isRunning() && left.isRunning()) << "both share the port the question comes to";
+
+    // Each hand is a glove of its own, with a serial number of its own, and both are found.
+    const auto rightListed = discover ("AB12CD34", DiscoveredDevice::udp);
+    const auto leftListed = discover ("AB12CD35", DiscoveredDevice::udp);
+    ASSERT_NE (rightListed, nullptr);
+    ASSERT_NE (leftListed, nullptr);
+    EXPECT_EQ (rightListed->name, "Ondo Glove (Right)");
+    EXPECT_EQ (leftListed->name, "Ondo Glove (Left)");
+
+    auto rightTile = addDuverGlove (1);
+    auto leftTile = addDuverGlove (0);
+    rightTile->connectToDevice (rightListed);
+    ASSERT_TRUE (waitForState (*rightTile, Glove::connectedWireless));
+    leftTile->connectToDevice (leftListed);
+    ASSERT_TRUE (waitForState (*leftTile, Glove::connectedWireless)) << leftTile->getConnectionProblem();
+
+    // Each streams to a port of its own, and each tile hears its own glove only.
+    EXPECT_NE (right.getStreamTarget(), left.getStreamTarget());
+    right.sendBend (std::vector<float> (8, 0.25f));
+    left.sendBend (std::vector<float> (8, 0.75f));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return rightTile->getRawFlex (0) == 0.25f; }));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return leftTile->getRawFlex (0) == 0.75f; }));
+
+    // Connected again by their serial numbers, as the watcher does, each finds its own glove again.
+    for (auto* tile : { rightTile.get(), leftTile.get() })
+        tile->connectToDeviceWithSerialNumber (tile->getTree()[IDs::SerialNumber].toString(), false);
+
+    EXPECT_TRUE (waitForState (*rightTile, Glove::connectedWireless));
+    EXPECT_TRUE (waitForState (*leftTile, Glove::connectedWireless));
+    settle();
+    EXPECT_EQ (rightTile->getHand(), 1);
+    EXPECT_EQ (leftTile->getHand(), 0);
+    EXPECT_EQ (rightTile->getTree()[IDs::SerialNumber].toString(), "AB12CD34");
+    EXPECT_EQ (leftTile->getTree()[IDs::SerialNumber].toString(), "AB12CD35");
+    EXPECT_TRUE (rightTile->getConnectionProblem().isEmpty());
+    EXPECT_TRUE (leftTile->getConnectionProblem().isEmpty());
+
+    for (auto& tile : { rightTile, leftTile })
+        manager().removeDeviceWithUniqueId (tile->getUniqueId());
+
+    rightTile.reset();
+    leftTile.reset();
+    settle();
+}
+
+TEST_F (DuverGloveTest, AConnectThatCannotGoAheadSaysWhyAndLeavesTheOtherTileItsGlove)
+{
+    SimulatedDuverGlove right (handOptions (gloveOptions(), false));
+    const auto listed = discover ("AB12CD34", DiscoveredDevice::udp);
+    ASSERT_NE (listed, nullptr);
+    auto first = addDuverGlove (1);
+    first->getTree().setProperty (IDs::UserDeviceName, "Ondo Glove Right", nullptr);
+    first->connectToDevice (listed);
+    ASSERT_TRUE (waitForState (*first, Glove::connectedWireless));
+    const auto toldWhereToSend = right.countReceived ("/wifi/send/port");
+
+    struct Case
+    {
+        const char* what;
+        std::function<std::shared_ptr<DiscoveredDevice>()> glove;
+        std::vector<const char*> said;
+    };
+
+    // A second glove of the same serial number, as two simulators of the README started alike once were.
+    auto twinOptions = gloveOptions();
+    twinOptions.left = true;
+    twinOptions.identity["/name"] = "Ondo Glove (Left)";
+    twinOptions.address = "127.0.0.2";
+    twinOptions.ahoyPort = findFreeUdpPort();
+    twinOptions.setSerialNumber ("AB12CD34");
+    SimulatedDuverGlove twin (twinOptions);
+
+    // A glove whose address ends as the first one's, on another network: it would stream to the first one's port.
+    auto sameEndingOptions = gloveOptions();
+    sameEndingOptions.address = "127.0.1.1";
+    sameEndingOptions.ahoyPort = findFreeUdpPort();
+    sameEndingOptions.setSerialNumber ("EF56GH78");
+    SimulatedDuverGlove sameEnding (sameEndingOptions);
+    machine.add ("sim1", "127.0.1.2");
+
+    const auto udp = [] (const char* name, const char* serial, const char* address, int commandPort)
+    {
+        return std::make_shared<UDPDiscoveredDevice> (name, serial, juce::IPAddress (address),
+                                                      (juce::uint16) commandPort, (juce::uint16) 9000);
+    };
+
+    const Case cases[] = {
+        { "the glove of another tile",
+          [&] { return listed; },
+          { "Ondo Glove (Right) AB12CD34", "\"Ondo Glove Right\"" } },
+        { "a glove of the same serial number",
+          [&] { return udp ("Ondo Glove (Left)", "AB12CD34", "127.0.0.2", twin.getCommandPort()); },
+          { "AB12CD34", "\"Ondo Glove Right\"" } },
+        { "a glove that would stream to the other tile's port",
+          [&] { return udp ("Ondo Glove (Right)", "EF56GH78", "127.0.1.1", sameEnding.getCommandPort()); },
+          { "UDP port ", "\"Ondo Glove Right\"" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto second = addDuverGlove (1);
+        second->connectToDevice (c.glove());
+        ASSERT_TRUE (waitForState (*second, Glove::disconnected));
+
+        for (auto* words : c.said)
+            EXPECT_TRUE (second->getConnectionProblem().contains (words))
+                << second->getConnectionProblem().toStdString();
+
+        // The first tile keeps its glove, which still sends where it did.
+        EXPECT_EQ ((int) first->getConnectionStateValue().getValue(), (int) Glove::connectedWireless);
+        EXPECT_EQ (right.countReceived ("/wifi/send/port"), toldWhereToSend);
+        EXPECT_EQ (twin.countReceived ("/wifi/send/port") + sameEnding.countReceived ("/wifi/send/port"), 0);
+        manager().removeDeviceWithUniqueId (second->getUniqueId());
+        second.reset();
+        settle();
+    }
+
+    // Nor does a tile that had a glove of that serial number take it by itself, as its watcher would.
+    auto returning = addDuverGlove (1);
+    returning->getTree().setProperty (IDs::SerialNumber, "AB12CD34", nullptr);
+    returning->connectToDeviceWithSerialNumber ("AB12CD34", false);
+    ASSERT_TRUE (waitForState (*returning, Glove::disconnected));
+    EXPECT_TRUE (returning->getConnectionProblem().contains ("\"Ondo Glove Right\""))
+        << returning->getConnectionProblem();
+    EXPECT_EQ (right.countReceived ("/wifi/send/port"), toldWhereToSend);
+    manager().removeDeviceWithUniqueId (returning->getUniqueId());
+    returning.reset();
+    settle();
+
+    // A stream port another program holds: the glove is not told to send there, and the tile says so.
+    manager().removeDeviceWithUniqueId (first->getUniqueId());
+    first.reset();
+    settle();
+    HeldUdpPort held (streamPort);
+    ASSERT_TRUE (held.isHeld());
+    auto third = addDuverGlove (1);
+    third->connectToDevice (listed);
+    ASSERT_TRUE (waitForState (*third, Glove::disconnected));
+    EXPECT_TRUE (third->getConnectionProblem().contains ("UDP port " + juce::String (streamPort)))
+        << third->getConnectionProblem();
+    EXPECT_TRUE (third->getConnectionProblem().contains ("another program")) << third->getConnectionProblem();
+    EXPECT_EQ (right.countReceived ("/wifi/send/port"), toldWhereToSend);
+
+    // Free again, it connects, and the reason is gone.
+    held.release();
+    third->connectToDevice (listed);
+    ASSERT_TRUE (waitForState (*third, Glove::connectedWireless));
+    EXPECT_TRUE (third->getConnectionProblem().isEmpty());
+    manager().removeDeviceWithUniqueId (third->getUniqueId());
+    third.reset();
+    settle();
+}
+
+TEST_F (DuverGloveTest, AGloveThatDoesNotAnswerIsSaidSoOnItsTile)
+{
+    SimulatedDuverGlove board (gloveOptions());
+    const auto listed = discover ("AB12CD34", DiscoveredDevice::udp);
+    ASSERT_NE (listed, nullptr);
+    engine->getOptions().duverAttemptTimeoutMs = 20;
+    board.ignore ("/wifi/send/ip");
+
+    auto glove = addDuverGlove (1);
+    glove->connectToDevice (listed);
+    ASSERT_TRUE (waitForState (*glove, Glove::disconnected));
+    EXPECT_TRUE (glove->getConnectionProblem().contains ("did not answer")) << glove->getConnectionProblem();
+    manager().removeDeviceWithUniqueId (glove->getUniqueId());
+    glove.reset();
+    settle();
 }

@@ -416,11 +416,7 @@ TEST_F (PhoneControllerTest, TwoValuesSentBeforeTheMessageThreadRunsReachTheSimu
 {
     sender.forwardToLoopback = true;
 
-    SimulatedPhoneApp::Options options;
-    options.port = 0;
-    options.korvelPort = discoverer().getAnswerPort();
-    options.announceIntervalMs = 100;
-    SimulatedPhoneApp app (options);
+    SimulatedPhoneApp app (SimulatedPhoneApp::announcingTo (discoverer().getAnswerPort()));
     ASSERT_TRUE (app.isRunning());
     engine->getOptions().phones.ports[0] = app.getPort(); // the call-out goes to the app's port
     ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return discoverer().hasPhone ("sim-phone-1"); }));
@@ -527,10 +523,7 @@ TEST_F (PhoneControllerTest, TheSimulatedPhoneAppStreamsToItsDeviceAndTakesItsCo
 {
     sender.forwardToLoopback = true;
 
-    SimulatedPhoneApp::Options options;
-    options.port = 0;
-    options.korvelPort = discoverer().getAnswerPort();
-    options.announceIntervalMs = 100;
+    auto options = SimulatedPhoneApp::announcingTo (discoverer().getAnswerPort());
     options.rateHz = 100;
     SimulatedPhoneApp app (options);
     ASSERT_TRUE (app.isRunning());
@@ -655,10 +648,7 @@ TEST_F (PhoneControllerTest, AHeldAnswerPortIsNamedKeepsThePhoneDisconnectedAndI
     engine->getOptions().phones.ports[1] = held.getPort();
     sender.forwardToLoopback = true;
 
-    SimulatedPhoneApp::Options options;
-    options.port = 0;
-    options.korvelPort = held.getPort();
-    options.announceIntervalMs = 100;
+    auto options = SimulatedPhoneApp::announcingTo (held.getPort());
     options.rateHz = 100;
     SimulatedPhoneApp app (options);
     ASSERT_TRUE (app.isRunning());

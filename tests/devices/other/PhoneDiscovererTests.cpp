@@ -6,11 +6,13 @@
 #include "support/MessageLoop.h"
 #include "support/PeerOscCodec.h"
 #include "support/RecordingPhoneSender.h"
+#include "support/SimulatedPhoneApp.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <iostream>
 #include <mutex>
 #include <thread>
 
@@ -281,7 +283,11 @@ TEST_F (PhoneDiscovererTest, AnswersForAPhoneFromManyAddressesLeaveItReachedAtTh
     const auto port = discoverer().getAnswerPort();
     const auto answer = PeerOscCodec::encode (phoneInfo ("p1", "192.168.1.40", "Pixel"));
 
-    // The phone's id, answered from 300 addresses of this machine, one after another (each is asked for data).
+    const auto phone = [this]
+    { return std::dynamic_pointer_cast<UDPDiscoveredDevice> (discoverer().getDevice ("p1", DiscoveredDevice::udp)); };
+
+    // The phone's id, answered from 300 addresses of this machine, one after another, half a second apart: each is
+    // asked for data where it came from, once.
     constexpr int numSources = 300;
     std::vector<juce::String> sources;
 
@@ -292,14 +298,14 @@ TEST_F (PhoneDiscovererTest, AnswersForAPhoneFromManyAddressesLeaveItReachedAtTh
         ASSERT_TRUE (from.bindToPort (0, source)) << source;
         ASSERT_EQ (from.write ("127.0.0.1", port, answer.data(), (int) answer.size()), (int) answer.size());
         ASSERT_TRUE (runMessageLoopUntil ([&] { return sender.sent.size() == (size_t) i + 1; })) << source;
-        EXPECT_EQ (sender.sent.back().host, source) << "an answer is asked for data where it came from, once";
+        EXPECT_EQ (sender.sent.back().host, source);
         sources.push_back (source);
+        advance (500);
     }
 
     sender.take();
-    auto phone = std::dynamic_pointer_cast<UDPDiscoveredDevice> (discoverer().getDevice ("p1", DiscoveredDevice::udp));
-    ASSERT_NE (phone, nullptr);
-    EXPECT_LE (phone->ipAddresses.size(), 4) << "a few addresses, not every one that ever answered";
+    ASSERT_NE (phone(), nullptr);
+    EXPECT_LE (phone()->ipAddresses.size(), 4) << "a few addresses, not every one that ever answered";
 
     // Opening the project asks the phone for data: a handful of datagrams, to the latest answers, newest last.
     const auto sentTo = [this]
@@ -326,6 +332,82 @@ TEST_F (PhoneDiscovererTest, AnswersForAPhoneFromManyAddressesLeaveItReachedAtTh
     ASSERT_EQ (vibrated.size(), asked.size());
     EXPECT_EQ (vibrated.back(), "127.0.0.1");
     EXPECT_TRUE (std::equal (vibrated.begin(), vibrated.end() - 1, asked.begin() + 1));
+}
+
+TEST_F (PhoneDiscovererTest, AFloodOfAnswersForThePhoneFromThousandsOfSourcesIsAskedForDataAFewTimesASecond)
+{
+    // The phone itself, on this machine, answering every 100 ms; what the program sends goes over UDP.
+    sender.forwardToLoopback = true;
+    const auto options = SimulatedPhoneApp::announcingTo (discoverer().getAnswerPort());
+    SimulatedPhoneApp app (options);
+    ASSERT_TRUE (app.isRunning());
+    engine->getOptions().phones.ports[0] = app.getPort(); // every address of this machine reaches the app there
+
+    // Its first answer asks it for data at once.
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return app.isStreaming(); }));
+    const auto asked = [&]
+    {
+        const auto commands = app.getCommands();
+        return std::count_if (commands.begin(), commands.end(),
+                              [] (const OscMessage& m) { return m.getAddress() == "/send/me/data"; });
+    };
+
+    // 15 s of answers with its id from 3,000 other sources: addresses of 127.0.0.0/8 and ports, 200 a second, in
+    // batches the message thread takes in before the next.
+    const auto answer = PeerOscCodec::encode (phoneInfo (options.id, "192.168.1.40", "Spoofed"));
+    constexpr int seconds = 15, perBatch = 50, batchesPerSecond = 4;
+    const auto phone = [&]
+    {
+        return std::dynamic_pointer_cast<UDPDiscoveredDevice> (
+            discoverer().getDevice (juce::String (options.id), DiscoveredDevice::udp));
+    };
+    sender.take();
+    const auto askedBefore = asked();
+    int source = 0;
+
+    for (int batch = 0; batch < seconds * batchesPerSecond; ++batch)
+    {
+        juce::String last;
+
+        for (int i = 0; i < perBatch; ++i, ++source)
+        {
+            last = "127.3." + juce::String (source / 250) + "." + juce::String (1 + source % 250);
+            juce::DatagramSocket from (false);
+            ASSERT_TRUE (from.bindToPort (0, last)) << last;
+            ASSERT_EQ (from.write ("127.0.0.1", discoverer().getAnswerPort(), answer.data(), (int) answer.size()),
+                       (int) answer.size());
+        }
+
+        // The batch's last answer taken in (the phone's own may come after it).
+        ASSERT_TRUE (runMessageLoopUntil (
+            [&]
+            {
+                const auto listed = phone();
+                return listed != nullptr && listed->ipAddresses.contains (juce::IPAddress (last));
+            }))
+            << last;
+        advance (1000 / batchesPerSecond);
+    }
+
+    pumpMessages();
+    const auto sent = sender.take();
+
+    // At most two requests a second went out, to the phone's port, and as many reached it.
+    const auto bound = 2 * (seconds + 1);
+    EXPECT_LE ((int) sent.size(), bound) << "of " << source << " answers";
+
+    for (const auto& datagram : sent)
+    {
+        EXPECT_EQ (datagram.address, "/send/me/data");
+        EXPECT_EQ (datagram.port, app.getPort());
+    }
+
+    const auto arrived = [&] { return asked() - askedBefore; };
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return arrived() >= (long) sent.size(); }));
+    EXPECT_LE (arrived(), bound);
+    std::cout << source << " answers from other sources in " << seconds << " s: " << sent.size()
+              << " requests for data sent" << std::endl;
+    EXPECT_LE (phone()->ipAddresses.size(), 4);
 }
 
 TEST_F (PhoneDiscovererTest, APhoneSilentForMoreThanTenSecondsIsForgottenWithAChangeMessage)

@@ -17,12 +17,13 @@ int usage()
 {
     std::cerr << "Usage: duver-glove-sim [--usb] [options]\n"
                  "  --usb             speak SLIP-framed OSC on a pseudo-terminal and print its name\n"
-                 "  --address IP      the address the glove reports (default 127.0.0.1)\n"
+                 "  --address IP      the address the glove reports (default 127.0.0.1, or 127.0.0.2 with --left)\n"
                  "  --command-port P  where it listens for commands (default: a free port)\n"
                  "  --ahoy-port P     where it hears \"/ahoy\" (default 24936)\n"
                  "  --answer-port P   where it answers \"/ahoy\" (default 28537)\n"
                  "  --port-base P     it streams to this plus its last address byte (default 8000)\n"
-                 "  --name TEXT       its name (default \"Ondo Glove (Right) - AB12CD34\", or (Left) with --left)\n"
+                 "  --name TEXT       its name (default \"Ondo Glove (Right) - AB12CD34\", or\n"
+                 "                    \"Ondo Glove (Left) - AB12CD35\" with --left)\n"
                  "  --left            a left glove\n"
                  "  --rate HZ         frames per second (default 50)\n";
     return 2;
@@ -32,7 +33,7 @@ int usage()
 int main (int argc, char** argv)
 {
     SimulatedDuverGlove::Options options;
-    bool named = false;
+    bool named = false, addressed = false;
     options.streamRateHz = 50;
     options.streamButtonEvery = 200; // a press or a release every 4 s, for something to map
 
@@ -52,7 +53,10 @@ int main (int argc, char** argv)
             if (arg == "--usb")
                 options.usb = true;
             else if (arg == "--address")
+            {
                 options.address = value();
+                addressed = true;
+            }
             else if (arg == "--command-port")
                 options.commandPort = std::stoi (value());
             else if (arg == "--ahoy-port")
@@ -80,12 +84,17 @@ int main (int argc, char** argv)
         }
     }
 
-    // A left glove is named as one, as the program lists gloves of a hand by their names.
-    if (options.left && ! named)
-    {
-        options.name = "Ondo Glove (Left) - AB12CD34";
-        options.identity["/name"] = "Ondo Glove (Left)";
-    }
+    // Each hand is a glove of its own, with its own serial number and address; a left glove is named as one, as the
+    // program lists gloves of a hand by their names.
+    const auto address = options.address;
+    const auto name = options.name;
+    options.setHand (options.left);
+
+    if (addressed)
+        options.address = address;
+
+    if (named)
+        options.name = name;
 
     SimulatedDuverGlove glove (options);
 

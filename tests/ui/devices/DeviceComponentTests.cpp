@@ -11,6 +11,7 @@
 #include "ui/InspectorContainerComponent.h"
 #include "ui/UserInterface.h"
 #include "ui/devices/DeviceComponent.h"
+#include "ui/devices/DeviceDiscoveryComponent.h"
 #include "ui/devices/PlainDeviceComponent.h"
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"
@@ -69,6 +70,23 @@ public:
     }
 
     juce::String getIconName() const override { return "test"; }
+};
+
+/** A device whose every chosen board is taken elsewhere, as it says at once. */
+class RefusingDevice final : public StubDevice,
+                             public DeviceConnectionClient
+{
+public:
+    RefusingDevice (DeviceManager& manager, const juce::ValueTree& node)
+        : StubDevice (manager, "RefusingDevice", "Refusing")
+    {
+        setTree (node);
+    }
+
+    void connectToDevice (std::shared_ptr<DiscoveredDevice> device) override
+    {
+        sendConnectionProblem (device->name + " is connected to another tile already.");
+    }
 };
 
 /** The items of a menu and of its sub-menus, as "text (id)", sub-menus as "text: [...]". */
@@ -494,6 +512,31 @@ TEST_F (DeviceTileTest, AConnectClickThatCannotConnectSaysWhyNowOrOnceTheDeviceK
     device->sendConnectionProblem ("Nothing has come from it for 5 seconds.");
     EXPECT_EQ (tile.getConnectionProblemCallout(), nullptr);
     EXPECT_EQ (tile.getConnectButton().getTooltip(), "Nothing has come from it for 5 seconds.");
+}
+
+TEST_F (DeviceTileTest, AConnectChosenInTheConnectionWindowThatCannotGoAheadSaysWhyAtTheTile)
+{
+    engine->devices().registerDeviceKind ("RefusingDevice", "Refusing",
+                                          [] (const juce::ValueTree& node, DeviceManager& manager)
+                                          { return std::make_shared<RefusingDevice> (manager, node); });
+    auto device = addDevice ("RefusingDevice");
+    HookedTile tile (*device, true, false);
+    tile.setSize (tileWidth, tileHeight);
+
+    DiscoveredDeviceManager found (engine->getClock());
+    found.addUdpDevice ("Board", "B-1", juce::IPAddress ("127.0.0.1"), 9000, 9001);
+    DeviceDiscoveryComponent window (*engine, dynamic_cast<DeviceConnectionClient&> (*device), found, {}, "test", 1.0f);
+
+    // The performer took long over the window since the click that opened it: "Connect" asks anew.
+    tile.connectClicked();
+    advance (DeviceComponent::explainAfterClickMs * 4);
+    window.connectToRow (0);
+    auto* callout = tile.getConnectionProblemCallout();
+    ASSERT_NE (callout, nullptr) << "the refused choice said nothing at the tile";
+    EXPECT_EQ (tile.getConnectButton().getTooltip(), "Board is connected to another tile already.");
+    juce::Component::SafePointer<juce::CallOutBox> shown (callout);
+    callout->dismiss();
+    EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return shown == nullptr; }));
 }
 
 TEST_F (DeviceTileTest, AProblemsCalloutGoesWhenTheProblemIsOverOrTheDeviceConnectsAndSaysTheProblemAsItIsNow)
