@@ -703,6 +703,7 @@ void KorvelApplication::closeEveryWindow()
     juce::ModalComponentManager::deleteInstance();
 
     midiPortNotice = nullptr;
+    windowAlerts.closeNotices();
     mainWindow = nullptr;
 
     // The windows' services last, with the tool windows that stay open beside the others.
