@@ -100,6 +100,9 @@ KorvelApplication::KorvelApplication (int oscControlPort, Engine::Options engine
 
     // Windows below the shell (the OSC output editor's pencil button) run the main component's commands, wherever
     // the keyboard focus is.
+    // A notice's window takes the shell's keys too: it asks nothing, so the keyboard stays the user's.
+    windowAlerts.passKeysTo (commandManager.getKeyMappings());
+
     ApplicationCommands::install (
         [this] (juce::CommandID commandID)
         {
@@ -691,6 +694,11 @@ void KorvelApplication::shutdown()
 
     // Only now that the program really ends: until the quit, a firmware image may still be on its way to a glove.
     UserFolders::deleteTemporaryFilesFolder();
+}
+
+juce::ApplicationCommandTarget* KorvelApplication::getNextCommandTarget()
+{
+    return mainWindow != nullptr ? mainWindow->getMainComponent() : nullptr;
 }
 
 void KorvelApplication::closeEveryWindow()

@@ -107,6 +107,9 @@ void WindowAlerts::tell (const AlertSpec& spec)
         window =
             std::make_unique<NoticeWindow> (spec.title, std::make_unique<NoticeComponent> (spec.title, spec.message));
         window->onClose = [shown = window.get()] { shown->setVisible (false); };
+
+        if (keysForNotices != nullptr)
+            window->addKeyListener (keysForNotices);
     }
 
     // Over the other windows, but the keyboard stays where the user is typing.

@@ -20,6 +20,9 @@ public:
     /** In the notice window of its title, shown (without the focus) or added to when already open. */
     void tell (const AlertSpec& spec) override;
 
+    /** Keys pressed in a notice's window go to these (the program's key mappings), as in its main window. */
+    void passKeysTo (juce::KeyListener* keys) noexcept { keysForNotices = keys; }
+
     /** Closes the notice windows, before the program's other windows go. */
     void closeNotices();
 
@@ -28,4 +31,5 @@ public:
 
 private:
     std::map<juce::String, std::unique_ptr<NoticeWindow>> notices;
+    juce::KeyListener* keysForNotices = nullptr;
 };

@@ -864,7 +864,8 @@ TEST_F (MenuAndToolbar, RemoteControlMistakesAreToldWithoutTakingTheMenusOrTheKe
 
     // Told, in one window at most.
     const std::string title ("Remote Control Message Ignored");
-    ASSERT_TRUE (waitForWindowTitled (title).has_value()) << "nothing told; windows:" << listWindows();
+    const auto notice = waitForWindowTitled (title);
+    ASSERT_TRUE (notice.has_value()) << "nothing told; windows:" << listWindows();
     x->settle (1000);
     shoot ("told");
     int notices = 0;
@@ -874,20 +875,20 @@ TEST_F (MenuAndToolbar, RemoteControlMistakesAreToldWithoutTakingTheMenusOrTheKe
 
     EXPECT_EQ (notices, 1) << listWindows();
 
-    // The menus and the keys are the user's: the File menu opens, and Ctrl+Q quits.
+    // The menus and the keys are the user's: the File menu opens, and Ctrl+Q quits, pressed in the notice too.
     const auto popup = openMenu (fileMenu);
     ASSERT_NE (popup.id, 0u) << "the File menu did not open while the notice stood";
     x->pressKey ("Escape");
     EXPECT_TRUE (x->waitForWindowToClose (popup, 5000));
 
-    x->focus (mainWindow);
+    x->focus (*notice);
     x->pressKey ("ctrl+q");
     const bool ended = korvel->waitForExit (30000);
 
     if (! ended)
         shoot ("failed-ctrl-q");
 
-    ASSERT_TRUE (ended) << "Ctrl+Q did not quit while the notice stood";
+    ASSERT_TRUE (ended) << "Ctrl+Q in the notice did not quit";
     EXPECT_EQ (korvel->getExitCode(), 0);
 }
 
