@@ -16,14 +16,16 @@
     acts on the model directly, on the message thread, outside the undo history.
 
     Its datagrams are read by the program's own OSC decoder on a receiving
-    thread, which hands its requests on to the message thread coalesced (the
-    latest scene wins, and so on for each kind: see OscControlRequests), so
-    that a flood leaves no queue of switches behind; bundles are ignored. A message it cannot take (an address it does
-   not answer, one of its addresses with arguments it does not take, bytes that are no OSC message) is ignored too, and
-   the user is told in a notice what came and what the address takes: once for each address, once for all the addresses
-    not answered, and once for the unreadable, so that a sender that repeats
-    its mistake does not bury the screen. The notice asks nothing: it leaves
-    the keys and menus to the user (Alerts::tell).
+    thread, which hands its requests on to the message thread coalesced (of
+    each kind the latest counts: see OscControlRequests), so that a flood
+    leaves no queue of switches behind; bundles are ignored. A message it
+    cannot take (an address it does not answer, one of its addresses with
+    arguments it does not take, bytes that are no OSC message) is ignored
+    too, and the user is told in a notice what came and what the address
+    takes: once for each address, once for all the addresses not answered,
+    and once for the unreadable, so that a sender that repeats its mistake
+    does not bury the screen. The notice asks nothing: it leaves the keys and
+    menus to the user (Alerts::tell).
 */
 class KorvelOscControl final : private OscReceiver::Listener
 {
