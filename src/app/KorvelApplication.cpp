@@ -100,6 +100,9 @@ KorvelApplication::KorvelApplication (int oscControlPort, Engine::Options engine
 
     // Windows below the shell (the OSC output editor's pencil button) run the main component's commands, wherever
     // the keyboard focus is.
+    // A notice's window takes the shell's keys too: it asks nothing, so the keyboard stays the user's.
+    windowAlerts.passKeysTo (commandManager.getKeyMappings());
+
     ApplicationCommands::install (
         [this] (juce::CommandID commandID)
         {
@@ -703,6 +706,11 @@ void KorvelApplication::shutdown()
     UserFolders::deleteTemporaryFilesFolder();
 }
 
+juce::ApplicationCommandTarget* KorvelApplication::getNextCommandTarget()
+{
+    return mainWindow != nullptr ? mainWindow->getMainComponent() : nullptr;
+}
+
 void KorvelApplication::closeEveryWindow()
 {
     // A chooser's window belongs to the chooser, not to the framework: it goes with its chooser, first.
@@ -713,6 +721,7 @@ void KorvelApplication::closeEveryWindow()
     juce::ModalComponentManager::deleteInstance();
 
     midiPortNotice = nullptr;
+    windowAlerts.closeNotices();
     mainWindow = nullptr;
 
     // The windows' services last, with the tool windows that stay open beside the others.

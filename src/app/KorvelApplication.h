@@ -106,6 +106,9 @@ public:
     void memoryWarningReceived() override {}
     bool backButtonPressed() override { return false; }
 
+    /** The main component, for commands asked for where no window of its own takes them (a key in a notice). */
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+
     /**
         Shows the licence agreement in a modal window for as long as it has not
         been agreed to. Returns false when the user quit instead.

@@ -21,6 +21,8 @@ Alerts& Engine::getAlerts() const noexcept
     return loggedAlerts();
 }
 
+void Alerts::tell (const AlertSpec& spec) { show (spec, {}); }
+
 void Alerts::showWithTextFields (const AlertSpec& spec, std::function<void (int, const juce::StringArray&)> onResult)
 {
     juce::StringArray texts;

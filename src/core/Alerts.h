@@ -64,6 +64,14 @@ public:
     */
     virtual void showWithTextFields (const AlertSpec& spec,
                                      std::function<void (int result, const juce::StringArray& texts)> onResult);
+
+    /**
+        A notice that asks nothing, for what comes from outside at any moment
+        (a remote controller's mistake): shown without taking the keyboard or
+        the menus from the user, notices of one title sharing one window.
+        Its buttons are not shown. By default, as show without an answer.
+    */
+    virtual void tell (const AlertSpec& spec);
 };
 
 /** Where alerts go until the program hands its engine its windows: standard error, and no answer ever comes. */

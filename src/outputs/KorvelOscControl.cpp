@@ -6,6 +6,7 @@
 #include "outputs/GlobalMuteOutputDevice.h"
 
 #include <iostream>
+#include <utility>
 
 namespace
 {
@@ -17,24 +18,6 @@ juce::ValueTree getArrangementTree (ArrangementControl* control)
 int getCurrentSceneIndex (ArrangementControl* control)
 {
     return (int) getArrangementTree (control).getProperty (IDs::CurrentScene, 0);
-}
-
-/** A switch posted to be carried out in a later turn of the message loop. */
-struct KorvelOscControlMessage final : public juce::Message
-{
-    KorvelOscControlMessage (const juce::Identifier& k, int i) : kind (k), index (i) {}
-
-    const juce::Identifier kind; // SCENE or ARRANGEMENT
-    const int index;
-};
-
-/** From index, one step forward or back through count entries, wrapping round. */
-int step (int index, int count, bool forward)
-{
-    if (forward)
-        return (int) (((juce::int64) index + 1) % count);
-
-    return (index < 1 ? count : index) - 1;
 }
 } // namespace
 
@@ -56,7 +39,7 @@ KorvelOscControl::KorvelOscControl (Engine& engineToControl, int port) : engine 
         spec.buttons = { { "OK", 0 } };
 
         // Once the program's window is up: shown while it is being made, the alert would lie under it.
-        engine.callAfterDelay (0, [&shownBy = engine, spec] { shownBy.getAlerts().show (spec, {}); });
+        engine.callAfterDelay (0, [&shownBy = engine, spec] { shownBy.getAlerts().tell (spec); });
     }
 }
 
@@ -71,9 +54,17 @@ int KorvelOscControl::getBoundPort() const { return receiver.getBoundPort(); }
 void KorvelOscControl::oscMessageReceived (const OscMessage& message)
 {
     if (const auto command = OscControlCommand::read (message))
-        requests.post (*command);
+    {
+        // One wake-up for however many requests come before the message thread takes them.
+        if (waiting.add (*command))
+            requests.wake();
+        else
+            requests.post (*command);
+    }
     else
+    {
         noteIgnored (message);
+    }
 }
 
 void KorvelOscControl::noteIgnored (const OscMessage& message)
@@ -144,96 +135,82 @@ void KorvelOscControl::tell (const IgnoredMessage& ignored)
         const auto form = OscControlCommand::formOf ((OscControlCommand::Kind) ignored.reason);
         spec.message = where + " ignored \"" + address + "\" with " +
                        (tags.isEmpty() ? juce::String ("no arguments") : "the arguments \"" + tags + "\"") +
-                       ": it takes " + form.arguments + ", for example\n\noscsend localhost " + port + " " +
-                       form.example + "\n\nKorvel says this once: later messages to \"" + address +
+                       ": it takes " + juce::String (form.arguments) + ", for example\n\noscsend localhost " + port +
+                       " " + juce::String (form.example) + "\n\nKorvel says this once: later messages to \"" + address +
                        "\" that it cannot take are ignored without a word.";
     }
 
-    engine.getAlerts().show (spec, {});
+    engine.getAlerts().tell (spec);
 }
 
-void KorvelOscControl::carryOut (const OscControlCommand& command)
+void KorvelOscControl::carryOutWaiting()
 {
-    using Kind = OscControlCommand::Kind;
-    auto* control = engine.findProvided<ArrangementControl>();
+    using Flag = OscControlRequests::Flag;
 
-    const auto postRequest = [this] (const juce::Identifier& kind, int index)
-    { postMessage (new KorvelOscControlMessage (kind, index)); };
+    // Everything is taken, whatever can be carried out: nothing waits for the next wake-up.
+    const auto taken = waiting.take();
+    waiting.takeSceneFlags ([this] (int scene, Flag global, Flag exclusive)
+                            { setSceneFlags (scene, global, exclusive); });
 
-    const auto stepScene = [&] (bool forward)
-    {
-        if (const auto count = getArrangementTree (control).getNumChildren(); count > 0)
-            postRequest (IDs::SCENE, step (getCurrentSceneIndex (control), count, forward));
-    };
-
-    const auto stepArrangement = [&] (bool forward)
-    {
-        if (control == nullptr)
-            return;
-
-        if (const auto count = control->getNumArrangements(); count > 0)
-            postRequest (IDs::ARRANGEMENT, step (control->getCurrentArrangementIndex(), count, forward));
-    };
-
-    // Sets one flag of a scene of the current arrangement and, when it is set, clears the other.
-    const auto setSceneFlag = [&] (const juce::Identifier& flag, const juce::Identifier& exclusiveWith)
-    {
-        auto scene = getArrangementTree (control).getChild (command.index);
-
-        if (! scene.isValid())
-            return;
-
-        scene.setProperty (flag, command.value, nullptr);
-
-        if (command.value != 0)
-            scene.setProperty (exclusiveWith, false, nullptr);
-    };
-
-    switch (command.kind)
-    {
-        case Kind::scene: postRequest (IDs::SCENE, command.index); break;
-        case Kind::sceneNext: stepScene (true); break;
-        case Kind::scenePrevious: stepScene (false); break;
-        case Kind::sceneAlwaysActive: setSceneFlag (IDs::IsGlobal, IDs::IgnoreGlobalScenes); break;
-        case Kind::sceneExclusive: setSceneFlag (IDs::IgnoreGlobalScenes, IDs::IsGlobal); break;
-
-        case Kind::sendInitialisers:
-            if (control != nullptr)
-                control->sendInitialisersOfScene (getCurrentSceneIndex (control));
-            break;
-
-        case Kind::sendExitMessages:
-            if (control != nullptr)
-                control->sendExitMessagesOfScene (getCurrentSceneIndex (control));
-            break;
-
-        case Kind::arrangement: postRequest (IDs::ARRANGEMENT, command.index); break;
-        case Kind::arrangementNext: stepArrangement (true); break;
-        case Kind::arrangementPrevious: stepArrangement (false); break;
-
-        case Kind::globalMute: GlobalMuteOutputDevice::setGlobalMute (engine, command.value != 0); break;
-    }
-}
-
-void KorvelOscControl::handleMessage (const juce::Message& message)
-{
-    const auto* request = dynamic_cast<const KorvelOscControlMessage*> (&message);
+    if (taken.mute.has_value())
+        GlobalMuteOutputDevice::setGlobalMute (engine, *taken.mute != 0);
 
     auto* control = engine.findProvided<ArrangementControl>();
 
-    if (request == nullptr || request->index < 0 || control == nullptr)
+    if (control == nullptr)
         return;
 
-    if (request->kind == IDs::SCENE)
-    {
-        if (request->index < getArrangementTree (control).getNumChildren())
-            control->setCurrentActiveScene (request->index);
-    }
-    else if (request->kind == IDs::ARRANGEMENT)
+    // What the scene sends goes first, from the scene current when it was asked for, before any switch.
+    if (taken.sendInitialisers)
+        control->sendInitialisersOfScene (getCurrentSceneIndex (control));
+
+    if (taken.sendExitMessages)
+        control->sendExitMessagesOfScene (getCurrentSceneIndex (control));
+
+    // The arrangement before the scene: a scene asked for is one of the arrangement current then.
+    if (taken.arrangement.isAsked())
     {
         auto managerTree = control->getArrangementManagerTree();
+        const auto index = OscControlRequests::destination (taken.arrangement, control->getCurrentArrangementIndex(),
+                                                            control->getNumArrangements());
 
-        if (request->index < managerTree.getNumChildren())
-            managerTree.setProperty (IDs::CurrentArrangement, request->index, nullptr);
+        if (index.has_value() && juce::isPositiveAndBelow (*index, managerTree.getNumChildren()))
+            managerTree.setProperty (IDs::CurrentArrangement, *index, nullptr);
     }
+
+    if (taken.scene.isAsked())
+    {
+        const auto numScenes = getArrangementTree (control).getNumChildren();
+        const auto index = OscControlRequests::destination (taken.scene, getCurrentSceneIndex (control), numScenes);
+
+        if (index.has_value() && juce::isPositiveAndBelow (*index, numScenes))
+            control->setCurrentActiveScene (*index);
+    }
+}
+
+void KorvelOscControl::setSceneFlags (int sceneIndex, OscControlRequests::Flag global,
+                                      OscControlRequests::Flag exclusive)
+{
+    auto scene = getArrangementTree (engine.findProvided<ArrangementControl>()).getChild (sceneIndex);
+
+    if (! scene.isValid())
+        return;
+
+    for (const auto& [flag, property] :
+         { std::pair { global, IDs::IsGlobal }, std::pair { exclusive, IDs::IgnoreGlobalScenes } })
+    {
+        if (flag.change == OscControlRequests::Flag::Change::set)
+            scene.setProperty (property, flag.value, nullptr);
+        else if (flag.change == OscControlRequests::Flag::Change::cleared)
+            scene.setProperty (property, false, nullptr);
+    }
+}
+
+void KorvelOscControl::setFlagsOfSceneBeyondSlots (const OscControlCommand& command)
+{
+    using Flag = OscControlRequests::Flag;
+    const Flag flag { Flag::Change::set, command.value };
+    const Flag cleared { command.value != 0 ? Flag::Change::cleared : Flag::Change::none, 0 };
+    const bool global = command.kind == OscControlCommand::Kind::sceneAlwaysActive;
+    setSceneFlags (command.index, global ? flag : cleared, global ? cleared : flag);
 }

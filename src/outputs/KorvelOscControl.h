@@ -3,9 +3,8 @@
 #include "core/Engine.h"
 #include "core/MessageThreadMailbox.h"
 #include "outputs/OscControlCommand.h"
+#include "outputs/OscControlRequests.h"
 #include "outputs/OscReceiver.h"
-
-#include <juce_events/juce_events.h>
 
 #include <array>
 #include <atomic>
@@ -17,22 +16,24 @@
     acts on the model directly, on the message thread, outside the undo history.
 
     Its datagrams are read by the program's own OSC decoder on a receiving
-    thread, which passes each request on to the message thread; bundles are
-    ignored. A message it cannot take (an address it does not answer, one of
-    its addresses with arguments it does not take, bytes that are no OSC
-    message) is ignored too, and the user is told in a notice what came and
-    what the address takes: once for each address, once for all the addresses
-    not answered, and once for the unreadable, so that a sender that repeats
-    its mistake does not bury the screen.
+    thread, which hands its requests on to the message thread coalesced (of
+    each kind the latest counts: see OscControlRequests), so that a flood
+    leaves no queue of switches behind; bundles are ignored. A message it
+    cannot take (an address it does not answer, one of its addresses with
+    arguments it does not take, bytes that are no OSC message) is ignored
+    too, and the user is told in a notice what came and what the address
+    takes: once for each address, once for all the addresses not answered,
+    and once for the unreadable, so that a sender that repeats its mistake
+    does not bury the screen. The notice asks nothing: it leaves the keys and
+    menus to the user (Alerts::tell).
 */
-class KorvelOscControl final : private OscReceiver::Listener,
-                               private juce::MessageListener
+class KorvelOscControl final : private OscReceiver::Listener
 {
 public:
     static constexpr int defaultPort = 8888;
 
-    /** Requests waiting for the message thread at most: a flood beyond them is dropped, not queued without end. */
-    static constexpr int maxWaitingRequests = 256;
+    /** Flag requests for scenes beyond those OscControlRequests keeps that wait at most; more are dropped. */
+    static constexpr int maxWaitingRequests = 64;
 
     /**
         Listens at once and acts on the engine's arrangements and project; a
@@ -57,15 +58,21 @@ private:
     static constexpr int unansweredAddress = 11, unreadableMessage = 12;
 
     void oscMessageReceived (const OscMessage& message) override;
-    void handleMessage (const juce::Message& message) override;
-    void carryOut (const OscControlCommand& command);
+    void carryOutWaiting();
+    void setSceneFlags (int scene, OscControlRequests::Flag global, OscControlRequests::Flag exclusive);
+    void setFlagsOfSceneBeyondSlots (const OscControlCommand& command);
     void noteIgnored (const OscMessage& message);
     void tell (const IgnoredMessage& ignored);
 
     Engine& engine;
 
+    // What the requests add up to, taken on the message thread in one pass after one wake-up.
+    OscControlRequests waiting;
+
+    // The wake-up, and the few requests OscControlRequests does not keep, in their order, before the rest.
     MessageThreadMailbox<OscControlCommand, maxWaitingRequests> requests { [this] (OscControlCommand& command)
-                                                                           { carryOut (command); } };
+                                                                           { setFlagsOfSceneBeyondSlots (command); },
+                                                                           [this] { carryOutWaiting(); } };
 
     // The reasons told so far, one bit each: each is told once, whatever comes after.
     std::atomic<std::uint32_t> toldReasons { 0 };

@@ -37,27 +37,36 @@ std::optional<int> readIndex (const OscMessage& message, int argumentIndex)
     return std::nullopt;
 }
 
-/** An address answered, and the request it makes. */
+/** An address answered, the request it makes, what it takes in words, and the arguments of an example that works. */
 struct Entry
 {
     const char* address;
     OscControlCommand::Kind kind;
+    const char* arguments;
+    const char* exampleArguments; // as oscsend writes them after the address; empty for none
 };
 
 using Kind = OscControlCommand::Kind;
 
+constexpr const char* oneScene = "one number, the scene counted from 1 (an int32, or a float32 cut to a whole number)";
+constexpr const char* oneArrangement =
+    "one number, the arrangement counted from 1 (an int32, or a float32 cut to a whole number)";
+constexpr const char* numberAndFlag =
+    "two numbers, the scene counted from 1 and then the flag (1 sets it, 0 clears it), "
+    "each an int32 or a float32";
+
 const Entry addresses[] = {
-    { "/scene", Kind::scene },
-    { "/scene/next", Kind::sceneNext },
-    { "/scene/alwaysactive", Kind::sceneAlwaysActive },
-    { "/scene/exclusive", Kind::sceneExclusive },
-    { "/scene/previous", Kind::scenePrevious },
-    { "/scene/send/initialisers", Kind::sendInitialisers },
-    { "/scene/send/exitmessages", Kind::sendExitMessages },
-    { "/arrangement", Kind::arrangement },
-    { "/arrangement/next", Kind::arrangementNext },
-    { "/arrangement/previous", Kind::arrangementPrevious },
-    { "/global/mute", Kind::globalMute },
+    { "/scene", Kind::scene, oneScene, "i 2" },
+    { "/scene/next", Kind::sceneNext, "no arguments", "" },
+    { "/scene/alwaysactive", Kind::sceneAlwaysActive, numberAndFlag, "ii 2 1" },
+    { "/scene/exclusive", Kind::sceneExclusive, numberAndFlag, "ii 2 1" },
+    { "/scene/previous", Kind::scenePrevious, "no arguments", "" },
+    { "/scene/send/initialisers", Kind::sendInitialisers, "no arguments", "" },
+    { "/scene/send/exitmessages", Kind::sendExitMessages, "no arguments", "" },
+    { "/arrangement", Kind::arrangement, oneArrangement, "i 2" },
+    { "/arrangement/next", Kind::arrangementNext, "no arguments", "" },
+    { "/arrangement/previous", Kind::arrangementPrevious, "no arguments", "" },
+    { "/global/mute", Kind::globalMute, "exactly one int32, 1 to mute and 0 to unmute", "i 1" },
 };
 } // namespace
 
@@ -72,29 +81,13 @@ std::optional<OscControlCommand::Kind> OscControlCommand::kindOf (const std::str
 
 OscControlCommand::Form OscControlCommand::formOf (Kind kind)
 {
-    switch (kind)
+    for (const auto& e : addresses)
     {
-        case Kind::scene:
-            return { "one number, the scene counted from 1 (an int32, or a float32 cut to a whole number)",
-                     "/scene i 2" };
-        case Kind::arrangement:
-            return { "one number, the arrangement counted from 1 (an int32, or a float32 cut to a whole number)",
-                     "/arrangement i 2" };
-        case Kind::sceneAlwaysActive:
-            return { "two numbers, the scene counted from 1 and then the flag (1 sets it, 0 clears it), each an "
-                     "int32 or a float32",
-                     "/scene/alwaysactive ii 2 1" };
-        case Kind::sceneExclusive:
-            return { "two numbers, the scene counted from 1 and then the flag (1 sets it, 0 clears it), each an "
-                     "int32 or a float32",
-                     "/scene/exclusive ii 2 1" };
-        case Kind::globalMute: return { "exactly one int32, 1 to mute and 0 to unmute", "/global/mute i 1" };
-        case Kind::sceneNext: return { "no arguments", "/scene/next" };
-        case Kind::scenePrevious: return { "no arguments", "/scene/previous" };
-        case Kind::sendInitialisers: return { "no arguments", "/scene/send/initialisers" };
-        case Kind::sendExitMessages: return { "no arguments", "/scene/send/exitmessages" };
-        case Kind::arrangementNext: return { "no arguments", "/arrangement/next" };
-        case Kind::arrangementPrevious: return { "no arguments", "/arrangement/previous" };
+        if (e.kind != kind)
+            continue;
+
+        const std::string example (e.exampleArguments);
+        return { e.arguments, e.address + (example.empty() ? "" : " " + example) };
     }
 
     return { "no arguments", "" };

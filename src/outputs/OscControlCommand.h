@@ -3,6 +3,7 @@
 #include "outputs/OscMessage.h"
 
 #include <optional>
+#include <string>
 
 /**
     One request to the OSC remote control, read from a message on the
@@ -41,8 +42,8 @@ struct OscControlCommand
     /** What an address of this kind takes, in words, and a message that has it right, as oscsend writes one. */
     struct Form
     {
-        const char* arguments;
-        const char* example;
+        std::string arguments;
+        std::string example;
     };
 
     static Form formOf (Kind kind);

@@ -1,8 +1,8 @@
 #include "ui/NoticeComponent.h"
 
-#include "ui/look/ThemeColours.h"
 #include "ui/look/PanelDrawing.h"
 #include "ui/look/Styles.h"
+#include "ui/look/ThemeColours.h"
 
 NoticeComponent::NoticeComponent (const juce::String& titleText, const juce::String& bodyText)
 {
@@ -28,6 +28,12 @@ NoticeComponent::NoticeComponent (const juce::String& titleText, const juce::Str
         addAndMakeVisible (child);
 
     setSize (initialWidth, initialHeight);
+}
+
+void NoticeComponent::addText (const juce::String& paragraph)
+{
+    text.setText (text.getText() + "\n\n" + paragraph, false);
+    text.moveCaretToEnd();
 }
 
 void NoticeComponent::paint (juce::Graphics& g)

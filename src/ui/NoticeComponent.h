@@ -24,6 +24,9 @@ public:
     juce::String getTitle() const { return title.getText(); }
     juce::String getText() const { return text.getText(); }
 
+    /** Adds a paragraph after the text, and shows it. */
+    void addText (const juce::String& paragraph);
+
     void paint (juce::Graphics& g) override;
     void resized() override;
 

@@ -107,3 +107,35 @@ void WindowAlerts::showWithTextFields (const AlertSpec& spec,
                                  }),
                              true);
 }
+
+void WindowAlerts::tell (const AlertSpec& spec)
+{
+    auto& window = notices[spec.title];
+
+    if (window != nullptr && window->isVisible())
+    {
+        window->getNotice().addText (spec.message);
+    }
+    else
+    {
+        // A window closed earlier is only hidden, by its own button: it goes now that it is not in its own call.
+        window =
+            std::make_unique<NoticeWindow> (spec.title, std::make_unique<NoticeComponent> (spec.title, spec.message));
+        window->onClose = [shown = window.get()] { shown->setVisible (false); };
+
+        if (keysForNotices != nullptr)
+            window->addKeyListener (keysForNotices);
+    }
+
+    // Over the other windows, but the keyboard stays where the user is typing.
+    window->toFront (false);
+}
+
+void WindowAlerts::closeNotices() { notices.clear(); }
+
+NoticeWindow* WindowAlerts::findNotice (const juce::String& title) const
+{
+    const auto found = notices.find (title);
+    return found != notices.end() && found->second != nullptr && found->second->isVisible() ? found->second.get()
+                                                                                            : nullptr;
+}

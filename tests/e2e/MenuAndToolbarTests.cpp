@@ -912,6 +912,57 @@ TEST_F (MenuAndToolbar, AFloodOfUnknownOscTypeTagsLeavesTheRemoteControlAnswerin
     EXPECT_LE (reportLines, 10);
 }
 
+TEST_F (MenuAndToolbar, RemoteControlMistakesAreToldWithoutTakingTheMenusOrTheKeys)
+{
+    writeSettings ({});
+    startProgram();
+    ASSERT_NE (mainWindow.id, 0u);
+
+    // A desk that sends the scene as a string, stray addresses, bytes that are no OSC: mistakes of four kinds.
+    const std::vector<std::vector<std::uint8_t>> mistakes {
+        { '/', 's', 'c', 'e', 'n', 'e', 0, 0, ',', 's', 0, 0, '2', 0, 0, 0 },
+        { '/', '1', '/', 'f', 'a', 'd', 'e', 'r', '1', 0, 0, 0, ',', 'f', 0, 0, 0x3f, 0, 0, 0 },
+        { '/', 'n', 'o', 't', 'h', 'i', 'n', 'g', 0, 0, 0, 0, ',', 0, 0, 0 },
+        { '/', 'g', 'l', 'o', 'b', 'a', 'l', '/', 'm', 'u', 't', 'e', 0, 0, 0, 0, ',', 'f', 0, 0, 0x3f, 0x80, 0, 0 },
+        { 'n', 'o', ' ', 'o', 's', 'c' },
+    };
+
+    juce::DatagramSocket sender;
+
+    for (int round = 0; round < 3; ++round)
+        for (const auto& bytes : mistakes)
+            sender.write ("127.0.0.1", user.controlPort, bytes.data(), (int) bytes.size());
+
+    // Told, in one window at most.
+    const std::string title ("Remote Control Message Ignored");
+    const auto notice = waitForWindowTitled (title);
+    ASSERT_TRUE (notice.has_value()) << "nothing told; windows:" << listWindows();
+    x->settle (1000);
+    shoot ("told");
+    int notices = 0;
+
+    for (const auto& w : x->getWindows())
+        notices += w.title == title ? 1 : 0;
+
+    EXPECT_EQ (notices, 1) << listWindows();
+
+    // The menus and the keys are the user's: the File menu opens, and Ctrl+Q quits, pressed in the notice too.
+    const auto popup = openMenu (fileMenu);
+    ASSERT_NE (popup.id, 0u) << "the File menu did not open while the notice stood";
+    x->pressKey ("Escape");
+    EXPECT_TRUE (x->waitForWindowToClose (popup, 5000));
+
+    x->focus (*notice);
+    x->pressKey ("ctrl+q");
+    const bool ended = korvel->waitForExit (30000);
+
+    if (! ended)
+        shoot ("failed-ctrl-q");
+
+    ASSERT_TRUE (ended) << "Ctrl+Q in the notice did not quit";
+    EXPECT_EQ (korvel->getExitCode(), 0);
+}
+
 TEST_F (MenuAndToolbar, TheEditAndToolsMenusEditTheSceneAndOpenTheirWindows)
 {
     writeSettings ({});

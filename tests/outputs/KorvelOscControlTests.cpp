@@ -315,8 +315,10 @@ TEST_F (OscControlTest, AMessageItCannotTakeIsToldOnceForEachAddressWithAnExampl
     ASSERT_EQ (alerts.shown.size(), before + 1);
     EXPECT_TRUE (lastMessage().contains ("a datagram that is not an OSC message it can read")) << lastMessage();
 
-    // None of it asked anything of the user, nor changed anything but the one flag.
-    EXPECT_EQ (alerts.getNumOpen(), (int) alerts.shown.size());
+    // None of it asked anything of the user (a notice takes neither keys nor menus), nor changed anything but the one
+    // flag.
+    EXPECT_EQ (alerts.numTold, (int) alerts.shown.size());
+    EXPECT_EQ (alerts.getNumOpen(), 0);
     EXPECT_FALSE ((bool) scene (2)[IDs::IgnoreGlobalScenes]);
     EXPECT_EQ (currentScene(), 0);
 }
@@ -415,6 +417,7 @@ TEST_F (OscControlTest, ThePortIsItsAlone)
     EXPECT_EQ (second.getBoundPort(), -1);
     advance (1);
     ASSERT_EQ (alerts.shown.size(), 1u);
+    EXPECT_EQ (alerts.numTold, 1) << "a notice that takes neither the keys nor the menus";
     EXPECT_EQ (alerts.shown[0].title, "Remote Control Off");
     EXPECT_TRUE (alerts.shown[0].message.contains ("UDP port " + juce::String (control->getBoundPort())))
         << alerts.shown[0].message;

@@ -47,6 +47,13 @@ public:
               });
     }
 
+    /** A notice that asks nothing: recorded with the alerts shown, counted, and never open for an answer. */
+    void tell (const AlertSpec& spec) override
+    {
+        shown.push_back (spec);
+        ++numTold;
+    }
+
     /** Answers the oldest open alert with the given button result. Returns false when none is open. */
     bool answer (int result) { return open.answerOldest (result); }
 
@@ -68,6 +75,7 @@ public:
     int getNumOpen() const { return open.size(); }
 
     std::vector<AlertSpec> shown;
+    int numTold = 0;
     std::optional<int> answerWith;
     juce::StringArray typedTexts;
 

@@ -80,3 +80,43 @@ TEST (WindowAlerts, AClickOnlyButtonAnswersToNoKey)
     testing_support::pumpMessages();
     EXPECT_EQ (clicked, 1);
 }
+
+// What comes from outside while the user works: one window for each title, which takes no input away.
+TEST (WindowAlerts, NoticesOfOneTitleShareAWindowThatIsNotModal)
+{
+    WindowAlerts alerts;
+    AlertSpec first, second;
+    first.title = second.title = "Remote Control Message Ignored";
+    first.message = "The first mistake.";
+    second.message = "The second mistake.";
+    first.buttons = { { "OK", 0 } };
+
+    alerts.tell (first);
+    alerts.tell (second);
+    testing_support::pumpMessages();
+
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    auto* window = alerts.findNotice (first.title);
+    ASSERT_NE (window, nullptr);
+    EXPECT_TRUE (window->getNotice().getText().contains ("The first mistake."));
+    EXPECT_TRUE (window->getNotice().getText().contains ("The second mistake."));
+
+    int windows = 0;
+
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        windows += juce::Desktop::getInstance().getComponent (i)->getName() == first.title ? 1 : 0;
+
+    EXPECT_EQ (windows, 1);
+
+    // Its OK closes it; the next notice opens it again, with only what is new.
+    testing_support::findChild<juce::TextButton> (*window, "OK")->triggerClick();
+    testing_support::pumpMessages();
+    EXPECT_EQ (alerts.findNotice (first.title), nullptr);
+
+    AlertSpec third = second;
+    third.message = "The third mistake.";
+    alerts.tell (third);
+    ASSERT_NE (alerts.findNotice (first.title), nullptr);
+    EXPECT_EQ (alerts.findNotice (first.title)->getNotice().getText(), "The third mistake.");
+    alerts.closeNotices();
+}

@@ -1,0 +1,327 @@
+// The remote control of the built program flooded on its own port over
+// loopback, as a desk gone wrong or a stray sender would: valid requests of
+// every kind and garbage, as fast as one socket sends them. What the flood
+// leaves must end with it, the next "/scene" must make one switch, and
+// SIGTERM must end the program at once, during the flood and after it. The
+// scenes' initialisers, sent to the program's MIDI port double, show each
+// switch. Screenshots go to remote-control/ beside this test program.
+
+#include "OwnXServer.h"
+#include "PerformerSession.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <iostream>
+#include <random>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+namespace
+{
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr int numScenes = 3;
+
+/** Initialisers of each scene: a switch is as much work as in a show's project. */
+constexpr int outputsPerScene = 150;
+
+/** The controller number of scene n's initialiser. */
+constexpr int initialiserController (int scene) { return 20 + scene; }
+
+/** An OSC 1.0 message of int32 and string arguments, as a desk sends one. */
+std::vector<std::uint8_t> oscMessage (const std::string& address,
+                                      const std::vector<std::variant<int, std::string>>& args)
+{
+    const auto padded = [] (std::vector<std::uint8_t>& bytes, const std::string& text)
+    {
+        bytes.insert (bytes.end(), text.begin(), text.end());
+        bytes.resize (bytes.size() + 4 - text.size() % 4, 0);
+    };
+
+    std::vector<std::uint8_t> bytes;
+    std::string tags (",");
+
+    for (const auto& a : args)
+        tags += std::holds_alternative<int> (a) ? 'i' : 's';
+
+    padded (bytes, address);
+    padded (bytes, tags);
+
+    for (const auto& a : args)
+    {
+        if (const auto* i = std::get_if<int> (&a))
+            for (int shift = 24; shift >= 0; shift -= 8)
+                bytes.push_back ((std::uint8_t) ((std::uint32_t) *i >> shift));
+        else
+            padded (bytes, std::get<std::string> (a));
+    }
+
+    return bytes;
+}
+
+class RemoteControlSession : public PerformerSession
+{
+protected:
+    juce::String screenshotFolder() const override
+    {
+        return juce::String ("remote-control/") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    }
+
+    /** Three scenes, the first current; each sends one controller to the program's MIDI port as its initialiser. */
+    static juce::String project()
+    {
+        juce::String scenes;
+
+        for (int n = 1; n <= numScenes; ++n)
+        {
+            juce::String outputs;
+
+            for (int i = 0; i < outputsPerScene; ++i)
+                outputs << "          <MAPPINGOUTPUT UniqueId=\"" << (1765900000000 + 100 * n + i)
+                        << "\" Mute=\"0\" Solo=\"0\" Name=\"\" Initialiser=\"1\" ExitMessage=\"0\" OutputValue=\"1\">\n"
+                           "            <MIDIOUTPUT MessageType=\"3\" Channel=\"1\" MIDINumber=\""
+                        << initialiserController (n)
+                        << "\" Mute=\"0\" Solo=\"0\" MidiOutputPort=\"Korvel\" NoteLength=\"1000\"/>\n"
+                           "          </MAPPINGOUTPUT>\n";
+
+            scenes << "      <SCENE Title=\"Scene " << n
+                   << "\" IsGlobal=\"0\" IgnoreGlobalScenes=\"0\" IsStartUpScene=\"0\" Description=\"\" Colour=\"\">\n"
+                      "        <MAPPINGINPUTLIST/>\n"
+                      "        <MAPPINGOUTPUTLIST>\n"
+                   << outputs
+                   << "        </MAPPINGOUTPUTLIST>\n"
+                      "        <CONNECTEDNODELIST/>\n"
+                      "        <INSTRUMENTLIST/>\n"
+                      "        <SIGNALPROCESSORLIST/>\n"
+                      "      </SCENE>\n";
+        }
+
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<KORVEL version=\"2.0.5\" GlobalMute=\"0\" PerformMode=\"0\">\n"
+               "  <ARRANGEMENTMANAGER CurrentArrangement=\"0\">\n"
+               "    <ARRANGEMENT Name=\"Show\" NumScenes=\"3\" CurrentScene=\"0\" SoloCount=\"0\""
+               " AssociatedProjectFileList=\"\" AutoLoadAssociatedFiles=\"0\" MidiAssignment=\"\">\n" +
+               scenes +
+               "    </ARRANGEMENT>\n"
+               "  </ARRANGEMENTMANAGER>\n"
+               "  <DEVICEMANGER CurrentDevice=\"-1\"/>\n"
+               "</KORVEL>\n";
+    }
+
+    void startOnProject()
+    {
+        const auto file = user.home.getChildFile ("Show.korvel");
+        ASSERT_TRUE (file.replaceWithText (project()));
+        programArguments = { file.getFullPathName().toStdString() };
+        startProgram();
+        findMainWindow();
+        shoot ("opened");
+    }
+
+    /** The scene (1 to 3) whose initialiser a message at the port is, or 0 for any other message. */
+    static int sceneOf (const PortMessage& message)
+    {
+        for (int n = 1; n <= numScenes; ++n)
+            if (message.bytes.size() == 3 && message.bytes[0] == 0xb0 && message.bytes[1] == initialiserController (n))
+                return n;
+
+        return 0;
+    }
+
+    /** Reads the port until nothing has come for quietMs, for limitMs at most; the initialisers read, by scene. */
+    std::vector<int> readUntilQuiet (int quietMs, int limitMs, bool& quiet)
+    {
+        std::vector<int> scenes;
+        const auto end = SteadyClock::now() + std::chrono::milliseconds (limitMs);
+        quiet = false;
+
+        while (SteadyClock::now() < end)
+        {
+            const auto message = midi.read (quietMs);
+
+            if (! message.has_value())
+            {
+                quiet = true;
+                break;
+            }
+
+            scenes.push_back (sceneOf (*message));
+        }
+
+        return scenes;
+    }
+
+    /** Sends to the program's remote control. */
+    void send (const std::vector<std::uint8_t>& bytes)
+    {
+        sender.write ("127.0.0.1", user.controlPort, bytes.data(), (int) bytes.size());
+    }
+
+    /**
+        Floods the remote control for the time given, or until stopped: half
+        valid requests of every kind (scene 2 never named), half garbage.
+        Returns the datagrams sent.
+    */
+    long flood (std::chrono::milliseconds duration, const std::atomic<bool>* stop = nullptr)
+    {
+        const std::vector<std::vector<std::uint8_t>> valid {
+            oscMessage ("/scene", { 1 }),
+            oscMessage ("/scene", { 3 }),
+            oscMessage ("/scene/next", {}),
+            oscMessage ("/scene/previous", {}),
+            oscMessage ("/arrangement", { 1 }),
+            oscMessage ("/arrangement/next", {}),
+            oscMessage ("/arrangement/previous", {}),
+            oscMessage ("/scene/alwaysactive", { 1, 0 }),
+            oscMessage ("/scene/exclusive", { 3, 0 }),
+            oscMessage ("/global/mute", { 0 }),
+            oscMessage ("/scene/send/initialisers", {}),
+            oscMessage ("/scene/send/exitmessages", {}),
+        };
+
+        const std::vector<std::vector<std::uint8_t>> garbage {
+            oscMessage ("/scene", { std::string ("2") }),
+            oscMessage ("/1/fader1", { 5 }),
+            oscMessage ("/scene/alwaysactive", { 1 }),
+            { 'n', 'o', 't', ' ', 'o', 's', 'c' },
+            { '/', 's', 'c', 'e', 'n', 'e', 0, 0, ',', 'i', 0, 0, 0 },
+        };
+
+        juce::DatagramSocket socket;
+        std::mt19937 random (20261217);
+        std::vector<std::uint8_t> noise (64);
+        long sent = 0;
+        const auto end = SteadyClock::now() + duration;
+
+        // Bounded by the time and by a count, whatever the machine's speed.
+        while (sent < 20'000'000 && (stop == nullptr || ! stop->load()) &&
+               (sent % 256 != 0 || SteadyClock::now() < end))
+        {
+            const std::vector<std::uint8_t>* bytes = nullptr;
+
+            if (sent % 2 == 0)
+            {
+                bytes = &valid[(size_t) (random() % valid.size())];
+            }
+            else if (sent % 7 == 1)
+            {
+                for (auto& b : noise)
+                    b = (std::uint8_t) random();
+
+                bytes = &noise;
+            }
+            else
+            {
+                bytes = &garbage[(size_t) (random() % garbage.size())];
+            }
+
+            socket.write ("127.0.0.1", user.controlPort, bytes->data(), (int) bytes->size());
+            ++sent;
+        }
+
+        return sent;
+    }
+
+    /** Sends SIGTERM; the milliseconds until the program had ended with 0, or -1 when it did not within 30 s. */
+    int endBySigterm()
+    {
+        const auto start = SteadyClock::now();
+        EXPECT_TRUE (korvel->sendSignal (SIGTERM));
+        const auto ended = korvel->waitForExit (30000);
+        const auto took =
+            (int) std::chrono::duration_cast<std::chrono::milliseconds> (SteadyClock::now() - start).count();
+
+        if (! ended)
+        {
+            shoot ("failed-to-end");
+            return -1;
+        }
+
+        EXPECT_EQ (korvel->getExitCode(), 0)
+            << "it ends as Quit does, not killed by signal " << korvel->getEndingSignal();
+        return took;
+    }
+
+    juce::DatagramSocket sender;
+};
+} // namespace
+
+TEST_F (RemoteControlSession, AFloodLeavesNothingBehindTheNextSceneMakesOneSwitchAndSigtermEndsTheProgramAtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE (startOnProject());
+    bool quiet = false;
+    readUntilQuiet (1000, 10000, quiet);
+
+    // Three senders: some 150,000 datagrams a second, as the remote control met them. What reaches the MIDI port
+    // meanwhile is read as it comes, so that what comes afterwards is what the flood left behind.
+    std::atomic<long> sent { 0 }, duringFlood { 0 };
+    std::atomic<bool> flooding { true };
+    std::thread reader (
+        [&]
+        {
+            while (flooding.load())
+                if (midi.read (100).has_value())
+                    ++duringFlood;
+        });
+    std::vector<std::thread> senders;
+
+    for (int i = 0; i < 3; ++i)
+        senders.emplace_back ([&] { sent += flood (std::chrono::seconds (10)); });
+
+    for (auto& s : senders)
+        s.join();
+
+    flooding = false;
+    reader.join();
+
+    const auto floodEnded = SteadyClock::now();
+
+    // What the flood asked for ends with it: the port falls quiet within moments.
+    const auto after = readUntilQuiet (1500, 20000, quiet);
+    const auto quietAfterMs =
+        (int) std::chrono::duration_cast<std::chrono::milliseconds> (SteadyClock::now() - floodEnded).count() - 1500;
+    std::cout << sent.load() << " datagrams sent; " << duringFlood.load() << " MIDI messages during the flood, "
+              << after.size() << " MIDI messages came after the flood, the last " << quietAfterMs << " ms after it"
+              << std::endl;
+    shoot ("after-the-flood");
+    ASSERT_TRUE (quiet) << "the program still sent initialisers 20 s after the flood";
+    EXPECT_LT (quietAfterMs, 2000) << "initialisers went on after the flood";
+
+    // On the first scene (its initialiser comes unless it was current already): one "/scene 2" makes one switch.
+    send (oscMessage ("/scene", { 1 }));
+    readUntilQuiet (1500, 10000, quiet);
+    ASSERT_TRUE (quiet);
+    send (oscMessage ("/scene", { 2 }));
+    const auto switched = readUntilQuiet (2000, 20000, quiet);
+    EXPECT_TRUE (quiet);
+    EXPECT_EQ (switched, std::vector<int> ((size_t) outputsPerScene, 2)) << "one switch to scene 2, and nothing else";
+
+    const auto took = endBySigterm();
+    std::cout << "Ended " << took << " ms after SIGTERM" << std::endl;
+    ASSERT_GE (took, 0) << "the program did not end on SIGTERM after the flood";
+    EXPECT_LT (took, 2000);
+}
+
+TEST_F (RemoteControlSession, SigtermDuringAFloodEndsTheProgramAtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE (startOnProject());
+    std::atomic<bool> stop { false };
+    std::atomic<long> sent { 0 };
+    std::thread flooding ([&] { sent = flood (std::chrono::seconds (60), &stop); });
+
+    // The flood has been at it a while: the program is as busy as it gets.
+    std::this_thread::sleep_for (std::chrono::seconds (3));
+    const auto took = endBySigterm();
+    stop = true;
+    flooding.join();
+
+    std::cout << "Ended " << took << " ms after SIGTERM, " << sent.load() << " datagrams sent" << std::endl;
+    ASSERT_GE (took, 0) << "the program did not end on SIGTERM during the flood";
+    EXPECT_LT (took, 2000);
+}
