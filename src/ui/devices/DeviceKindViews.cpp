@@ -38,7 +38,7 @@ DeviceUserInterface::TileMaker tileOf()
     };
 }
 
-using Layout = PlainDeviceComponent::KindLayout;
+using Layout = DeviceKindView::Layout;
 constexpr Layout gloveLayout { true, true, 0.85f };
 
 std::vector<DeviceKindView> makeViews()
