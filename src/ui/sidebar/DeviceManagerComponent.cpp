@@ -5,7 +5,6 @@
 #include "ui/devices/PlainDeviceComponent.h"
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"
-#include "ui/sidebar/DeviceSelectionPopupMenu.h"
 
 DeviceComponentContainer::DeviceComponentContainer (Engine& engineToShow, DeviceManager& devicesToShow)
     : engine (engineToShow),
@@ -174,4 +173,4 @@ void DeviceManagerComponent::resized()
     viewport.setBounds (getLocalBounds());
 }
 
-void DeviceManagerComponent::addButtonClicked() { DeviceSelectionPopupMenu::showAndAddDevice (engine, devices); }
+void DeviceManagerComponent::addButtonClicked() { addMenu.showAndAddDevice (devices); }
