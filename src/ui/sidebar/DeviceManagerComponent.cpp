@@ -117,10 +117,7 @@ void DeviceComponentContainer::paint (juce::Graphics& g)
     const auto top = (getHeight() - 60) / 2;
     juce::Rectangle<int> text (0, top + 40, getWidth(), 20);
 
-    std::shared_ptr<juce::Drawable> icon;
-
-    if (auto* icons = UserInterfaceServices::serviceOf<ondo::Icons> (engine))
-        icon = icons->getIcon ("memory_24px", colour);
+    const auto icon = UserInterfaceServices::service<ondo::Icons> (engine).getIcon ("memory_24px", colour);
 
     if (icon != nullptr)
         icon->drawWithin (g, juce::Rectangle<int> ((getWidth() - 30) / 2, top, 30, 30).toFloat(),
