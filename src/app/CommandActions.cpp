@@ -414,14 +414,12 @@ void CommandActions::openToolWindow (Engine& engine, const juce::String& title, 
 {
     std::unique_ptr<juce::Component> owned (content);
 
-    if (auto* windows = UserInterfaceServices::serviceOf<DialogWindowManager> (engine))
-        windows->openDialogWindow (title, owned.release());
+    UserInterfaceServices::service<DialogWindowManager> (engine).openDialogWindow (title, owned.release());
 }
 
 void CommandActions::openNonModalToolWindow (Engine& engine, const juce::String& title, juce::Component* content)
 {
     std::unique_ptr<juce::Component> owned (content);
 
-    if (auto* windows = UserInterfaceServices::serviceOf<DialogWindowManager> (engine))
-        windows->openNonModalWindow (title, owned.release());
+    UserInterfaceServices::service<DialogWindowManager> (engine).openNonModalWindow (title, owned.release());
 }

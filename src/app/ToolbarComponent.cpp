@@ -106,8 +106,8 @@ ToolbarComponent::ToolbarComponent (KorvelEngine& engineToShow, const juce::Valu
 
     presetsButton.onClick = [this]
     {
-        if (auto* windows = UserInterfaceServices::serviceOf<DialogWindowManager> (engine))
-            windows->openDialogWindow ("Presets", new PresetBrowserComponent (engine));
+        UserInterfaceServices::service<DialogWindowManager> (engine).openDialogWindow (
+            "Presets", new PresetBrowserComponent (engine));
     };
 
     for (auto* child : std::initializer_list<juce::Component*> {

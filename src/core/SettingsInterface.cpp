@@ -1,6 +1,7 @@
 #include "core/SettingsInterface.h"
 
 #include "core/ModelIDs.h"
+#include "core/OutsideXml.h"
 #include "core/SafeFileWrite.h"
 #include "core/TextValidation.h"
 #include "platform/UserFolders.h"

@@ -4,8 +4,8 @@
 #include "core/ApplicationSettings.h"
 #include "core/Engine.h"
 #include "core/ModelIDs.h"
+#include "core/OutsideXml.h"
 #include "core/SafeFileWrite.h"
-#include "core/TextValidation.h"
 #include "model/Project.h"
 #include "platform/UserFolders.h"
 

@@ -54,7 +54,27 @@ public:
         return *found;
     }
 
-    /** The service of the engine's user interface; nullptr without one or once the service has begun to go. */
+    /**
+        The service of the engine's user interface, for a window or what one
+        does: the windows live only while their engine's user interface does,
+        so one reached without it ends the program.
+    */
+    template <typename Service>
+    static Service& service (const Engine& engine) noexcept
+    {
+        auto* userInterface = of (engine);
+
+        if (userInterface == nullptr)
+            ThreadChecks::reportBrokenLifetime ("a window reached the user interface of an engine that has none.");
+
+        return userInterface->service<Service>();
+    }
+
+    /**
+        The service of the engine's user interface; nullptr without one or once
+        the service has begun to go. Only for what may run then (as the
+        program closes); elsewhere service (engine).
+    */
     template <typename Service>
     static Service* serviceOf (const Engine& engine) noexcept
     {

@@ -1,3 +1,4 @@
+#include "core/OutsideXml.h"
 #include "core/TextValidation.h"
 #include "support/NestedXml.h"
 

@@ -4,6 +4,7 @@
 // must hold against any bytes, and never write more than the limits allow.
 // The unpack writes into a count here, never to the disk.
 
+#include "core/OutsideXml.h"
 #include "core/TextValidation.h"
 #include "presets/AttachmentUnpack.h"
 #include "presets/PresetIDs.h"

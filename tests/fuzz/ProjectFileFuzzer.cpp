@@ -4,6 +4,7 @@
 
 #include "core/Alerts.h"
 #include "core/Engine.h"
+#include "core/OutsideXml.h"
 #include "core/TextValidation.h"
 #include "model/ProjectUpgrade.h"
 

@@ -7,6 +7,7 @@
 // The files live in a folder of this process in memory (or the temporary folder).
 
 #include "core/Clock.h"
+#include "core/OutsideXml.h"
 #include "core/SettingsInterface.h"
 #include "core/TextValidation.h"
 #include "platform/UserFolders.h"

@@ -3,7 +3,7 @@
 // bytes must give a document or a refusal, never a crash, and what it reads
 // must write back as text that reads as the same document.
 
-#include "core/TextValidation.h"
+#include "core/OutsideXml.h"
 
 #include <cstdint>
 #include <vector>

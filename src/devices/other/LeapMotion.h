@@ -149,7 +149,9 @@ private:
     // The classifier's frame, reused for every tracking frame.
     juce::Array<float> features;
 
-    // The engine's runtime connection; a device may outlive its engine, and with it the connection.
+    // The engine's runtime connection. Weak, where the other finders' devices hold theirs by reference (the engine's
+    // devices go before its finders): the connection's own tests keep a hand tracker past its engine on purpose, and
+    // it must then leave the connection alone and open no new one.
     juce::WeakReference<LeapMotionAPI> runtimeConnection;
 
     class ServiceWait;

@@ -61,10 +61,9 @@ const juce::Identifier& Microbit::getPinInput (int pinIndex)
 DeviceKind Microbit::kind() { return { IDs::MicrobitDevice, "Microbit", creator() }; }
 
 Microbit::Microbit (DeviceManager& manager, const juce::ValueTree& deviceTree)
-    : Device (manager, IDs::MicrobitDevice, "Microbit")
+    : Device (manager, IDs::MicrobitDevice, "Microbit"),
+      boards (manager.getEngine().service<MicrobitManager>())
 {
-    boards = &deviceManager.getEngine().service<MicrobitManager>();
-
     declareProperty (IDs::ConnectedMicrobitId, juce::String());
     declareProperty (IDs::MicrobitModel, 1);
     declareProperty (IDs::Colour, juce::String (defaultColour));
@@ -79,18 +78,14 @@ Microbit::Microbit (DeviceManager& manager, const juce::ValueTree& deviceTree)
 Microbit::~Microbit()
 {
     // A transport may have registered the device: it must not report to it any more.
-    auto* manager = boards.get();
-
-    if (manager != nullptr)
-        manager->removeListener (this);
+    boards.removeListener (this);
 
     connectionUpdate.cancelPendingUpdate();
     connectionAnalyser.stopTimer();
     orientationStream.reset();
     magnetometerStream.reset();
 
-    // A device that outlives its engine finds the list gone, and must not reach its manager either.
-    if (auto* ui = manager != nullptr ? deviceManager.getUserInterface() : nullptr)
+    if (auto* ui = deviceManager.getUserInterface())
         ui->closeDiscoveryWindow (*this);
 }
 

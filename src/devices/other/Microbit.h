@@ -158,8 +158,8 @@ private:
     std::atomic<int> lastHeading { 0 }, forwardHeading { 0 };
     ConnectionUpdate connectionUpdate { *this };
 
-    // The engine's list of boards; a device may outlive its engine, and with it the list.
-    juce::WeakReference<MicrobitManager> boards;
+    // The engine's list of boards, which outlives the device: the engine's devices go before its finders.
+    MicrobitManager& boards;
 
     JUCE_DECLARE_NON_COPYABLE (Microbit)
 };

@@ -66,7 +66,6 @@ PhoneController::PhoneController (DeviceManager& manager, const juce::ValueTree&
       discoverer (manager.getEngine().service<PhoneDiscoverer>())
 {
     // Listening first: the start's one word that the answer port is held must reach this device.
-    discovery = &discoverer;
     discoverer.addListener (this);
     discoverer.addChangeListener (this);
     discoverer.start();
@@ -90,21 +89,15 @@ PhoneController::~PhoneController()
 {
     linkTimer = nullptr;
 
-    // Once this returns, the receive thread relays nothing more to the device; gone with the engine, it relays none.
-    const bool discoveryLives = discovery.get() != nullptr;
-
-    if (discoveryLives)
-    {
-        discoverer.removeChangeListener (this);
-        discoverer.removeListener (this);
-    }
+    // Once this returns, the receive thread relays nothing more to the device.
+    discoverer.removeChangeListener (this);
+    discoverer.removeListener (this);
 
     orientationStream.reset();
     gyroscopeStream.reset();
     connectionAnalyser.stopTimer();
 
-    // A device that outlives its engine finds the discovery gone, and must not reach its manager either.
-    if (auto* ui = discoveryLives ? deviceManager.getUserInterface() : nullptr)
+    if (auto* ui = deviceManager.getUserInterface())
         ui->closeDiscoveryWindow (*this);
 }
 

@@ -152,11 +152,9 @@ private:
     std::atomic<juce::int64> lastDataTime { 0 };
     std::unique_ptr<LinkTimer> linkTimer;
 
-    // The engine's discovery, which the device listens to and sends through.
+    // The engine's discovery, which the device listens to and sends through; it outlives the device: the engine's
+    // devices go before its finders.
     PhoneDiscoverer& discoverer;
-
-    // The same, only for the device's going to learn whether it went first: a device may outlive its engine.
-    juce::WeakReference<PhoneDiscoverer> discovery;
 
     JUCE_DECLARE_NON_COPYABLE (PhoneController)
 };

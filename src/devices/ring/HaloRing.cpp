@@ -46,15 +46,14 @@ bool HaloRing::isRingFirmwareSupported (int major, int minor, int patch) noexcep
 
 HaloRing::HaloRing (DeviceManager& manager, const juce::ValueTree& deviceTree)
     : Device (manager, IDs::HaloRingDevice, "Halo Ring"),
-      ClockTimer (manager.getEngine().getClock())
+      ClockTimer (manager.getEngine().getClock()),
+      discovery (manager.getEngine().service<HaloRingDiscoverer>())
 {
     declareProperty (IDs::DeviceAddress, juce::String());
     declareProperty (IDs::HandToUse, rightHand);
 
-    auto& discoverer = deviceManager.getEngine().service<HaloRingDiscoverer>();
-    discoverer.start();
-    discovery = &discoverer;
-    discoverer.addListener (this);
+    discovery.start();
+    discovery.addListener (this);
 
     addInputsAndOutputs();
     dataStreamAnalyser = connectionAnalyser.addStream ("Data Stream", 100.0f);
@@ -66,17 +65,13 @@ HaloRing::~HaloRing()
 {
     stopTimer();
 
-    auto* discoverer = discovery.get();
-
-    if (discoverer != nullptr)
-        discoverer->removeListener (this);
+    discovery.removeListener (this);
 
     apiDevice = nullptr;
     dataStreamAnalyser.reset();
     connectionAnalyser.stopTimer();
 
-    // A device that outlives its engine finds the discovery gone, and must not reach its manager either.
-    if (auto* ui = discoverer != nullptr ? deviceManager.getUserInterface() : nullptr)
+    if (auto* ui = deviceManager.getUserInterface())
         ui->closeDiscoveryWindow (*this);
 }
 

@@ -138,8 +138,8 @@ private:
     // Made here, on the message thread: other threads only copy it.
     const juce::WeakReference<HaloRing> weakThis { this };
 
-    // The engine's ring discovery; a device may outlive its engine, and with it the discovery.
-    juce::WeakReference<HaloRingDiscoverer> discovery;
+    // The engine's ring discovery, which outlives the device: the engine's devices go before its finders.
+    HaloRingDiscoverer& discovery;
 
     JUCE_DECLARE_NON_COPYABLE (HaloRing)
 };

@@ -76,9 +76,6 @@ void OndoGloveFirmwareUpdater::showResult (const juce::String& text)
 juce::DialogWindow* OndoGloveFirmwareUpdater::openInWindow (KorvelEngine& engine, const juce::String& serialNumber,
                                                             const juce::String& currentFirmwareVersion)
 {
-    if (auto* windows = UserInterfaceServices::serviceOf<DialogWindowManager> (engine))
-        return windows->openDialogWindow (title,
-                                          new OndoGloveFirmwareUpdater (engine, serialNumber, currentFirmwareVersion));
-
-    return nullptr;
+    return UserInterfaceServices::service<DialogWindowManager> (engine).openDialogWindow (
+        title, new OndoGloveFirmwareUpdater (engine, serialNumber, currentFirmwareVersion));
 }

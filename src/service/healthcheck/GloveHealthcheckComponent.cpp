@@ -91,10 +91,8 @@ ApplicationSettings* GloveHealthcheckComponent::getSettings() const noexcept
 
 juce::DialogWindow* GloveHealthcheckComponent::openInWindow (Glove& glove)
 {
-    if (auto* windows = UserInterfaceServices::serviceOf<DialogWindowManager> (glove.getDeviceManager().getEngine()))
-        return windows->openDialogWindow (windowTitle, new GloveHealthcheckComponent (glove));
-
-    return nullptr;
+    return UserInterfaceServices::service<DialogWindowManager> (glove.getDeviceManager().getEngine())
+        .openDialogWindow (windowTitle, new GloveHealthcheckComponent (glove));
 }
 
 void GloveHealthcheckComponent::deviceRemoved (int)

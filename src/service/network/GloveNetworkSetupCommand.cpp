@@ -19,9 +19,7 @@ void openGloveNetworkSetup (KorvelEngine& engine)
             else
                 wizard = new OndoGloveNetworkSetupComponent (engine);
 
-            if (auto* windows = UserInterfaceServices::serviceOf<DialogWindowManager> (engine))
-                windows->openDialogWindow (GloveNetworkSetupComponent::title, wizard);
-            else
-                delete wizard;
+            UserInterfaceServices::service<DialogWindowManager> (engine).openDialogWindow (
+                GloveNetworkSetupComponent::title, wizard);
         });
 }

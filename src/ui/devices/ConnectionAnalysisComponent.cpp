@@ -141,11 +141,7 @@ void ConnectionAnalysisComponent::exportData()
 void ConnectionAnalysisComponent::openFor (Device& device, ConnectionAnalyser& analyser)
 {
     auto& engine = device.getDeviceManager().getEngine();
-    auto* windows = UserInterfaceServices::serviceOf<DialogWindowManager> (engine);
-
-    if (windows == nullptr)
-        return;
-
     const auto title = "Connection Info - " + device.getTree()[IDs::UserDeviceName].toString();
-    windows->openDialogWindow (title, new ConnectionAnalysisComponent (engine, analyser, device.weak_from_this()));
+    UserInterfaceServices::service<DialogWindowManager> (engine).openDialogWindow (
+        title, new ConnectionAnalysisComponent (engine, analyser, device.weak_from_this()));
 }

@@ -171,8 +171,8 @@ void DeviceComponent::devicePropertyChanged (juce::ValueTree&, const juce::Ident
 
 std::shared_ptr<juce::Drawable> DeviceComponent::getDeviceIcon()
 {
-    auto* icons = UserInterfaceServices::serviceOf<ondo::Icons> (device.getDeviceManager().getEngine());
-    return icons != nullptr ? icons->getIcon (device.getIconName(), getThemedColour (41, 40)) : nullptr;
+    return UserInterfaceServices::service<ondo::Icons> (device.getDeviceManager().getEngine())
+        .getIcon (device.getIconName(), getThemedColour (41, 40));
 }
 
 float DeviceComponent::getIconScale() { return 0.85f; }
@@ -298,9 +298,8 @@ void DeviceComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juc
 
 void DeviceComponent::showInspector()
 {
-    if (auto* area =
-            UserInterfaceServices::serviceOf<InspectorContainerComponent> (device.getDeviceManager().getEngine()))
-        area->showInspectable (*this);
+    UserInterfaceServices::service<InspectorContainerComponent> (device.getDeviceManager().getEngine())
+        .showInspectable (*this);
 }
 
 const std::array<DeviceComponent::Conversion, 3>& DeviceComponent::getConversions()

@@ -43,8 +43,7 @@ std::shared_ptr<juce::Drawable> findIcon (const Engine& engine, const juce::Stri
     if (name.isEmpty())
         return {};
 
-    auto* icons = UserInterfaceServices::serviceOf<ondo::Icons> (engine);
-    return icons != nullptr ? icons->getIcon (name, colour) : nullptr;
+    return UserInterfaceServices::service<ondo::Icons> (engine).getIcon (name, colour);
 }
 } // namespace
 

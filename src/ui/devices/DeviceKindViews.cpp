@@ -38,7 +38,7 @@ DeviceUserInterface::TileMaker tileOf()
     };
 }
 
-using Layout = PlainDeviceComponent::KindLayout;
+using Layout = DeviceKindView::Layout;
 constexpr Layout gloveLayout { true, true, 0.85f };
 
 std::vector<DeviceKindView> makeViews()
@@ -72,6 +72,13 @@ std::vector<DeviceKindView> makeViews()
           .menu = { { .manufacturer = "Halo Instruments",
                       .label = "Halo Ring",
                       .icon = &IconPaths::interlockingRings } } },
+        { .type = IDs::XsensSuitDevice,
+          .tile = tileOf<XsensController, XsensComponent>(),
+          .layout = Layout { true, true, 0.7f },
+          .menu = { { .manufacturer = "Xsens",
+                      .label = "Xsens Suit",
+                      .icon = &IconPaths::circledSquiggle,
+                      .enablingSetting = IDs::EnableXsensSuitDevice } } },
         { .type = IDs::SensorModuleDevice,
           .tile = tileOf<SensorModuleDevice, SensorModuleDeviceComponent>(),
           .layout = Layout { true, true, 0.5f },
@@ -86,13 +93,6 @@ std::vector<DeviceKindView> makeViews()
                       .label = "IMU Mocap",
                       .icon = &IconPaths::circledPerson,
                       .enablingSetting = IDs::EnableIMUMocapDevice } } },
-        { .type = IDs::XsensSuitDevice,
-          .tile = tileOf<XsensController, XsensComponent>(),
-          .layout = Layout { true, true, 0.7f },
-          .menu = { { .manufacturer = "Xsens",
-                      .label = "Xsens Suit",
-                      .icon = &IconPaths::circledSquiggle,
-                      .enablingSetting = IDs::EnableXsensSuitDevice } } },
         { .type = IDs::RoridoDevice,
           .menu = { { .manufacturer = "Other",
                       .label = "Rorido",

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "devices/DeviceUserInterface.h"
-#include "ui/devices/PlainDeviceComponent.h"
 
 #include <optional>
 #include <vector>
@@ -25,9 +24,19 @@ struct DeviceKindView
         juce::Identifier enablingSetting {}; // the setting that shows the entry when on; none: always shown
     };
 
+    /**
+        What the kind's plain tile (PlainDeviceComponent) shows: its connect
+        button, its battery meter and its icon's share of the icon area.
+    */
+    struct Layout
+    {
+        bool showConnectButton = false, showBatteryMeter = false;
+        float iconScale = 0.85f;
+    };
+
     juce::Identifier type;
-    DeviceUserInterface::TileMaker tile {};                    // none: the plain tile
-    std::optional<PlainDeviceComponent::KindLayout> layout {}; // none: what the plain tile gives a device of its class
+    DeviceUserInterface::TileMaker tile {}; // none: the plain tile
+    std::optional<Layout> layout {};        // none: what the plain tile gives a device of its class
     std::vector<MenuEntry> menu {};
 };
 

@@ -17,10 +17,7 @@ namespace
 {
 void openToolWindow (Engine& engine, const juce::String& title, juce::Component* content)
 {
-    if (auto* windows = UserInterfaceServices::serviceOf<DialogWindowManager> (engine))
-        windows->openDialogWindow (title, content);
-    else
-        delete content;
+    UserInterfaceServices::service<DialogWindowManager> (engine).openDialogWindow (title, content);
 }
 } // namespace
 

@@ -153,10 +153,9 @@ void GlovePanelComponent::setLedColour (juce::Colour colour)
 void GlovePanelComponent::paintContent (juce::Graphics& g, juce::Rectangle<int> contentArea)
 {
     const auto a = contentArea.reduced (5).toFloat();
-    auto* icons = UserInterfaceServices::serviceOf<ondo::Icons> (glove.getDeviceManager().getEngine());
-    auto picture = icons != nullptr ? icons->getIcon (hand == 1 ? "ondo_glove_2025_right" : "ondo_glove_2025_left",
-                                                      getThemedColour (41, 40))
-                                    : nullptr;
+    auto picture =
+        UserInterfaceServices::service<ondo::Icons> (glove.getDeviceManager().getEngine())
+            .getIcon (hand == 1 ? "ondo_glove_2025_right" : "ondo_glove_2025_left", getThemedColour (41, 40));
 
     // Larger than the area, so that the hand fills the panel; the panel's edges cut it.
     if (picture != nullptr)

@@ -37,12 +37,11 @@ void GloveTypeButton::paintButton (juce::Graphics& g, bool isHighlighted, bool)
     auto left = inner.removeFromLeft (inner.getWidth() / 2).withTrimmedRight (5);
     auto right = inner.withTrimmedLeft (5);
 
-    if (auto* icons = UserInterfaceServices::serviceOf<ondo::Icons> (engine))
-    {
-        if (auto image = icons->getIcon (leftImageName, imageColour))
-            image->drawWithin (g, left.toFloat(), juce::RectanglePlacement::centred, 1.0f);
+    auto& icons = UserInterfaceServices::service<ondo::Icons> (engine);
 
-        if (auto image = icons->getIcon (rightImageName, imageColour))
-            image->drawWithin (g, right.toFloat(), juce::RectanglePlacement::centred, 1.0f);
-    }
+    if (auto image = icons.getIcon (leftImageName, imageColour))
+        image->drawWithin (g, left.toFloat(), juce::RectanglePlacement::centred, 1.0f);
+
+    if (auto image = icons.getIcon (rightImageName, imageColour))
+        image->drawWithin (g, right.toFloat(), juce::RectanglePlacement::centred, 1.0f);
 }

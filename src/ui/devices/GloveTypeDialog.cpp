@@ -6,6 +6,8 @@
 
 void GloveTypeDialog::chooseGloveType (std::function<void (juce::String)> onChosen)
 {
+    // The engine is offered this dialog until the program's holders go, a moment after the windows' services: a
+    // question asked then, as the program closes, goes unanswered.
     if (auto* windows = UserInterfaceServices::serviceOf<DialogWindowManager> (engine))
         windows->openDialogWindow ("Ondo Glove Selector",
                                    new GloveTypeSelectionComponent (engine, std::move (onChosen)));

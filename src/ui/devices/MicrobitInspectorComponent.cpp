@@ -49,12 +49,7 @@ MicrobitInspectorComponent::MicrobitInspectorComponent (Microbit& microbitToShow
 void MicrobitInspectorComponent::openConnectionInfo()
 {
     auto& engine = microbit.getDeviceManager().getEngine();
-    auto* windows = UserInterfaceServices::serviceOf<DialogWindowManager> (engine);
-
-    if (windows == nullptr)
-        return;
-
-    windows->openDialogWindow (
+    UserInterfaceServices::service<DialogWindowManager> (engine).openDialogWindow (
         connectionInfoTitle,
         new ConnectionAnalysisComponent (engine, microbit.getConnectionAnalyser(), microbit.weak_from_this()));
 }

@@ -11,7 +11,10 @@ PlainDeviceInspector::PlainDeviceInspector (Device& device) : InspectorComponent
     bindPowerButton (tree.getPropertyAsValue (IDs::Mute, nullptr));
 }
 
-PlainDeviceComponent::KindLayout PlainDeviceComponent::getKindLayout (const Device& device)
+namespace
+{
+/** The layout of the device's kind; a glove of a kind with none shows what gloves show. */
+DeviceKindView::Layout getKindLayout (const Device& device)
 {
     if (const auto* kind = DeviceKindViews::find (device.getDeviceType()); kind != nullptr && kind->layout)
         return *kind->layout;
@@ -23,6 +26,7 @@ PlainDeviceComponent::KindLayout PlainDeviceComponent::getKindLayout (const Devi
 
     return {};
 }
+} // namespace
 
 PlainDeviceComponent::PlainDeviceComponent (Device& deviceToShow)
     : DeviceComponent (deviceToShow, getKindLayout (deviceToShow).showConnectButton,

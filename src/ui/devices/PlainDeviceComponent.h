@@ -23,19 +23,6 @@ class PlainDeviceComponent final : public DeviceComponent
 public:
     explicit PlainDeviceComponent (Device& device);
 
-    /**
-        What a kind's tile shows: its connect button, its battery meter and
-        its icon's share of the icon area; a glove of a kind not listed shows
-        what gloves show.
-    */
-    struct KindLayout
-    {
-        bool showConnectButton = false, showBatteryMeter = false;
-        float iconScale = 0.85f;
-    };
-
-    static KindLayout getKindLayout (const Device& device);
-
     float getIconScale() override { return iconScale; }
 
     std::unique_ptr<InspectorComponent> createInspectorComponent() override;

@@ -91,6 +91,8 @@ void WindowDeviceUserInterface::showDiscoveryWindow (DeviceManager& devices, Dev
         new DeviceDiscoveryComponent (engine, client, discoverer, window.nameFilter, window.iconName, window.iconScale);
     content->setSerialNumberLength (window.serialNumberLength);
 
+    // The engine is offered this until the program's holders go, a moment after the windows' services: a device that
+    // asks then, as the program closes, gets no window.
     if (auto* windows = UserInterfaceServices::serviceOf<DialogWindowManager> (engine))
         discoveryWindows[&client] = windows->openDialogWindow (window.title, content);
     else

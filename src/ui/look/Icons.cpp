@@ -42,8 +42,7 @@ std::shared_ptr<juce::Drawable> Icons::find (const juce::String& iconName, juce:
 
 std::shared_ptr<juce::Drawable> Icons::find (const Engine& engine, const juce::String& iconName, juce::Colour colour)
 {
-    auto* icons = UserInterfaceServices::serviceOf<Icons> (engine);
-    return icons != nullptr ? icons->getIcon (iconName, colour) : nullptr;
+    return UserInterfaceServices::service<Icons> (engine).getIcon (iconName, colour);
 }
 
 std::shared_ptr<juce::Drawable> Icons::getIcon (const juce::String& iconName, juce::Colour colour)

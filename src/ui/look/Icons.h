@@ -50,7 +50,7 @@ public:
     */
     static std::shared_ptr<juce::Drawable> find (const juce::String& iconName, juce::Colour colour);
 
-    /** The icon from the cache of the engine's user interface; an empty pointer when it has none (it has gone). */
+    /** The icon from the cache of the engine's user interface, which a window handed the engine can count on. */
     static std::shared_ptr<juce::Drawable> find (const Engine& engine, const juce::String& iconName,
                                                  juce::Colour colour);
 

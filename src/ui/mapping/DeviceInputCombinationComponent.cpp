@@ -112,14 +112,12 @@ void DeviceInputCombinationComponent::paint (juce::Graphics& g)
     const auto colour = getThemedColour (ColourIds::black, ColourIds::white);
     auto side = 0;
 
-    if (auto* icons = UserInterfaceServices::serviceOf<ondo::Icons> (getEngine()))
+    if (const auto icon =
+            UserInterfaceServices::service<ondo::Icons> (getEngine()).getIcon (device->getIconName(), colour))
     {
-        if (const auto icon = icons->getIcon (device->getIconName(), colour))
-        {
-            side = std::min (getHeight(), 40);
-            icon->drawWithin (g, juce::Rectangle<int> ((getWidth() - side) / 2, 0, side, side).toFloat(),
-                              juce::RectanglePlacement::centred, 1.0f);
-        }
+        side = std::min (getHeight(), 40);
+        icon->drawWithin (g, juce::Rectangle<int> ((getWidth() - side) / 2, 0, side, side).toFloat(),
+                          juce::RectanglePlacement::centred, 1.0f);
     }
 
     g.setColour (colour);

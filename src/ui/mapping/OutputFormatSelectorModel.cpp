@@ -40,8 +40,8 @@ void OutputFormatSelectorModel::paintListBoxItem (int row, juce::Graphics& g, in
     g.setFont (juce::Font (12.0f, juce::Font::bold));
     g.drawText (names[row], area, juce::Justification::centredLeft, true);
 
-    if (auto* icons = UserInterfaceServices::serviceOf<ondo::Icons> (outputList.getEngine()))
-        arrow = icons->getIcon ("arrow_right_24px", textColour);
+    arrow =
+        UserInterfaceServices::service<ondo::Icons> (outputList.getEngine()).getIcon ("arrow_right_24px", textColour);
 
     if (arrow != nullptr)
         arrow->drawWithin (g, iconArea.toFloat(), juce::RectanglePlacement::centred, 1.0f);

@@ -158,8 +158,7 @@ void InstrumentComponent::valueTreePropertyChanged (juce::ValueTree& node, const
 void InstrumentComponent::mouseDown (const juce::MouseEvent& event)
 {
     if (selectFromMouseEvent (engine, event))
-        if (auto* inspector = UserInterfaceServices::serviceOf<InspectorContainerComponent> (engine))
-            inspector->showInspectable (*this);
+        UserInterfaceServices::service<InspectorContainerComponent> (engine).showInspectable (*this);
 
     if (! event.mods.isPopupMenu())
         return;

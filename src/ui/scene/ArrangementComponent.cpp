@@ -199,8 +199,7 @@ void ArrangementComponent::valueTreePropertyChanged (juce::ValueTree& tree, cons
                 if (area != nullptr)
                 {
                     // The inspector showed a tile of the scene left behind.
-                    if (auto* inspector = UserInterfaceServices::serviceOf<InspectorContainerComponent> (area->engine))
-                        inspector->clear();
+                    UserInterfaceServices::service<InspectorContainerComponent> (area->engine).clear();
 
                     area->repaint();
                     area->resized();

@@ -118,8 +118,8 @@ void ArrangementToolbarComponent::deleteCurrentArrangement()
 
 void ArrangementToolbarComponent::openAssociatedFiles()
 {
-    if (auto* windows = UserInterfaceServices::serviceOf<DialogWindowManager> (engine))
-        windows->openDialogWindow ("Associated Files", new AssociatedFilesViewerComponent (engine, currentArrangement));
+    UserInterfaceServices::service<DialogWindowManager> (engine).openDialogWindow (
+        "Associated Files", new AssociatedFilesViewerComponent (engine, currentArrangement));
 }
 
 void ArrangementToolbarComponent::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)

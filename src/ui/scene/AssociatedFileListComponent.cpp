@@ -35,6 +35,6 @@ juce::String AssociatedFileListComponent::summarise (const juce::StringArray& pa
 
 void AssociatedFileListComponent::mouseDoubleClick (const juce::MouseEvent&)
 {
-    if (auto* windows = UserInterfaceServices::serviceOf<DialogWindowManager> (engine))
-        windows->openDialogWindow ("Associated Files", new AssociatedFilesViewerComponent (engine, arrangement));
+    UserInterfaceServices::service<DialogWindowManager> (engine).openDialogWindow (
+        "Associated Files", new AssociatedFilesViewerComponent (engine, arrangement));
 }

@@ -190,8 +190,7 @@ void MappingInputComponent::labelTextChanged (juce::Label* label)
 void MappingInputComponent::mouseDown (const juce::MouseEvent& event)
 {
     if (selectFromMouseEvent (engine, event))
-        if (auto* inspector = UserInterfaceServices::serviceOf<InspectorContainerComponent> (engine))
-            inspector->showInspectable (*this);
+        UserInterfaceServices::service<InspectorContainerComponent> (engine).showInspectable (*this);
 
     if (event.mods.isRightButtonDown())
     {

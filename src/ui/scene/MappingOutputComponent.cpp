@@ -152,11 +152,11 @@ void MappingOutputComponent::valueTreePropertyChanged (juce::ValueTree& node, co
 {
     if (property == IDs::Select)
     {
-        auto* inspector = UserInterfaceServices::serviceOf<InspectorContainerComponent> (engine);
+        auto& inspector = UserInterfaceServices::service<InspectorContainerComponent> (engine);
 
-        if (inspector != nullptr && inspector->getCurrentInspectable() != this)
+        if (inspector.getCurrentInspectable() != this)
         {
-            inspector->showInspectable (*this);
+            inspector.showInspectable (*this);
             // Once more, so that the page just made (its output list) hears it too.
             node.sendPropertyChangeMessage (IDs::Select);
         }
@@ -225,8 +225,7 @@ void MappingOutputComponent::valueTreeChildOrderChanged (juce::ValueTree& parent
 void MappingOutputComponent::mouseDown (const juce::MouseEvent& event)
 {
     if (selectFromMouseEvent (engine, event))
-        if (auto* inspector = UserInterfaceServices::serviceOf<InspectorContainerComponent> (engine))
-            inspector->showInspectable (*this);
+        UserInterfaceServices::service<InspectorContainerComponent> (engine).showInspectable (*this);
 
     if (! event.mods.isRightButtonDown() || event.mods.isShiftDown())
         return;

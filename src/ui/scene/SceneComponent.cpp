@@ -132,8 +132,7 @@ void SceneComponent::addTile (juce::Array<std::shared_ptr<TileType>>& tiles, con
     {
         // A new tile shows its page at once; tiles without one are only selected.
         if constexpr (std::is_base_of_v<Inspectable, TileType>)
-            if (auto* inspector = UserInterfaceServices::serviceOf<InspectorContainerComponent> (engine))
-                inspector->showInspectable (*tile);
+            UserInterfaceServices::service<InspectorContainerComponent> (engine).showInspectable (*tile);
 
         selectAndFocusTile (*tile);
     }

@@ -42,14 +42,12 @@ juce::Colour inputTypeColour (int inputType)
 //==============================================================================
 ArrowIconOwner::ArrowIconOwner (const Engine& engine)
 {
-    if (auto* icons = UserInterfaceServices::serviceOf<ondo::Icons> (engine))
-    {
-        const juce::String name ("keyboard_arrow_right_24px");
-        darkOff = icons->getIcon (name, getColourForId (39));
-        darkOn = icons->getIcon (name, getColourForId (20));
-        lightOff = icons->getIcon (name, getColourForId (23));
-        lightOn = icons->getIcon (name, getColourForId (21));
-    }
+    auto& icons = UserInterfaceServices::service<ondo::Icons> (engine);
+    const juce::String name ("keyboard_arrow_right_24px");
+    darkOff = icons.getIcon (name, getColourForId (39));
+    darkOn = icons.getIcon (name, getColourForId (20));
+    lightOff = icons.getIcon (name, getColourForId (23));
+    lightOn = icons.getIcon (name, getColourForId (21));
 }
 
 void ArrowIconOwner::drawArrow (juce::Graphics& g, juce::Rectangle<int> area, bool selected) const
@@ -185,8 +183,7 @@ void InputListBoxModel::deleteKeyPressed (int lastRowSelected)
 
 void InputListBoxModel::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
 {
-    auto* area = UserInterfaceServices::serviceOf<InspectorContainerComponent> (engine);
-    const auto shown = area != nullptr ? area->getCurrentInspector() : nullptr;
+    const auto shown = UserInterfaceServices::service<InspectorContainerComponent> (engine).getCurrentInspector();
 
     auto* mappingInputPage = dynamic_cast<MappingInputInspectorComponent*> (shown.get());
     auto* instrumentPage = dynamic_cast<InstrumentInspectorComponent*> (shown.get());

@@ -5,7 +5,6 @@
 #include "ui/devices/PlainDeviceComponent.h"
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"
-#include "ui/sidebar/DeviceSelectionPopupMenu.h"
 
 DeviceComponentContainer::DeviceComponentContainer (Engine& engineToShow, DeviceManager& devicesToShow)
     : engine (engineToShow),
@@ -118,10 +117,7 @@ void DeviceComponentContainer::paint (juce::Graphics& g)
     const auto top = (getHeight() - 60) / 2;
     juce::Rectangle<int> text (0, top + 40, getWidth(), 20);
 
-    std::shared_ptr<juce::Drawable> icon;
-
-    if (auto* icons = UserInterfaceServices::serviceOf<ondo::Icons> (engine))
-        icon = icons->getIcon ("memory_24px", colour);
+    const auto icon = UserInterfaceServices::service<ondo::Icons> (engine).getIcon ("memory_24px", colour);
 
     if (icon != nullptr)
         icon->drawWithin (g, juce::Rectangle<int> ((getWidth() - 30) / 2, top, 30, 30).toFloat(),
@@ -174,4 +170,4 @@ void DeviceManagerComponent::resized()
     viewport.setBounds (getLocalBounds());
 }
 
-void DeviceManagerComponent::addButtonClicked() { DeviceSelectionPopupMenu::showAndAddDevice (engine, devices); }
+void DeviceManagerComponent::addButtonClicked() { addMenu.showAndAddDevice (devices); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/sidebar/DeviceSelectionPopupMenu.h"
 #include "ui/sidebar/SidebarPanelComponentChild.h"
 
 #include <memory>
@@ -68,6 +69,7 @@ private:
     DeviceManager& devices;
     DeviceComponentContainer container { engine, devices };
     juce::Viewport viewport;
+    DeviceSelectionPopupMenu addMenu { engine };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceManagerComponent)
 };

@@ -4,86 +4,73 @@
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
-#include "ui/devices/DeviceKindViews.h"
 #include "ui/look/MenuItemComponent.h"
 #include "ui/sidebar/SidebarMenus.h"
 
-namespace
+#include <algorithm>
+
+DeviceSelectionPopupMenu::DeviceSelectionPopupMenu (const Engine& engineToRead) : engine (engineToRead) {}
+
+std::vector<DeviceSelectionPopupMenu::Entry> DeviceSelectionPopupMenu::getEntries()
 {
-const juce::StringArray manufacturerOrder { "Ondo",         "Ultraleap", "Halo Instruments", "Micro:bit", "Xsens",
-                                            "Varnock Labs", "Other" };
+    if (! switchedOn)
+    {
+        switchedOn.emplace();
 
-bool isSwitchedOn (const Engine& engine, const juce::Identifier& key)
-{
-    auto* settings = engine.findProvided<ApplicationSettings>();
-    return settings != nullptr && settings->isOn (key);
-}
-} // namespace
+        if (auto* settings = engine.findProvided<ApplicationSettings>())
+            for (const auto& kind : DeviceKindViews::all())
+                for (const auto& entry : kind.menu)
+                    if (entry.enablingSetting.isValid() && settings->isOn (entry.enablingSetting))
+                        switchedOn->push_back (entry.enablingSetting);
+    }
 
-std::vector<DeviceSelectionPopupMenu::Entry>& DeviceSelectionPopupMenu::entries()
-{
-    static std::vector<Entry> table;
-    return table;
-}
-
-const std::vector<DeviceSelectionPopupMenu::Entry>& DeviceSelectionPopupMenu::getEntries() { return entries(); }
-
-void DeviceSelectionPopupMenu::resetEntries() { entries().clear(); }
-
-void DeviceSelectionPopupMenu::fillEntries (const Engine& engine)
-{
-    auto& table = entries();
+    std::vector<Entry> entries;
 
     for (const auto& kind : DeviceKindViews::all())
         for (const auto& entry : kind.menu)
-            if (! entry.enablingSetting.isValid() || isSwitchedOn (engine, entry.enablingSetting))
-                table.push_back ({ entry.manufacturer, kind.type, entry.label, entry.icon, entry.hand });
+            if (! entry.enablingSetting.isValid() ||
+                std::find (switchedOn->begin(), switchedOn->end(), entry.enablingSetting) != switchedOn->end())
+                entries.push_back ({ entry, kind.type });
+
+    return entries;
 }
 
-juce::PopupMenu DeviceSelectionPopupMenu::buildMenu (const Engine& engine)
+juce::PopupMenu DeviceSelectionPopupMenu::buildMenu()
 {
-    if (entries().empty())
-        fillEntries (engine);
+    const auto entries = getEntries();
+    juce::StringArray makers;
 
-    const auto& table = entries();
+    for (const auto& entry : entries)
+        makers.addIfNotAlreadyThere (entry.manufacturer);
+
     juce::PopupMenu menu;
 
-    for (const auto& manufacturer : manufacturerOrder)
+    for (const auto& maker : makers)
     {
-        bool first = true;
+        // The menu adds a separator only after an item: none comes before the first heading.
+        menu.addSeparator();
+        menu.addSectionHeader (maker);
 
-        for (size_t i = 0; i < table.size(); ++i)
-        {
-            if (table[i].manufacturer != manufacturer)
-                continue;
-
-            if (first)
-            {
-                if (manufacturer != "Ondo")
-                    menu.addSeparator();
-
-                menu.addSectionHeader (manufacturer);
-                first = false;
-            }
-
-            menu.addCustomItem ((int) i + 1, std::make_unique<MenuItemComponent> (table[i].icon, table[i].label),
-                                nullptr, table[i].label);
-        }
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].manufacturer == maker)
+                menu.addCustomItem ((int) i + 1,
+                                    std::make_unique<MenuItemComponent> (entries[i].icon, entries[i].label), nullptr,
+                                    entries[i].label);
     }
 
     return menu;
 }
 
-int DeviceSelectionPopupMenu::show (const Engine& engine) { return SidebarMenus::show (buildMenu (engine)); }
+int DeviceSelectionPopupMenu::show() { return SidebarMenus::show (buildMenu()); }
 
 void DeviceSelectionPopupMenu::addDevice (DeviceManager& devices, int itemId)
 {
-    const auto& table = entries();
+    const auto entries = getEntries();
 
-    if (! juce::isPositiveAndBelow (itemId - 1, (int) table.size()))
+    if (! juce::isPositiveAndBelow (itemId - 1, (int) entries.size()))
         return;
 
-    const auto entry = table[(size_t) (itemId - 1)];
+    const auto& entry = entries[(size_t) (itemId - 1)];
 
     if (entry.deviceType != IDs::GenericOndoGlove)
     {
@@ -95,7 +82,4 @@ void DeviceSelectionPopupMenu::addDevice (DeviceManager& devices, int itemId)
                              { devices.addNewDevice (gloveType, hand); });
 }
 
-void DeviceSelectionPopupMenu::showAndAddDevice (const Engine& engine, DeviceManager& devices)
-{
-    addDevice (devices, show (engine));
-}
+void DeviceSelectionPopupMenu::showAndAddDevice (DeviceManager& devices) { addDevice (devices, show()); }

@@ -1,46 +1,50 @@
 #pragma once
 
+#include "ui/devices/DeviceKindViews.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
 #include <vector>
 
 class DeviceManager;
 class Engine;
 
 /**
-    The add-device menu: the device kinds grouped by maker, some shown only
-    when a setting switches them on. The table is filled at the first opening
-    in a run, reading those settings then.
+    The add-device menu: the menu entries of the device kinds' records
+    (DeviceKindViews), each maker's under its heading, the makers in the
+    order in which the records first name them; some entries are shown only
+    when a setting switches them on. The settings are read at the first
+    opening and kept while the menu lives (the devices panel's, a run).
 */
 class DeviceSelectionPopupMenu
 {
 public:
-    struct Entry
+    explicit DeviceSelectionPopupMenu (const Engine& engine);
+
+    /** An entry the menu lists, with the type of its kind. */
+    struct Entry : DeviceKindView::MenuEntry
     {
-        juce::String manufacturer;
         juce::Identifier deviceType;
-        juce::String label;
-        const juce::Path* icon = nullptr;
-        int hand = 3; // 0 left, 1 right, 3 no hand
     };
 
     /** Shows the menu at the mouse and returns the chosen item id, 0 when dismissed. */
-    static int show (const Engine& engine);
+    int show();
 
     /** Adds the manager a device of the entry with that item id; for a glove, after asking for its generation. */
-    static void addDevice (DeviceManager& devices, int itemId);
+    void addDevice (DeviceManager& devices, int itemId);
 
-    static void showAndAddDevice (const Engine& engine, DeviceManager& devices);
+    void showAndAddDevice (DeviceManager& devices);
 
-    /** The menu as show presents it, filling the table first, from the engine's settings, when it is empty. */
-    static juce::PopupMenu buildMenu (const Engine& engine);
+    /** The menu as show presents it. */
+    juce::PopupMenu buildMenu();
 
-    static const std::vector<Entry>& getEntries();
-
-    /** Empties the table, so that the next opening reads the settings again: a new run, for tests. */
-    static void resetEntries();
+    /** The entries listed, in the records' order; an entry's item id is its index + 1. */
+    std::vector<Entry> getEntries();
 
 private:
-    static std::vector<Entry>& entries();
-    static void fillEntries (const Engine& engine);
+    const Engine& engine;
+
+    // The enabling settings that were on at the first opening.
+    std::optional<std::vector<juce::Identifier>> switchedOn;
 };

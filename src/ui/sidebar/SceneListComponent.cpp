@@ -135,10 +135,9 @@ void SceneListComponent::paintListBoxItem (int row, juce::Graphics& g, int width
 
     auto drawIcon = [this, &g] (const juce::String& name, juce::Rectangle<int> slot, juce::Colour colour)
     {
-        if (auto* icons = UserInterfaceServices::serviceOf<ondo::Icons> (engine))
-            if (auto icon = icons->getIcon (name, colour))
-                icon->drawWithin (g, slot.withSizeKeepingCentre (iconSize, iconSize).toFloat(),
-                                  juce::RectanglePlacement::centred, 1.0f);
+        if (auto icon = UserInterfaceServices::service<ondo::Icons> (engine).getIcon (name, colour))
+            icon->drawWithin (g, slot.withSizeKeepingCentre (iconSize, iconSize).toFloat(),
+                              juce::RectanglePlacement::centred, 1.0f);
     };
 
     // A scene that cut a value short says so in its row; the row's tooltip says why.
@@ -308,8 +307,8 @@ void SceneListComponent::performMenuItem (int itemId, int row, juce::Colour chos
             auto preset = std::make_shared<Preset> (engine, juce::ValueTree (IDs::PRESET));
             preset->addScene (scene);
             preset->setName (scene[IDs::Title].toString());
-            if (auto* windows = UserInterfaceServices::serviceOf<DialogWindowManager> (engine))
-                windows->openDialogWindow ("Create Preset", new PresetBuilderComponent (engine, preset));
+            UserInterfaceServices::service<DialogWindowManager> (engine).openDialogWindow (
+                "Create Preset", new PresetBuilderComponent (engine, preset));
 
             break;
         }

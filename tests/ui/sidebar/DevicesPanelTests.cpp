@@ -139,14 +139,16 @@ TEST_F (DevicesPanelTest, TheMenuListsSevenKindsUnlessMoreAreSwitchedOn)
           { "Ondo: 1 2 3 4 5", "Ultraleap: 6", "Halo Instruments: 7", "Varnock Labs: 8", "Other: 9" } },
     };
 
+    std::optional<DeviceSelectionPopupMenu> menu;
+
     for (const auto& c : cases)
     {
         for (const auto& key : { IDs::EnableSensorModuleDevice, IDs::EnableRoridoDevice })
             settings->setValue (key, std::find (c.switchedOn.begin(), c.switchedOn.end(), key) != c.switchedOn.end());
 
-        DeviceSelectionPopupMenu::resetEntries();
+        menu.emplace (*engine);
         shownMenus.clear();
-        EXPECT_EQ (DeviceSelectionPopupMenu::show (*engine), 0);
+        EXPECT_EQ (menu->show(), 0);
         ASSERT_EQ (shownMenus.size(), 1u);
         const auto& items = shownMenus[0];
         EXPECT_EQ (groups (items), c.groups);
@@ -156,7 +158,7 @@ TEST_F (DevicesPanelTest, TheMenuListsSevenKindsUnlessMoreAreSwitchedOn)
         EXPECT_EQ (items[1].text, "Ondo Glove (Left)");
         EXPECT_NE (items[1].custom, nullptr);
 
-        const auto& entries = DeviceSelectionPopupMenu::getEntries();
+        const auto entries = menu->getEntries();
         EXPECT_EQ (entries.size(), c.groups.size() + 4);
 
         if (c.switchedOn.size() > 0)
@@ -165,10 +167,10 @@ TEST_F (DevicesPanelTest, TheMenuListsSevenKindsUnlessMoreAreSwitchedOn)
         }
     }
 
-    // The table is read once a run: a setting changed later shows at the next start.
+    // The settings are read at the first opening: a setting changed later shows at the next start.
     settings->setValue (IDs::EnableRoridoDevice, false);
     shownMenus.clear();
-    DeviceSelectionPopupMenu::show (*engine);
+    menu->show();
     EXPECT_EQ (groups (shownMenus[0]).size(), 5);
 }
 

@@ -1,7 +1,6 @@
 #include "SidebarTest.h"
 
 #include "core/ModelIDs.h"
-#include "ui/sidebar/DeviceSelectionPopupMenu.h"
 
 std::vector<ShownMenuItem> listMenuItems (const juce::PopupMenu& menu)
 {
@@ -21,7 +20,6 @@ void SidebarTest::SetUp()
 {
     ArrangementManagerTest::SetUp();
     settings = std::make_unique<ProvidedSettings> (*engine);
-    DeviceSelectionPopupMenu::resetEntries();
 
     SidebarMenus::install (
         [this] (const juce::PopupMenu& menu)
@@ -38,7 +36,6 @@ void SidebarTest::SetUp()
 void SidebarTest::TearDown()
 {
     SidebarMenus::install ({});
-    DeviceSelectionPopupMenu::resetEntries();
     testing_support::pumpMessages();
     settings.reset();
     ArrangementManagerTest::TearDown();

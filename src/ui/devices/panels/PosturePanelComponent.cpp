@@ -2,8 +2,8 @@
 
 #include "core/Alerts.h"
 #include "core/Engine.h"
+#include "core/OutsideXml.h"
 #include "core/SafeFileWrite.h"
-#include "core/TextValidation.h"
 #include "devices/DeviceIDs.h"
 #include "devices/PostureClassifier.h"
 #include "ui/FileChoosers.h"
