@@ -59,13 +59,16 @@ void importTreeFile (Engine& engine, const juce::String& pattern, const juce::Id
 {
     ProjectFileDialogs::loadValueTreeWithDialog (
         engine, pattern,
-        [&engine, type, failures, add] (const juce::File& chosen, juce::ValueTree loaded)
+        [&engine, type, failures, add] (const juce::File& chosen, juce::ValueTree loaded, const juce::String& why)
         {
             if (chosen == juce::File() && ! failures.cancelIsFailure)
                 return;
 
             if (! loaded.isValid())
-                return tell (engine, failures.unreadTitle, failures.unreadMessage);
+                return tell (engine, failures.unreadTitle,
+                             chosen == juce::File() ? juce::String (failures.unreadMessage)
+                                                    : failures.unreadMessage + juce::String (". ") +
+                                                          describeNotOpened (chosen.getFullPathName(), why));
 
             if (! loaded.hasType (type))
                 return tell (engine, failures.wrongTitle, failures.wrongMessage);
@@ -158,14 +161,14 @@ void CommandActions::openProject (Engine& engine, const juce::ValueTree& project
 
             ProjectFileDialogs::loadValueTreeWithDialog (
                 engine, "*.korvel",
-                [&engine] (const juce::File& chosen, juce::ValueTree loaded)
+                [&engine] (const juce::File& chosen, juce::ValueTree loaded, const juce::String& why)
                 {
                     // A dismissed dialog is no failure to read.
                     if (chosen == juce::File())
                         return;
 
                     if (! loaded.isValid())
-                        return tell (engine, "Project Load Error", "This project could not be read by Korvel");
+                        return tell (engine, "Project Load Error", describeNotOpened (chosen.getFullPathName(), why));
 
                     if (auto* app = KorvelApplication::getApp())
                         app->loadProject (loaded);
@@ -241,19 +244,22 @@ void CommandActions::importArrangement (KorvelEngine& engine)
 //==============================================================================
 void CommandActions::loadPreset (Engine& engine)
 {
-    ProjectFileDialogs::loadValueTreeWithDialog (engine, Preset::filePattern,
-                                                 [&engine] (const juce::File& chosen, juce::ValueTree loaded)
-                                                 {
-                                                     // Nothing chosen: the dialog was cancelled.
-                                                     if (chosen == juce::File())
-                                                         return;
+    ProjectFileDialogs::loadValueTreeWithDialog (
+        engine, Preset::filePattern,
+        [&engine] (const juce::File& chosen, juce::ValueTree loaded, const juce::String& why)
+        {
+            // Nothing chosen: the dialog was cancelled.
+            if (chosen == juce::File())
+                return;
 
-                                                     if (! loaded.hasType (IDs::PRESET))
-                                                         return tell (engine, "Cannot Load Preset",
-                                                                      "The file did not contain a valid Preset");
+            if (! loaded.isValid())
+                return tell (engine, "Cannot Load Preset", describeNotOpened (chosen.getFullPathName(), why));
 
-                                                     loadPendingPreset (std::make_shared<Preset> (engine, loaded));
-                                                 });
+            if (! loaded.hasType (IDs::PRESET))
+                return tell (engine, "Cannot Load Preset", "The file did not contain a valid Preset");
+
+            loadPendingPreset (std::make_shared<Preset> (engine, loaded));
+        });
 }
 
 void CommandActions::importPreset (Engine& engine)
@@ -272,7 +278,7 @@ void CommandActions::importPreset (Engine& engine)
 
             PresetLibrary::importPresetFile (
                 engine, chosen,
-                [&engine] (PresetLibrary::ImportOutcome outcome)
+                [&engine] (PresetLibrary::ImportOutcome outcome, const juce::String& why)
                 {
                     using Outcome = PresetLibrary::ImportOutcome;
 
@@ -280,7 +286,8 @@ void CommandActions::importPreset (Engine& engine)
                         tell (engine, "Success",
                               "Preset imported successfully. You can open it now via the preset browser");
                     else if (outcome == Outcome::failed)
-                        tell (engine, "Error", "Preset could not be installed");
+                        tell (engine, "Error",
+                              "Preset could not be installed" + (why.isEmpty() ? juce::String() : ". " + why));
                 });
         });
 }

@@ -46,15 +46,16 @@ void ProjectFileDialogs::loadValueTreeWithDialog (Engine& engine, const juce::St
                                                   std::function<void (juce::ValueTree)> onDone)
 {
     loadValueTreeWithDialog (engine, pattern,
-                             [onDone] (const juce::File&, juce::ValueTree loaded)
+                             [onDone] (const juce::File&, juce::ValueTree loaded, const juce::String&)
                              {
                                  if (onDone)
                                      onDone (loaded);
                              });
 }
 
-void ProjectFileDialogs::loadValueTreeWithDialog (Engine& engine, const juce::String& pattern,
-                                                  std::function<void (const juce::File&, juce::ValueTree)> onDone)
+void ProjectFileDialogs::loadValueTreeWithDialog (
+    Engine& engine, const juce::String& pattern,
+    std::function<void (const juce::File&, juce::ValueTree, const juce::String&)> onDone)
 {
     FileChooserSpec spec;
     spec.title = "Please select a file to open...";
@@ -65,13 +66,14 @@ void ProjectFileDialogs::loadValueTreeWithDialog (Engine& engine, const juce::St
                                       [&engine, pattern, onDone] (const juce::File& chosen)
                                       {
                                           juce::ValueTree tree;
+                                          juce::String why;
 
                                           if (chosen != juce::File() &&
-                                              ! loadValueTreeFromXmlFile (engine, chosen, tree, pattern))
+                                              ! loadValueTreeFromXmlFile (engine, chosen, tree, pattern, &why))
                                               tree = {};
 
                                           if (onDone)
-                                              onDone (chosen, tree);
+                                              onDone (chosen, tree, why);
                                       });
 }
 
