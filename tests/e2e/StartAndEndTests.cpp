@@ -243,6 +243,43 @@ protected:
         ASSERT_TRUE (x->waitForWindowToClose (*notice));
     }
 
+    /**
+        Starts the program on a settings file it cannot read, agrees to the
+        licence (the file gives no agreement it can read), and waits for the
+        notice, which the standard error shows with the file and why.
+    */
+    void startOnUnreadSettings (const juce::String& why)
+    {
+        startProgram();
+        agreeToTheLicence();
+
+        if (HasFatalFailure())
+            return;
+
+        ASSERT_TRUE (waitForWindow ("Settings Not Read").has_value()) << "nothing was said on screen";
+        ASSERT_TRUE (waitForWindow ("[Untitled Project]").has_value()) << "no main window";
+        const auto error = errorOutput.loadFileAsString();
+        EXPECT_TRUE (error.contains ("Korvel could not read its settings file " + settingsFile.getFullPathName() +
+                                     ": " + why + "."))
+            << error;
+    }
+
+    /** Closes the notice of unread settings, declines the first-start questions that follow it, and quits. */
+    void quitAfterUnreadSettings()
+    {
+        closeNotice ("Settings Not Read");
+        declineQuestion ("Allow Crash Reporting?");
+        declineQuestion ("Check For Updates?");
+        quitProgram();
+    }
+
+    /** The settings file's own kind and mode, as lstat gives them (a link is not followed). */
+    mode_t settingsFileMode() const
+    {
+        struct stat status = {};
+        return ::lstat (settingsFile.getFullPathName().toRawUTF8(), &status) == 0 ? status.st_mode : 0;
+    }
+
     /** Quits through the main window's Ctrl+Q and waits for the program to have ended in order. */
     void quitProgram()
     {
@@ -388,17 +425,11 @@ TEST_F (StartAndEnd, ASettingsValueOfFiftyMegabytesIsLeftOutAndSaidSoAndQuitEnds
     ASSERT_TRUE (notice.has_value()) << "nothing was said on screen";
     const auto error = errorOutput.loadFileAsString();
     EXPECT_TRUE (error.contains ("these are back at their defaults: SidebarState.")) << error.substring (0, 2000);
-    x->focus (*notice);
-    x->pressKey ("Return");
-    EXPECT_TRUE (x->waitForWindowToClose (*notice));
+    closeNotice ("Settings Not Read Whole");
+    quitProgram();
 
-    const auto window = waitForWindow ("[Untitled Project]");
-    ASSERT_TRUE (window.has_value()) << "no main window";
-    x->waitForProgramsToRest();
-    x->focus (*window);
-    x->pressKey ("ctrl+q");
-    ASSERT_TRUE (korvel->waitForExit (30000)) << "Quit did not end the program";
-    EXPECT_EQ (korvel->getExitCode(), 0);
+    if (HasFatalFailure())
+        return;
 
     // The others kept, the file as it was beside.
     auto stored = storedSettings();
@@ -569,42 +600,23 @@ TEST_F (StartAndEnd, ASettingsFileThatNeverEndsIsLeftAsItIsAndSaidOnScreenAndQui
             if (HasFatalFailure())
                 return;
 
-            startProgram();
+            startOnUnreadSettings (juce::String ("it is not a regular file (") + (pipe ? "a named pipe" : "a device") +
+                                   ")");
 
-            // Nothing in the file says the licence was agreed.
-            agreeToTheLicence();
-
-            if (HasFatalFailure())
-                return;
-
-            ASSERT_TRUE (waitForWindow ("Settings Not Read").has_value()) << "nothing was said on screen";
-            ASSERT_TRUE (waitForWindow ("[Untitled Project]").has_value()) << "no main window";
-            const auto error = errorOutput.loadFileAsString();
-            EXPECT_TRUE (error.contains ("Korvel could not read its settings file " + settingsFile.getFullPathName() +
-                                         ": it is not a regular file (" + (pipe ? "a named pipe" : "a device") + ")"))
-                << error;
-
-            if (bySigterm)
+            if (! HasFatalFailure())
             {
-                endProgram();
-            }
-            else
-            {
-                closeNotice ("Settings Not Read");
-                declineQuestion ("Allow Crash Reporting?");
-                declineQuestion ("Check For Updates?");
-                quitProgram();
+                if (bySigterm)
+                    endProgram();
+                else
+                    quitAfterUnreadSettings();
             }
 
             if (HasFatalFailure())
                 return;
 
             // The pipe or the link stands as it was, and nothing was written beside it.
-            struct stat status
-            {
-            };
-            ASSERT_EQ (::lstat (settingsFile.getFullPathName().toRawUTF8(), &status), 0);
-            EXPECT_TRUE (pipe ? S_ISFIFO (status.st_mode) : S_ISLNK (status.st_mode));
+            EXPECT_TRUE (pipe ? S_ISFIFO (settingsFileMode()) : S_ISLNK (settingsFileMode()));
+            EXPECT_EQ (juce::File ("/dev/zero"), pipe ? juce::File ("/dev/zero") : settingsFile.getLinkedTarget());
             EXPECT_EQ (settingsFile.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*.settings*"),
                        1);
         }
@@ -628,31 +640,15 @@ TEST_F (StartAndEnd, ASettingsFileTheProgramMayNotReadIsStillThereByteForByteAft
         SCOPED_TRACE (mode == 0 ? "mode 000" : "mode 0200");
         writeSettings (original);
         ASSERT_EQ (::chmod (settingsFile.getFullPathName().toRawUTF8(), mode), 0);
-        startProgram();
+        startOnUnreadSettings ("there is no permission to read it");
 
-        agreeToTheLicence();
-
-        if (HasFatalFailure())
-            return;
-
-        ASSERT_TRUE (waitForWindow ("Settings Not Read").has_value()) << "nothing was said on screen";
-        const auto error = errorOutput.loadFileAsString();
-        EXPECT_TRUE (error.contains ("Korvel could not read its settings file " + settingsFile.getFullPathName() +
-                                     ": there is no permission to read it."))
-            << error;
-        closeNotice ("Settings Not Read");
-        declineQuestion ("Allow Crash Reporting?");
-        declineQuestion ("Check For Updates?");
-        quitProgram();
+        if (! HasFatalFailure())
+            quitAfterUnreadSettings();
 
         if (HasFatalFailure())
             return;
 
-        struct stat status
-        {
-        };
-        ASSERT_EQ (::stat (settingsFile.getFullPathName().toRawUTF8(), &status), 0);
-        EXPECT_EQ (status.st_mode & 07777, mode);
+        EXPECT_EQ (settingsFileMode(), S_IFREG | mode);
         juce::MemoryBlock kept;
         ASSERT_TRUE (settingsFile.loadFileAsData (kept)); // the test runs as root
         EXPECT_EQ (kept, juce::MemoryBlock (original.data(), original.size()));
