@@ -38,9 +38,7 @@
 
 #include <atomic>
 #include <cmath>
-#include <cstring>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <system_error>
 #include <utility>

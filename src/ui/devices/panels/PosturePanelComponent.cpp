@@ -3,7 +3,6 @@
 #include "core/Alerts.h"
 #include "core/Engine.h"
 #include "core/SafeFileWrite.h"
-#include "core/TextValidation.h"
 #include "devices/DeviceIDs.h"
 #include "devices/PostureClassifier.h"
 #include "model/ProjectFiles.h"
