@@ -86,18 +86,14 @@ WholeFile lookAt (const std::string& path, size_t limit, struct stat& status)
 
 WholeFile lookAt (const std::string& path, size_t limit)
 {
-    struct stat status
-    {
-    };
+    struct stat status = {};
     return lookAt (path, limit, status);
 }
 
 WholeFile readWholeFile (const std::string& path, size_t limit)
 {
     // Looked at before it is opened: opening a device may do something (rewind a tape, reset a board).
-    struct stat status
-    {
-    };
+    struct stat status = {};
 
     if (auto refused = lookAt (path, limit, status); ! refused.wasRead())
         return refused;

@@ -617,9 +617,7 @@ TEST_F (SettingsInterfaceTest, AFileThatIsThereButCannotBeReadIsNeverWrittenOver
         EXPECT_TRUE (told.isEmpty()) << told.joinIntoString ("; ");
         EXPECT_EQ (file().getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 
-        struct stat status
-        {
-        };
+        struct stat status = {};
         ASSERT_EQ (::lstat (path.toRawUTF8(), &status), 0);
 
         if (c.asAnyUser)
