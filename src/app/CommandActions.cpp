@@ -59,13 +59,16 @@ void importTreeFile (Engine& engine, const juce::String& pattern, const juce::Id
 {
     ProjectFileDialogs::loadValueTreeWithDialog (
         engine, pattern,
-        [&engine, type, failures, add] (const juce::File& chosen, juce::ValueTree loaded)
+        [&engine, type, failures, add] (const juce::File& chosen, juce::ValueTree loaded, const juce::String& why)
         {
             if (chosen == juce::File() && ! failures.cancelIsFailure)
                 return;
 
             if (! loaded.isValid())
-                return tell (engine, failures.unreadTitle, failures.unreadMessage);
+                return tell (engine, failures.unreadTitle,
+                             chosen == juce::File() ? juce::String (failures.unreadMessage)
+                                                    : failures.unreadMessage + juce::String (". ") +
+                                                          describeNotOpened (chosen.getFullPathName(), why));
 
             if (! loaded.hasType (type))
                 return tell (engine, failures.wrongTitle, failures.wrongMessage);
@@ -158,14 +161,14 @@ void CommandActions::openProject (Engine& engine, const juce::ValueTree& project
 
             ProjectFileDialogs::loadValueTreeWithDialog (
                 engine, "*.korvel",
-                [&engine] (const juce::File& chosen, juce::ValueTree loaded)
+                [&engine] (const juce::File& chosen, juce::ValueTree loaded, const juce::String& why)
                 {
                     // A dismissed dialog is no failure to read.
                     if (chosen == juce::File())
                         return;
 
                     if (! loaded.isValid())
-                        return tell (engine, "Project Load Error", "This project could not be read by Korvel");
+                        return tell (engine, "Project Load Error", describeNotOpened (chosen.getFullPathName(), why));
 
                     if (auto* app = KorvelApplication::getApp())
                         app->loadProject (loaded);
@@ -242,21 +245,24 @@ void CommandActions::importArrangement (KorvelEngine& engine)
 void CommandActions::loadPreset (Engine& engine)
 {
     // Read as a preset file, whose load tells of bytes that are not text after its glove question.
-    ProjectFileDialogs::chooseFileToOpen (engine, Preset::filePattern,
-                                          [&engine] (const juce::File& chosen)
-                                          {
-                                              // Nothing chosen: the dialog was cancelled.
-                                              if (chosen == juce::File())
-                                                  return;
+    ProjectFileDialogs::chooseFileToOpen (
+        engine, Preset::filePattern,
+        [&engine] (const juce::File& chosen)
+        {
+            // Nothing chosen: the dialog was cancelled.
+            if (chosen == juce::File())
+                return;
 
-                                              auto preset = Preset::readPresetFile (engine, chosen);
+            juce::String why;
+            auto preset = Preset::readPresetFile (engine, chosen, &why);
 
-                                              if (preset == nullptr)
-                                                  return tell (engine, "Cannot Load Preset",
-                                                               "The file did not contain a valid Preset");
+            if (preset == nullptr)
+                return tell (engine, "Cannot Load Preset",
+                             why.isNotEmpty() ? describeNotOpened (chosen.getFullPathName(), why)
+                                              : juce::String ("The file did not contain a valid Preset"));
 
-                                              loadPendingPreset (std::move (preset));
-                                          });
+            loadPendingPreset (std::move (preset));
+        });
 }
 
 void CommandActions::importPreset (Engine& engine)
@@ -275,7 +281,7 @@ void CommandActions::importPreset (Engine& engine)
 
             PresetLibrary::importPresetFile (
                 engine, chosen,
-                [&engine] (PresetLibrary::ImportOutcome outcome)
+                [&engine] (PresetLibrary::ImportOutcome outcome, const juce::String& why)
                 {
                     using Outcome = PresetLibrary::ImportOutcome;
 
@@ -283,7 +289,8 @@ void CommandActions::importPreset (Engine& engine)
                         tell (engine, "Success",
                               "Preset imported successfully. You can open it now via the preset browser");
                     else if (outcome == Outcome::failed)
-                        tell (engine, "Error", "Preset could not be installed");
+                        tell (engine, "Error",
+                              "Preset could not be installed" + (why.isEmpty() ? juce::String() : ". " + why));
                 });
         });
 }

@@ -22,6 +22,7 @@
 #include "music/InstrumentKinds.h"
 #include "outputs/MidiOutputManager.h"
 #include "outputs/OscDestinationManager.h"
+#include "platform/FileSystemReads.h"
 #include "platform/InstanceLock.h"
 #include "platform/LoopbackTarget.h"
 #include "platform/MidiSequencer.h"
@@ -36,13 +37,8 @@
 #include "ui/look/ThemeColours.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <system_error>
 #include <utility>
@@ -57,24 +53,16 @@ std::atomic<InstanceLock*> instanceLock { nullptr };
 */
 bool readXmlThroughBytes (const std::string& path, juce::ValueTree& tree, juce::String& why, juce::String& notice)
 {
-    std::ifstream in (path, std::ios::binary);
+    const auto read = FileSystemReads::readWholeFile (path);
 
-    if (! in)
+    if (! read.wasRead())
     {
-        why = "it cannot be read (" + juce::String (std::strerror (errno)) + ")";
+        why = read.refusal;
         return false;
     }
 
-    const std::string bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
-
-    if (in.bad())
-    {
-        why = "it cannot be read";
-        return false;
-    }
-
-    return loadValueTreeFromXmlBytes (bytes.data(), bytes.size(), juce::File (CommandLineProject::asText (path)), tree,
-                                      &why, &notice);
+    return loadValueTreeFromXmlBytes (read.bytes.getData(), read.bytes.getSize(),
+                                      juce::File (CommandLineProject::asText (path)), tree, &why, &notice);
 }
 } // namespace
 
@@ -399,18 +387,9 @@ void KorvelApplication::openNamedProject (const std::string& path, bool offerToS
     }
 
     // What cannot be opened at all is said before the running project is offered for saving, and changes nothing.
-    std::error_code error;
-    const auto status = std::filesystem::status (path, error);
-
-    if (status.type() == std::filesystem::file_type::not_found)
-        return tellProjectNotOpened ("Project Not Found", shown, "there is no file at that path");
-
-    if (error)
-        return tellProjectNotOpened ("Project Load Error", shown,
-                                     "it cannot be reached (" + juce::String (error.message()) + ")");
-
-    if (std::filesystem::is_directory (status))
-        return tellProjectNotOpened ("Project Load Error", shown, "it is a folder, not a project file");
+    if (const auto looked = FileSystemReads::lookAt (path); ! looked.wasRead())
+        return tellProjectNotOpened (looked.missing ? "Project Not Found" : "Project Load Error", shown,
+                                     looked.refusal);
 
     if (! offerToSaveFirst)
         return openNamedProjectNow (path);
@@ -489,7 +468,7 @@ void KorvelApplication::tellProjectNotOpened (const juce::String& title, const j
 
     AlertSpec spec;
     spec.title = title;
-    spec.message = "Korvel could not open \"" + shown + "\": " + why + ".";
+    spec.message = describeNotOpened (shown, why);
     spec.buttons = { { "OK", 1 } };
     engine->getAlerts().show (spec, {});
 }
@@ -497,18 +476,12 @@ void KorvelApplication::tellProjectNotOpened (const juce::String& title, const j
 void KorvelApplication::openProjectFile (const juce::File& file)
 {
     juce::ValueTree loaded;
+    juce::String why;
 
-    if (loadValueTreeFromXmlFile (*engine, file, loaded, "*.korvel"))
-    {
-        loadProject (loaded);
-        return;
-    }
+    if (loadValueTreeFromXmlFile (*engine, file, loaded, "*.korvel", &why))
+        return loadProject (loaded);
 
-    AlertSpec spec;
-    spec.title = "Project Load Error";
-    spec.message = "This project could not be read by Korvel";
-    spec.buttons = { { "OK", 1 } };
-    engine->getAlerts().show (spec, {});
+    tellProjectNotOpened ("Project Load Error", file.getFullPathName(), why);
 }
 
 void KorvelApplication::checkForUpdates()
@@ -579,7 +552,8 @@ void KorvelApplication::askFirstStartQuestions()
 
 void KorvelApplication::tellOfUnreadableSettings (std::function<void()> then)
 {
-    // The file has been written again with what was read: this is said at this start only.
+    // The file has been written again with what was read, and this is said at this start only; or it could not be
+    // read at all, is left as it was, and is said at each start until it can be.
     if (settings.getReadNotice().isEmpty())
     {
         then();
@@ -587,7 +561,7 @@ void KorvelApplication::tellOfUnreadableSettings (std::function<void()> then)
     }
 
     AlertSpec spec;
-    spec.title = "Settings Not Read Whole";
+    spec.title = settings.isLeftAsItWas() ? "Settings Not Read" : "Settings Not Read Whole";
     spec.message = settings.getReadNotice();
     spec.icon = AlertSpec::Icon::warning;
     spec.buttons = { { "OK", 1 } };

@@ -153,8 +153,11 @@ public:
 
             const auto* child = p;
 
-            // Measured by its tags before it is read: one too large is not read at all.
-            const bool tooLarge = skipElement() && (size_t) (p - child) > maxChildBytes;
+            // Measured by its tags before it is read: one too large is not read at all. Where it ends is kept, so
+            // that one refused is passed over without walking it again.
+            const bool whole = skipElement();
+            const auto* end = p;
+            const bool tooLarge = whole && (size_t) (end - child) > maxChildBytes;
             p = child;
 
             // Of one too large, what its first bytes tell (its name, as written first): its values are not copied.
@@ -170,11 +173,12 @@ public:
                              " holds more than " + describeSize (maxChildBytes);
 
                 problem = problem.isEmpty() ? inside : problem;
-                p = child;
 
                 // A child cut short: nothing follows it.
-                if (! skipElement())
+                if (! whole)
                     return closeDocumentElement();
+
+                p = end;
             }
         }
     }

@@ -4,6 +4,7 @@
 #include "core/OutsideXml.h"
 #include "core/SafeFileWrite.h"
 #include "core/TextValidation.h"
+#include "platform/FileSystemReads.h"
 #include "platform/UserFolders.h"
 
 #include <cmath>
@@ -38,6 +39,8 @@ public:
     /** What the user is told of a file that could not be read whole; empty when it was. */
     const juce::String& getReadNotice() const noexcept { return readNotice; }
 
+    bool isLeftAsItWas() const noexcept { return leftAsItWas; }
+
     ~SavingPropertiesFile() override
     {
         ClockTimer::stopTimer();
@@ -53,6 +56,9 @@ public:
     bool saveAndReport()
     {
         ClockTimer::stopTimer();
+
+        if (leftAsItWas)
+            return false;
 
         if (! needsToBeSaved())
             return true;
@@ -95,19 +101,24 @@ private:
     */
     void readFile()
     {
-        if (! target.exists())
+        auto file = FileSystemReads::readWholeFile (target);
+
+        if (file.missing)
             return;
 
-        juce::MemoryBlock bytes;
-
-        if (! target.loadFileAsData (bytes))
+        // A file that is there but cannot be read (no permission, a named pipe, far too large) is the user's, whole
+        // for all that can be told: it is never written over, and this run's changes are not saved.
+        if (! file.wasRead())
         {
-            std::cerr << "Korvel: the settings file " << target.getFullPathName()
-                      << " could not be read (it cannot be opened); the default settings are used instead."
-                      << std::endl;
+            leftAsItWas = true;
+            readNotice = "Korvel could not read its settings file " + target.getFullPathName() + ": " + file.refusal +
+                         ". Korvel starts with its default settings and leaves that file as it is, so settings "
+                         "changed now are not saved.";
+            std::cerr << "Korvel: " << readNotice << std::endl;
             return;
         }
 
+        const auto& bytes = file.bytes;
         auto read = parseXmlBytesChildByChild (bytes.getData(), bytes.getSize(), maxValueBytes);
 
         if (read.document != nullptr && ! read.document->hasTagName ("PROPERTIES"))
@@ -267,6 +278,7 @@ private:
     const juce::File target;
     std::map<juce::String, juce::StringArray> repeatedKeys;
     juce::String readNotice;
+    bool leftAsItWas = false; // the file is there but could not be read: it is not written this run
     std::function<void (const juce::File&, const juce::String&)> onWriteFailure;
     bool failing = false;       // the last attempt failed
     juce::String untoldFailure; // why, while no handler has been told
@@ -407,6 +419,8 @@ float SettingsInterface::getUserInterfaceScale() const
 }
 
 const juce::String& SettingsInterface::getReadNotice() const noexcept { return properties->getReadNotice(); }
+
+bool SettingsInterface::isLeftAsItWas() const noexcept { return properties->isLeftAsItWas(); }
 
 juce::PropertiesFile& SettingsInterface::getPropertiesFile() noexcept { return *properties; }
 

@@ -79,10 +79,19 @@ public:
         When the file could not be read whole at construction: a sentence for
         the user saying what was lost and where the file as it was is kept;
         empty otherwise. The file is then written again with what was read.
+        When it could not be read at all (isLeftAsItWas), the sentence says
+        why, with the file.
     */
     const juce::String& getReadNotice() const noexcept;
 
-    /** Writes pending changes now; false when the file could not be written. */
+    /**
+        Whether the file is there but could not be read at all (no permission,
+        not a regular file, too large): the store then holds the defaults,
+        and the file is never written while it lives, so that it stays as it was.
+    */
+    bool isLeftAsItWas() const noexcept;
+
+    /** Writes pending changes now; false when the file could not be written, or is left as it was. */
     bool saveNow();
 
     /**

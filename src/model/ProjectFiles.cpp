@@ -7,6 +7,7 @@
 #include "core/OutsideXml.h"
 #include "core/SafeFileWrite.h"
 #include "model/Project.h"
+#include "platform/FileSystemReads.h"
 #include "platform/UserFolders.h"
 
 #include <iostream>
@@ -79,16 +80,12 @@ bool loadValueTreeFromXmlBytes (const void* data, size_t size, const juce::File&
 
 bool loadValueTreeFromXmlFile (const juce::File& file, juce::ValueTree& tree, juce::String* why, juce::String* notice)
 {
-    if (file == juce::File() || ! file.existsAsFile())
-        return notRead (file.getFullPathName(),
-                        file.isDirectory() ? "it is a folder, not a file" : "there is no file at that path", why);
+    const auto read = FileSystemReads::readWholeFile (file);
 
-    juce::MemoryBlock bytes;
+    if (! read.wasRead())
+        return notRead (file.getFullPathName(), read.refusal, why);
 
-    if (! file.loadFileAsData (bytes))
-        return notRead (file.getFullPathName(), "it cannot be read", why);
-
-    return loadValueTreeFromXmlBytes (bytes.getData(), bytes.getSize(), file, tree, why, notice);
+    return loadValueTreeFromXmlBytes (read.bytes.getData(), read.bytes.getSize(), file, tree, why, notice);
 }
 
 void tellOfReplacedBytes (Engine& engine, const juce::StringArray& notices)
@@ -171,6 +168,11 @@ juce::Result writeValueTreeToXmlFile (Engine& engine, const juce::ValueTree& tre
 
     addToRecentFiles (engine, file);
     return juce::Result::ok();
+}
+
+juce::String describeNotOpened (const juce::String& path, const juce::String& why)
+{
+    return "Korvel could not open \"" + path + "\": " + why + ".";
 }
 
 void addToRecentFiles (Engine& engine, const juce::File& file)

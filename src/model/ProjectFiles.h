@@ -59,6 +59,9 @@ juce::Result writeValueTreeToXmlFile (const juce::ValueTree& tree, const juce::F
 */
 juce::Result writeValueTreeToXmlFileSilently (const juce::ValueTree& tree, const juce::File& file);
 
+/** What the user is told of a file that was not opened: "Korvel could not open "PATH": WHY." */
+juce::String describeNotOpened (const juce::String& path, const juce::String& why);
+
 /** Puts a project file (".korvel" or ".krv") at the front of the engine's recent files, unless it is an auto-save. */
 void addToRecentFiles (Engine& engine, const juce::File& file);
 

@@ -236,12 +236,12 @@ bool Preset::deletePresetFile()
     return true;
 }
 
-std::shared_ptr<Preset> Preset::readPresetFile (Engine& engine, const juce::File& file)
+std::shared_ptr<Preset> Preset::readPresetFile (Engine& engine, const juce::File& file, juce::String* why)
 {
     juce::ValueTree read;
     juce::String notice;
 
-    if (! loadValueTreeFromXmlFile (file, read, nullptr, &notice) || ! read.hasType (IDs::PRESET))
+    if (! loadValueTreeFromXmlFile (file, read, why, &notice) || ! read.hasType (IDs::PRESET))
         return nullptr;
 
     auto preset = std::make_shared<Preset> (engine, read);

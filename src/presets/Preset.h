@@ -80,7 +80,7 @@ public:
         the user is to be told of its bytes that are not text, which its load
         tells once the glove question is answered (tellOfReplacedBytes).
     */
-    static std::shared_ptr<Preset> readPresetFile (Engine& engine, const juce::File& file);
+    static std::shared_ptr<Preset> readPresetFile (Engine& engine, const juce::File& file, juce::String* why = nullptr);
 
     /** Writes the tree as a preset file (XML 1.0, UTF-8, lines wrapped at 60 characters, CR LF). */
     bool writeToFile (const juce::File& file) const;

@@ -1,5 +1,7 @@
 #include "presets/PresetAttachments.h"
 
+#include "platform/FileSystemReads.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -62,9 +64,13 @@ juce::Result encodeAttachment (const juce::File& path, juce::String& encoded)
         if (auto result = zipFolder (path, archive); result.failed())
             return result;
     }
-    else if (! path.existsAsFile() || ! path.loadFileAsData (bytes))
+    else if (auto read = FileSystemReads::readWholeFile (path); read.wasRead())
     {
-        return packingFailure (path.getFullPathName(), "the file cannot be read");
+        bytes = std::move (read.bytes);
+    }
+    else
+    {
+        return packingFailure (path.getFullPathName(), read.refusal);
     }
 
     encoded = encode (bytes);
@@ -86,8 +92,12 @@ juce::Result zipFolder (const juce::File& folder, juce::OutputStream& archive)
         if (file.isSymbolicLink())
             continue;
 
+        // Read when the preset is written: what is no regular file would never end, or never come.
+        if (const auto looked = FileSystemReads::lookAt (file.getFullPathName().toStdString()); ! looked.wasRead())
+            return packingFailure (file.getFullPathName(), looked.refusal);
+
         if (! file.hasReadAccess())
-            return packingFailure (file.getFullPathName(), "the file cannot be read");
+            return packingFailure (file.getFullPathName(), "there is no permission to read it");
 
         auto name = file.getRelativePathFrom (folder);
 

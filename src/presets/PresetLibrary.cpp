@@ -5,6 +5,7 @@
 #include "core/TextValidation.h"
 #include "model/ProjectFiles.h"
 #include "model/ProjectUpgrade.h"
+#include "platform/FileSystemReads.h"
 #include "presets/PresetIDs.h"
 
 namespace
@@ -21,11 +22,10 @@ bool isSameFile (const juce::File& a, const juce::File& b)
 
 bool copyReplacing (const juce::File& source, const juce::File& destination)
 {
-    juce::MemoryBlock bytes;
+    const auto read = FileSystemReads::readWholeFile (source);
 
     // Written beside the destination and renamed over it: the old file stays until the copy is whole.
-    return source.existsAsFile() && source.loadFileAsData (bytes) &&
-           writeFileSafely (bytes.getData(), bytes.getSize(), destination);
+    return read.wasRead() && writeFileSafely (read.bytes.getData(), read.bytes.getSize(), destination).wasOk();
 }
 } // namespace
 
@@ -101,17 +101,17 @@ std::vector<std::shared_ptr<Preset>> PresetLibrary::scanLibraries (Engine& engin
 }
 
 void PresetLibrary::importPresetFile (Engine& engine, const juce::File& chosen,
-                                      std::function<void (ImportOutcome)> onDone)
+                                      std::function<void (ImportOutcome, const juce::String&)> onDone)
 {
-    const auto finish = [onDone] (ImportOutcome outcome)
+    const auto finish = [onDone] (ImportOutcome outcome, const juce::String& why = {})
     {
         if (onDone)
-            onDone (outcome);
+            onDone (outcome, why);
     };
 
     const auto folder = Preset::getUserPresetsFolder();
 
-    if (chosen == juce::File() || ! chosen.existsAsFile() || ! folder.createDirectory().wasOk())
+    if (chosen == juce::File() || ! folder.createDirectory().wasOk())
         return finish (ImportOutcome::failed);
 
     const auto destination = folder.getChildFile (chosen.getFileName());
@@ -120,7 +120,13 @@ void PresetLibrary::importPresetFile (Engine& engine, const juce::File& chosen,
         return finish (ImportOutcome::alreadyThere);
 
     // What the library would never list is not installed, and replaces nothing.
-    if (! readPresetTree (chosen).hasType (IDs::PRESET))
+    juce::ValueTree tree;
+    juce::String why;
+
+    if (! loadValueTreeFromXmlFile (chosen, tree, &why))
+        return finish (ImportOutcome::failed, describeNotOpened (chosen.getFullPathName(), why));
+
+    if (! tree.hasType (IDs::PRESET))
         return finish (ImportOutcome::failed);
 
     if (! destination.exists())

@@ -72,7 +72,9 @@ enum class ImportOutcome
     Copies the chosen file into the user's library under its own name. A
     preset of that name already there is replaced only when the user agrees,
     and only once the copy is whole: a failed copy leaves it as it was.
-    onDone gets the outcome, maybe after the question was answered.
+    onDone gets the outcome, maybe after the question was answered, and on a
+    failure why, with the file, as the user is told it (empty when unknown).
 */
-void importPresetFile (Engine& engine, const juce::File& chosen, std::function<void (ImportOutcome)> onDone);
+void importPresetFile (Engine& engine, const juce::File& chosen,
+                       std::function<void (ImportOutcome, const juce::String& why)> onDone);
 } // namespace PresetLibrary

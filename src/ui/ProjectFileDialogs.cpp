@@ -46,7 +46,7 @@ void ProjectFileDialogs::loadValueTreeWithDialog (Engine& engine, const juce::St
                                                   std::function<void (juce::ValueTree)> onDone)
 {
     loadValueTreeWithDialog (engine, pattern,
-                             [onDone] (const juce::File&, juce::ValueTree loaded)
+                             [onDone] (const juce::File&, juce::ValueTree loaded, const juce::String&)
                              {
                                  if (onDone)
                                      onDone (loaded);
@@ -69,19 +69,22 @@ void ProjectFileDialogs::chooseFileToOpen (Engine& engine, const juce::String& p
                                       });
 }
 
-void ProjectFileDialogs::loadValueTreeWithDialog (Engine& engine, const juce::String& pattern,
-                                                  std::function<void (const juce::File&, juce::ValueTree)> onDone)
+void ProjectFileDialogs::loadValueTreeWithDialog (
+    Engine& engine, const juce::String& pattern,
+    std::function<void (const juce::File&, juce::ValueTree, const juce::String&)> onDone)
 {
     chooseFileToOpen (engine, pattern,
                       [&engine, pattern, onDone] (const juce::File& chosen)
                       {
                           juce::ValueTree tree;
+                          juce::String why;
 
-                          if (chosen != juce::File() && ! loadValueTreeFromXmlFile (engine, chosen, tree, pattern))
+                          if (chosen != juce::File() &&
+                              ! loadValueTreeFromXmlFile (engine, chosen, tree, pattern, &why))
                               tree = {};
 
                           if (onDone)
-                              onDone (chosen, tree);
+                              onDone (chosen, tree, why);
                       });
 }
 

@@ -25,10 +25,12 @@ void chooseFileToOpen (Engine& engine, const juce::String& pattern,
 
 /**
     As loadValueTreeWithDialog, and also tells which file was chosen: an empty
-    File when the user dismissed the dialog, so that a cancel can pass in silence.
+    File when the user dismissed the dialog, so that a cancel can pass in
+    silence; and, when nothing was read of it, why (loadValueTreeFromXmlFile's words).
 */
-void loadValueTreeWithDialog (Engine& engine, const juce::String& pattern,
-                              std::function<void (const juce::File& chosen, juce::ValueTree loaded)> onDone);
+void loadValueTreeWithDialog (
+    Engine& engine, const juce::String& pattern,
+    std::function<void (const juce::File& chosen, juce::ValueTree loaded, const juce::String& why)> onDone);
 
 /**
     Asks where to save and writes the tree there. With "*.korvel" the file

@@ -121,13 +121,16 @@ TEST_F (CommandActionTest, LoadDeviceRefusesOtherTreesAndGivesAnImportedDeviceAF
     {
         juce::File chosen;
         const char* title;
-        const char* message;
+        juce::String message;
     };
 
-    // A cancelled file chooser (no file chosen) is no failure: nothing is shown, each time.
+    // A cancelled file chooser (no file chosen) is no failure: nothing is shown, each time. A file not read says
+    // which, and why.
     for (const auto& c : { Case { arrangementFile, "Device Import Failed", "The file did not contain a valid Device" },
-                           Case { unreadable, "Device Load Failed", "The device could not be loaded" },
-                           Case { {}, nullptr, nullptr }, Case { {}, nullptr, nullptr } })
+                           Case { unreadable, "Device Load Failed",
+                                  "The device could not be loaded. Korvel could not open \"" +
+                                      unreadable.getFullPathName() + "\": a value of <DEVICE> is not in quotes." },
+                           Case { {}, nullptr, {} }, Case { {}, nullptr, {} } })
     {
         SCOPED_TRACE (c.chosen.getFileName());
         alerts->shown.clear();
@@ -699,13 +702,11 @@ TEST_F (CommandActionTest, APresetOrAProjectNestedAHundredThousandLevelsDeepIsRe
     {
         const char *file, *root;
         juce::CommandID command;
-        const char *title, *message;
+        const char* title;
     };
 
-    for (const auto& c : { Case { "Deep.preset", "PRESET", CommandIDs::loadPreset, "Cannot Load Preset",
-                                  "The file did not contain a valid Preset" },
-                           Case { "Deep.korvel", "KORVEL", CommandIDs::open, "Project Load Error",
-                                  "This project could not be read by Korvel" } })
+    for (const auto& c : { Case { "Deep.preset", "PRESET", CommandIDs::loadPreset, "Cannot Load Preset" },
+                           Case { "Deep.korvel", "KORVEL", CommandIDs::open, "Project Load Error" } })
     {
         SCOPED_TRACE (c.file);
         const auto text = testing_support::nestedXml (c.root, "version=\"2.0.5\"", 100000);
@@ -719,7 +720,8 @@ TEST_F (CommandActionTest, APresetOrAProjectNestedAHundredThousandLevelsDeepIsRe
 
         ASSERT_EQ (alerts->shown.size(), 1u);
         EXPECT_EQ (alerts->shown[0].title, c.title);
-        EXPECT_EQ (alerts->shown[0].message, c.message);
+        EXPECT_EQ (alerts->shown[0].message, "Korvel could not open \"" + deep.getFullPathName() +
+                                                 "\": its elements are nested more than 512 deep.");
         EXPECT_EQ (getPendingPreset (app->getProject().getEngine()), nullptr);
         EXPECT_NE (app->getProject().getFile(), deep);
         EXPECT_EQ (files.get().findChildFiles (juce::File::findFilesAndDirectories, true), before);
@@ -816,7 +818,8 @@ TEST_F (CommandActionTest, OpenNewProjectAboutAndTheWebPages)
     EXPECT_TRUE (run (CommandIDs::open));
     ASSERT_EQ (alerts->shown.size(), 1u);
     EXPECT_EQ (alerts->shown[0].title, "Project Load Error");
-    EXPECT_EQ (alerts->shown[0].message, "This project could not be read by Korvel");
+    EXPECT_EQ (alerts->shown[0].message,
+               "Korvel could not open \"" + broken.getFullPathName() + "\": it holds no element.");
 
     // About: the version, the build and the year.
     alerts->shown.clear();

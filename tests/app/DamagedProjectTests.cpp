@@ -88,7 +88,11 @@ TEST_F (DamagedProjectTest, EveryDamagedFileOpensOrSaysItCannotAndNothingIsLost)
             // The user's own project stays open, untouched.
             EXPECT_TRUE ((bool) root[IDs::PerformMode]);
             EXPECT_EQ (app->getProject().getFile().getFileName(), "Own.korvel");
-            EXPECT_EQ (alerts->shown.front().message, "This project could not be read by Korvel");
+            // It names the file and says why, whatever the damage.
+            const auto& message = alerts->shown.front().message;
+            const auto start = "Korvel could not open \"" + copy.getFullPathName() + "\": ";
+            EXPECT_TRUE (message.startsWith (start) && message.endsWith (".") && message.length() > start.length() + 1)
+                << message;
         }
         else if (app->getProject().hasFile())
         {

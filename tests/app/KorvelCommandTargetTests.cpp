@@ -13,6 +13,10 @@
 #include "ui/scene/ArrangementManagerComponent.h"
 #include "ui/scene/MappingOverviewComponent.h"
 
+#include <utility>
+
+#include <sys/stat.h>
+
 namespace
 {
 /** One line of a menu as the user sees it. */
@@ -451,17 +455,24 @@ TEST_F (CommandTest, ChoosingARecentProjectOpensItInANewWindow)
     testing_support::pumpMessages();
     EXPECT_EQ (app->getMainWindow(), oldWindow);
 
-    // A file that is no longer a project is refused, and the project stays open.
+    // A file that is no longer a project is refused, and the project stays open; so is one that is now a named pipe,
+    // whose open waited for a writer for good.
     const auto broken = folder.get().getChildFile ("Broken.korvel");
     ASSERT_TRUE (broken.replaceWithText ("not a project"));
-    recent.addFile (broken);
+    const auto pipe = folder.get().getChildFile ("Pipe.korvel");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+    for (const auto& [file, why] :
+         { std::pair { broken, "it holds no element" }, std::pair { pipe, "it is not a regular file (a named pipe)" } })
     {
+        recent.addFile (file);
         ScriptedAlerts alerts { *app->getEngine() };
         component->menuItemSelected (61440, 0);
         testing_support::pumpMessages();
         ASSERT_EQ (alerts.shown.size(), 1u);
         EXPECT_EQ (alerts.shown[0].title, "Project Load Error");
-        EXPECT_EQ (alerts.shown[0].message, "This project could not be read by Korvel");
+        EXPECT_EQ (alerts.shown[0].message,
+                   "Korvel could not open \"" + file.getFullPathName() + "\": " + juce::String (why) + ".");
         EXPECT_EQ (app->getMainWindow(), oldWindow);
     }
 

@@ -15,6 +15,8 @@
 #include <optional>
 #include <tuple>
 
+#include <sys/stat.h>
+
 namespace
 {
 bool quitWasPosted() { return juce::MessageManager::getInstance()->hasStopMessageBeenSent(); }
@@ -532,11 +534,20 @@ TEST_F (SecondStartTest, WhatCannotBeOpenedSaysWhyAndTheRunningProjectStays)
     const auto preset = folder.getChildFile ("Preset.korvel");
     ASSERT_TRUE (preset.replaceWithText ("<PRESET name=\"Swell Chords\"/>\n"));
 
+    // A path that never ends: the open of a named pipe waited for a writer for good, and a link to /dev/zero was
+    // read until memory ran out.
+    const auto pipe = folder.getChildFile ("Pipe.korvel");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto endless = folder.getChildFile ("Endless.korvel");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (endless, true));
+
     // Nothing there to open: said at once, before the running project is offered for saving.
     const std::tuple<juce::File, juce::String, juce::String> missing[] = {
         { folder.getChildFile ("Gone.korvel"), "Project Not Found", "there is no file at that path" },
         { folder.getChildFile ("Gone/Show.korvel"), "Project Not Found", "there is no file at that path" },
-        { folderNamedAsAProject, "Project Load Error", "it is a folder, not a project file" },
+        { folderNamedAsAProject, "Project Load Error", "it is a folder, not a file" },
+        { pipe, "Project Load Error", "it is not a regular file (a named pipe)" },
+        { endless, "Project Load Error", "it is not a regular file (a device)" },
     };
 
     for (const auto& [file, title, why] : missing)

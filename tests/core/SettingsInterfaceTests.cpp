@@ -4,8 +4,11 @@
 #include "support/ScopedFileSizeLimit.h"
 #include "support/ScopedSmallDisk.h"
 #include "support/TemporaryUserFolders.h"
+#include "support/WithoutFileModeOverride.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -558,6 +561,105 @@ TEST_F (SettingsInterfaceTest, UnreadableFileGivesAnEmptyStoreThatIsThenWrittenA
     settings->applyDefaults();
     clock.advance (3000);
     EXPECT_EQ (storedValue ("UITheme"), "0");
+}
+
+TEST_F (SettingsInterfaceTest, AFileThatIsThereButCannotBeReadIsNeverWrittenOverAndSaysWhy)
+{
+    // A restored backup of mode 000 or 0200 was replaced by the defaults at the first exit; a named pipe held up the
+    // start for good, and a link to /dev/zero filled the memory.
+    const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                             "<VALUE name=\"UITheme\" val=\"1\"/>\n</PROPERTIES>\n";
+    const juce::MemoryBlock original (text.data(), text.size());
+    file().getParentDirectory().createDirectory();
+    const auto path = file().getFullPathName();
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> make;
+        bool asAnyUser; // without the power to read past a file's mode, as a user who is not root
+        const char* why;
+    } cases[] = {
+        { "mode 000",
+          [&]
+          {
+              ASSERT_TRUE (file().replaceWithData (text.data(), text.size()));
+              ASSERT_EQ (::chmod (path.toRawUTF8(), 0000), 0);
+          },
+          true, "there is no permission to read it" },
+        { "mode 0200",
+          [&]
+          {
+              ASSERT_TRUE (file().replaceWithData (text.data(), text.size()));
+              ASSERT_EQ (::chmod (path.toRawUTF8(), 0200), 0);
+          },
+          true, "there is no permission to read it" },
+        { "named pipe", [&] { ASSERT_EQ (::mkfifo (path.toRawUTF8(), 0600), 0); }, false,
+          "it is not a regular file (a named pipe)" },
+        { "link to /dev/zero", [&] { ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (file(), true)); }, false,
+          "it is not a regular file (a device)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        file().deleteFile();
+        c.make();
+
+        juce::StringArray told;
+        {
+            std::optional<testing_support::WithoutFileModeOverride> asAnyUser;
+
+            if (c.asAnyUser)
+            {
+                asAnyUser.emplace();
+                ASSERT_TRUE (asAnyUser->isActive()) << "the power to override file modes could not be dropped";
+            }
+
+            testing::internal::CaptureStderr();
+            auto settings = open();
+            const auto report = juce::String (testing::internal::GetCapturedStderr());
+
+            EXPECT_TRUE (settings->isLeftAsItWas());
+            EXPECT_EQ (settings->getPropertiesFile().getAllProperties().size(), 0);
+            EXPECT_EQ (settings->getReadNotice(),
+                       "Korvel could not read its settings file " + path + ": " + c.why +
+                           ". Korvel starts with its default settings and leaves that file as it is, so settings "
+                           "changed now are not saved.");
+            EXPECT_TRUE (report.contains (settings->getReadNotice())) << report;
+
+            // The defaults, a change and the end of the run all leave the file alone, and no failure is told.
+            settings->setWriteFailureHandler ([&told] (const juce::File&, const juce::String& why) { told.add (why); });
+            settings->addDefault (themeKey, 0);
+            settings->applyDefaults();
+            settings->setValue (fontKey, 18);
+            clock.advance (3000);
+            EXPECT_FALSE (settings->saveNow());
+        }
+
+        EXPECT_TRUE (told.isEmpty()) << told.joinIntoString ("; ");
+        EXPECT_EQ (file().getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+
+        struct stat status = {};
+        ASSERT_EQ (::lstat (path.toRawUTF8(), &status), 0);
+
+        if (c.asAnyUser)
+        {
+            juce::MemoryBlock kept;
+            ASSERT_TRUE (file().loadFileAsData (kept)); // as root again
+            EXPECT_EQ (kept, original);
+            EXPECT_EQ (status.st_mode & 07777, std::string (c.name) == "mode 000" ? 0u : 0200u);
+        }
+        else if (std::string (c.name) == "named pipe")
+        {
+            EXPECT_TRUE (S_ISFIFO (status.st_mode));
+        }
+        else
+        {
+            EXPECT_TRUE (S_ISLNK (status.st_mode));
+            EXPECT_EQ (file().getLinkedTarget(), juce::File ("/dev/zero"));
+        }
+    }
 }
 
 TEST_F (SettingsInterfaceTest, SettingsNestedTooDeepAreReadAsUnreadableAndAValueHoldingSuchATreeAsNone)

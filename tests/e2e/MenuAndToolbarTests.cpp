@@ -29,6 +29,7 @@
 
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -631,6 +632,49 @@ TEST_F (MenuAndToolbar, TheFileMenuSavesOpensEmptiesTheAutoSaveFolderAndQuits)
 
 namespace
 {
+TEST_F (MenuAndToolbar, AProjectThatNeverEndsChosenInFileOpenIsRefusedOnScreenAndTheMenusAndQuitStillWork)
+{
+    // A named pipe chosen in File > Open held the program for good: the chooser stayed greyed, the File menu never
+    // opened, and neither Quit nor SIGTERM ended it. A link to /dev/zero was read until memory ran out.
+    const auto recent = user.home.getChildFile ("Recent.korvel"); // the chooser starts in its folder
+    ASSERT_TRUE (recent.replaceWithText (emptyProject));
+    juce::StringPairArray settings;
+    settings.set ("RecentFiles", recent.getFullPathName());
+    writeSettings (settings);
+    const auto pipe = user.home.getChildFile ("Pipe.korvel");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto endless = user.home.getChildFile ("Endless.korvel");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (endless, true));
+    startProgram();
+    ASSERT_NE (mainWindow.id, 0u);
+
+    for (const auto& [project, why] : { std::pair { pipe, "it is not a regular file (a named pipe)" },
+                                        std::pair { endless, "it is not a regular file (a device)" } })
+    {
+        SCOPED_TRACE (project.getFileName());
+        pick (fileMenu, 3);
+        const auto openDialog = clickIn ("Please select a file to open...", fileNameBox);
+        ASSERT_TRUE (openDialog.has_value());
+        x->type (project.getFileName().toStdString());
+        x->pressKey ("Return");
+        ASSERT_TRUE (x->waitForWindowToClose (*openDialog));
+
+        expectWindow ("Project Load Error", "Return");
+        const auto error = errorOutput.loadFileAsString();
+        EXPECT_TRUE (error.contains (project.getFullPathName() + " could not be read as an XML file: " + why)) << error;
+        findMainWindow ("[Untitled Project]");
+        EXPECT_FALSE (korvel->waitForExit (0)) << "the program ended";
+        shoot ("refused " + project.getFileName());
+    }
+
+    // The File menu still opens its chooser, and Quit ends the program.
+    pick (fileMenu, 3);
+    expectWindow ("Please select a file to open...");
+    pick (fileMenu, 11);
+    ASSERT_TRUE (korvel->waitForExit (20000)) << "the program did not quit";
+    EXPECT_EQ (korvel->getExitCode(), 0);
+}
+
 TEST_F (MenuAndToolbar, ASaveOntoAFullDiskSaysWhyOnScreenAndLeavesTheFileThatWasThere)
 {
     // The project lives on a small disk of the test's own, which the program started from here sees too.

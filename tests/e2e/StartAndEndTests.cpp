@@ -135,7 +135,14 @@ protected:
         for (const auto& stream : juce::StringArray::fromTokens (streams, false))
             redirections += " " + stream.toStdString() + ">\"$KORVEL_TEST_OUTPUT\"";
 
-        std::vector<std::string> command { "/bin/sh", "-c", "exec \"$0\" \"$@\"" + redirections, KORVEL_PROGRAM };
+        std::vector<std::string> command { "/bin/sh", "-c", "exec \"$0\" \"$@\"" + redirections };
+
+        // As a user who is not root: without the power to read or write past a file's mode.
+        if (asAnyUser)
+            command.insert (command.end(), { "/usr/bin/setpriv", "--inh-caps=-dac_override,-dac_read_search",
+                                             "--bounding-set=-dac_override,-dac_read_search" });
+
+        command.push_back (KORVEL_PROGRAM);
         command.insert (command.end(), arguments.begin(), arguments.end());
         auto environment = user.environment (xServer.display, midi.port());
         environment.push_back ("KORVEL_TEST_OUTPUT=" + output.getFullPathName().toStdString());
@@ -203,6 +210,88 @@ protected:
         return count;
     }
 
+    /** Agrees to the licence, which the program asks for when its settings hold no agreement. */
+    void agreeToTheLicence()
+    {
+        const auto licence = waitForWindow ("Korvel - End User License Agreement");
+        ASSERT_TRUE (licence.has_value()) << "no licence agreement: " << errorOutput.loadFileAsString();
+        x->waitForProgramsToRest();
+        x->click (licence->bounds.getPosition() + juce::Point<int> (597, 458)); // "Agree"
+        ASSERT_TRUE (x->waitForWindowToClose (*licence));
+    }
+
+    /** Answers "No Thanks" to the first-start question of this title, which comes once the notices are closed. */
+    void declineQuestion (const std::string& title)
+    {
+        const auto question = waitForWindow (title);
+        ASSERT_TRUE (question.has_value()) << "no question " << title;
+        x->waitForProgramsToRest();
+        x->click (question->bounds.getPosition() +
+                  juce::Point<int> (question->bounds.getWidth() / 2 + 40, question->bounds.getHeight() - 23));
+        ASSERT_TRUE (x->waitForWindowToClose (*question));
+    }
+
+    /** Closes the window of this title with Return (its one button, "OK"), photographed first. */
+    void closeNotice (const std::string& title)
+    {
+        const auto notice = waitForWindow (title);
+        ASSERT_TRUE (notice.has_value()) << "nothing was said on screen";
+        x->waitForProgramsToRest();
+        shoot (title);
+        x->focus (*notice);
+        x->pressKey ("Return");
+        ASSERT_TRUE (x->waitForWindowToClose (*notice));
+    }
+
+    /**
+        Starts the program on a settings file it cannot read, agrees to the
+        licence (the file gives no agreement it can read), and waits for the
+        notice, which the standard error shows with the file and why.
+    */
+    void startOnUnreadSettings (const juce::String& why)
+    {
+        startProgram();
+        agreeToTheLicence();
+
+        if (HasFatalFailure())
+            return;
+
+        ASSERT_TRUE (waitForWindow ("Settings Not Read").has_value()) << "nothing was said on screen";
+        ASSERT_TRUE (waitForWindow ("[Untitled Project]").has_value()) << "no main window";
+        const auto error = errorOutput.loadFileAsString();
+        EXPECT_TRUE (error.contains ("Korvel could not read its settings file " + settingsFile.getFullPathName() +
+                                     ": " + why + "."))
+            << error;
+    }
+
+    /** Closes the notice of unread settings, declines the first-start questions that follow it, and quits. */
+    void quitAfterUnreadSettings()
+    {
+        closeNotice ("Settings Not Read");
+        declineQuestion ("Allow Crash Reporting?");
+        declineQuestion ("Check For Updates?");
+        quitProgram();
+    }
+
+    /** The settings file's own kind and mode, as lstat gives them (a link is not followed). */
+    mode_t settingsFileMode() const
+    {
+        struct stat status = {};
+        return ::lstat (settingsFile.getFullPathName().toRawUTF8(), &status) == 0 ? status.st_mode : 0;
+    }
+
+    /** Quits through the main window's Ctrl+Q and waits for the program to have ended in order. */
+    void quitProgram()
+    {
+        const auto window = waitForWindow ("[Untitled Project]");
+        ASSERT_TRUE (window.has_value()) << "no main window";
+        x->waitForProgramsToRest();
+        x->focus (*window);
+        x->pressKey ("ctrl+q");
+        ASSERT_TRUE (korvel->waitForExit (30000)) << "Quit did not end the program";
+        EXPECT_EQ (korvel->getExitCode(), 0) << "it ended by signal " << korvel->getEndingSignal();
+    }
+
     /** Ends the program as the desktop session's end would, and waits for it to have closed in order. */
     void endProgram()
     {
@@ -212,6 +301,7 @@ protected:
     }
 
     juce::File shots, settingsFile, errorOutput;
+    bool asAnyUser = false; // the program runs without the power to override file modes
     OwnXServer xServer;
     XSession* x = nullptr;
     ProgramUser user;
@@ -335,17 +425,11 @@ TEST_F (StartAndEnd, ASettingsValueOfFiftyMegabytesIsLeftOutAndSaidSoAndQuitEnds
     ASSERT_TRUE (notice.has_value()) << "nothing was said on screen";
     const auto error = errorOutput.loadFileAsString();
     EXPECT_TRUE (error.contains ("these are back at their defaults: SidebarState.")) << error.substring (0, 2000);
-    x->focus (*notice);
-    x->pressKey ("Return");
-    EXPECT_TRUE (x->waitForWindowToClose (*notice));
+    closeNotice ("Settings Not Read Whole");
+    quitProgram();
 
-    const auto window = waitForWindow ("[Untitled Project]");
-    ASSERT_TRUE (window.has_value()) << "no main window";
-    x->waitForProgramsToRest();
-    x->focus (*window);
-    x->pressKey ("ctrl+q");
-    ASSERT_TRUE (korvel->waitForExit (30000)) << "Quit did not end the program";
-    EXPECT_EQ (korvel->getExitCode(), 0);
+    if (HasFatalFailure())
+        return;
 
     // The others kept, the file as it was beside.
     auto stored = storedSettings();
@@ -443,6 +527,135 @@ TEST_F (StartAndEnd, AProjectWithAByteThatIsNotUtf8OpensWithItsTextRightAndSaysS
     EXPECT_EQ (bytes, juce::MemoryBlock (broken.data(), broken.size()));
 }
 
+TEST_F (StartAndEnd, AProjectOnTheCommandLineThatNeverEndsIsRefusedOnScreenAndQuitOrSigtermEndsTheProgram)
+{
+    // A named pipe's open waited for a writer for good, SIGTERM with it; a link to /dev/zero was read until the
+    // program ran out of memory, before any window.
+    writeSettings (settingsWith (""));
+    const auto pipe = user.home.getChildFile ("Pipe.korvel");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto endless = user.home.getChildFile ("Endless.korvel");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (endless, true));
+
+    const struct
+    {
+        juce::File project;
+        const char* why;
+        bool bySigterm;
+    } cases[] = {
+        { pipe, "it is not a regular file (a named pipe)", false },
+        { pipe, "it is not a regular file (a named pipe)", true },
+        { endless, "it is not a regular file (a device)", false },
+        { endless, "it is not a regular file (a device)", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.project.getFileName() + (c.bySigterm ? " then SIGTERM" : " then Quit"));
+        startProgram ({ c.project.getFullPathName().toStdString() });
+
+        ASSERT_TRUE (waitForWindow ("Project Load Error").has_value()) << "nothing was said on screen";
+        ASSERT_TRUE (waitForWindow ("[Untitled Project]").has_value()) << "no main window";
+        const auto error = errorOutput.loadFileAsString();
+        EXPECT_TRUE (error.contains ("\"" + c.project.getFullPathName() + "\" was not opened: " + c.why + "."))
+            << error;
+
+        if (c.bySigterm)
+        {
+            endProgram();
+        }
+        else
+        {
+            closeNotice ("Project Load Error");
+            quitProgram();
+        }
+
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+TEST_F (StartAndEnd, ASettingsFileThatNeverEndsIsLeftAsItIsAndSaidOnScreenAndQuitOrSigtermEndsTheProgram)
+{
+    // A named pipe held up the start before any window; a link to /dev/zero filled the memory until the program
+    // fell.
+    const auto make = [this] (bool pipe)
+    {
+        settingsFile.deleteFile();
+
+        if (pipe)
+            ASSERT_EQ (::mkfifo (settingsFile.getFullPathName().toRawUTF8(), 0600), 0);
+        else
+            ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (settingsFile, true));
+    };
+
+    for (const bool pipe : { true, false })
+    {
+        for (const bool bySigterm : { false, true })
+        {
+            SCOPED_TRACE (juce::String (pipe ? "pipe" : "link to /dev/zero") +
+                          (bySigterm ? " then SIGTERM" : " then Quit"));
+            make (pipe);
+
+            if (HasFatalFailure())
+                return;
+
+            startOnUnreadSettings (juce::String ("it is not a regular file (") + (pipe ? "a named pipe" : "a device") +
+                                   ")");
+
+            if (! HasFatalFailure())
+            {
+                if (bySigterm)
+                    endProgram();
+                else
+                    quitAfterUnreadSettings();
+            }
+
+            if (HasFatalFailure())
+                return;
+
+            // The pipe or the link stands as it was, and nothing was written beside it.
+            EXPECT_TRUE (pipe ? S_ISFIFO (settingsFileMode()) : S_ISLNK (settingsFileMode()));
+            EXPECT_EQ (juce::File ("/dev/zero"), pipe ? juce::File ("/dev/zero") : settingsFile.getLinkedTarget());
+            EXPECT_EQ (settingsFile.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*.settings*"),
+                       1);
+        }
+    }
+}
+
+TEST_F (StartAndEnd, ASettingsFileTheProgramMayNotReadIsStillThereByteForByteAfterQuitAndSaidOnScreen)
+{
+    // A restored backup of mode 000 or 0200: at the first exit it was replaced by the defaults, every value and
+    // recent file gone, with nothing but the standard error to say so.
+    const auto recent = user.home.getChildFile ("Recent.korvel");
+    ASSERT_TRUE (recent.replaceWithText ("<KORVEL version=\"2.0.5\" GlobalMute=\"0\" PerformMode=\"0\"/>\n"));
+    const auto original = settingsWith ("  <VALUE name=\"UITheme\" val=\"1\"/>\n"
+                                        "  <VALUE name=\"SceneNotesFontSize\" val=\"18\"/>\n"
+                                        "  <VALUE name=\"RecentFiles\" val=\"" +
+                                        recent.getFullPathName().toStdString() + "\"/>\n");
+    asAnyUser = true;
+
+    for (const mode_t mode : { 0000, 0200 })
+    {
+        SCOPED_TRACE (mode == 0 ? "mode 000" : "mode 0200");
+        writeSettings (original);
+        ASSERT_EQ (::chmod (settingsFile.getFullPathName().toRawUTF8(), mode), 0);
+        startOnUnreadSettings ("there is no permission to read it");
+
+        if (! HasFatalFailure())
+            quitAfterUnreadSettings();
+
+        if (HasFatalFailure())
+            return;
+
+        EXPECT_EQ (settingsFileMode(), S_IFREG | mode);
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (settingsFile.loadFileAsData (kept)); // the test runs as root
+        EXPECT_EQ (kept, juce::MemoryBlock (original.data(), original.size()));
+        EXPECT_EQ (settingsFile.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*.settings*"), 1);
+    }
+}
+
 TEST_F (StartAndEnd, AStartWithItsStandardOutputAndErrorFullReachesItsWindowAndSigtermEndsIt)
 {
     writeSettings (settingsWith (""));
@@ -476,32 +689,23 @@ TEST_F (StartAndEnd, AStartWithItsStandardOutputAndErrorFullReachesItsWindowAndS
 TEST_F (StartAndEnd, ASecondRequestToEndEndsTheProgramAtOnceWhileTheFirstIsHeldUp)
 {
     writeSettings (settingsWith (""));
+    startProgram();
+    ASSERT_TRUE (waitForWindow ("[Untitled Project]").has_value()) << "no main window";
+    x->waitForProgramsToRest();
 
-    // A project on the command line that is slow in coming (a pipe no one writes to yet): the program waits for it.
-    const auto slowProject = user.home.getChildFile ("Slow.korvel");
-    ASSERT_EQ (::mkfifo (slowProject.getFullPathName().toRawUTF8(), 0600), 0);
-    startProgram ({ slowProject.getFullPathName().toStdString() });
-
-    // Once it reads the project, it has taken over the requests to end it; the writer's end is held open and empty.
-    int writer = -1;
-    ASSERT_TRUE (waitUntil (
-        [&]
-        {
-            writer = ::open (slowProject.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            return writer >= 0;
-        },
-        30000))
-        << "the program did not read its project (" << std::strerror (errno) << ")";
+    // A display that stops answering (a remote one whose link hangs): closing the windows waits for it. It answers
+    // again however the test ends, so that the test's own session can close.
+    ASSERT_TRUE (xServer.server->sendSignal (SIGSTOP));
+    const std::unique_ptr<PeerProcess, void (*) (PeerProcess*)> resumed (xServer.server.get(), [] (PeerProcess* server)
+                                                                         { server->sendSignal (SIGCONT); });
 
     // SIGTERM is taken (its handler has run), but the program cannot close while it waits; then Ctrl+C.
     const auto processId = korvel->getProcessId();
     ASSERT_TRUE (korvel->sendSignal (SIGTERM));
     ASSERT_TRUE (waitUntil ([&] { return ! catches (processId, SIGTERM); }, 10000)) << "SIGTERM was not taken";
-    EXPECT_FALSE (korvel->waitForExit (0)) << "the program had ended without waiting";
-    ASSERT_TRUE (korvel->sendSignal (SIGINT));
-
-    const bool ended = korvel->waitForExit (10000);
-    ::close (writer);
+    const bool endedWithoutDisplay = korvel->waitForExit (0);
+    const bool ended = endedWithoutDisplay || (korvel->sendSignal (SIGINT) && korvel->waitForExit (10000));
+    EXPECT_FALSE (endedWithoutDisplay) << "the program had ended without waiting";
     ASSERT_TRUE (ended) << "SIGINT after SIGTERM did not end the program";
     EXPECT_EQ (korvel->getEndingSignal(), SIGINT);
 }

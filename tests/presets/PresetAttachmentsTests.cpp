@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -250,16 +251,37 @@ TEST_F (PresetAttachmentTest, ABadAttachmentIsReportedAndNothingIsSaved)
     ASSERT_TRUE (dialog.chosen.deleteFile());
     alerts.answerWith = 0;
 
+    // What never ends: a named pipe's open waited for a writer for good, a link to /dev/zero was read until memory ran
+    // out; alone or inside an attached folder.
+    const auto pipe = source.getChildFile ("pipe.txt");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto endless = source.getChildFile ("endless.txt");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (endless, true));
+    const auto withPipe = source.getChildFile ("WithPipe");
+    makeFile ("WithPipe/a.txt", "a");
+    const auto innerPipe = withPipe.getChildFile ("b.txt");
+    ASSERT_EQ (::mkfifo (innerPipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const juce::String notPacked = "Cannot pack the associated file \n ";
+
     const struct
     {
         juce::String path;
         Preset::FolderTargets targets;
-        const char* messageStart;
+        juce::String messageStart;
     } cases[] = {
         { "relative/notes.txt", {}, "Bad path to associated file \n relative/notes.txt" },
         { folder.getFullPathName(), {}, "Please choose the file to open" },
         { folder.getFullPathName(), { { folder.getFileIdentifier(), "../kept.txt" } }, "The file to open must lie" },
         { source.getChildFile ("missing.txt").getFullPathName(), {}, "Cannot pack the associated file" },
+        { pipe.getFullPathName(),
+          {},
+          notPacked + pipe.getFullPathName() + ": it is not a regular file (a named pipe)" },
+        { endless.getFullPathName(),
+          {},
+          notPacked + endless.getFullPathName() + ": it is not a regular file (a device)" },
+        { withPipe.getFullPathName(),
+          { { withPipe.getFileIdentifier(), "a.txt" } },
+          notPacked + innerPipe.getFullPathName() + ": it is not a regular file (a named pipe)" },
     };
 
     for (const auto& c : cases)

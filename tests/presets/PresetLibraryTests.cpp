@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
+#include <sys/stat.h>
+
 namespace
 {
 class PresetLibraryTest : public ArrangementManagerTest
@@ -206,7 +210,7 @@ TEST_F (PresetLibraryTest, ImportCopiesIntoTheUserLibraryAndAFileAlreadyThereCop
     writePreset (chosen, presetTree ("Brought"));
 
     std::vector<PresetLibrary::ImportOutcome> outcomes;
-    const auto record = [&outcomes] (PresetLibrary::ImportOutcome o) { outcomes.push_back (o); };
+    const auto record = [&outcomes] (PresetLibrary::ImportOutcome o, const juce::String&) { outcomes.push_back (o); };
 
     PresetLibrary::importPresetFile (*engine, chosen, record);
     const auto installed = Preset::getUserPresetsFolder().getChildFile ("Brought.preset");
@@ -225,6 +229,29 @@ TEST_F (PresetLibraryTest, ImportCopiesIntoTheUserLibraryAndAFileAlreadyThereCop
     EXPECT_EQ (preset_testing::listBelow (Preset::getUserPresetsFolder()), juce::StringArray ({ "Brought.preset" }));
 }
 
+TEST_F (PresetLibraryTest, ImportingAPresetThatNeverEndsFailsAtOnceNamingTheFileAndWhy)
+{
+    // A named pipe's open waited for a writer for good; a link to /dev/zero was read until memory ran out.
+    const auto pipe = elsewhere.getChildFile ("Pipe.preset");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto endless = elsewhere.getChildFile ("Endless.preset");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (endless, true));
+
+    for (const auto& [chosen, why] : { std::pair { pipe, "it is not a regular file (a named pipe)" },
+                                       std::pair { endless, "it is not a regular file (a device)" } })
+    {
+        std::vector<std::pair<PresetLibrary::ImportOutcome, juce::String>> outcomes;
+        PresetLibrary::importPresetFile (*engine, chosen,
+                                         [&outcomes] (PresetLibrary::ImportOutcome o, const juce::String& w)
+                                         { outcomes.emplace_back (o, w); });
+
+        ASSERT_EQ (outcomes.size(), 1u);
+        EXPECT_EQ (outcomes[0].first, PresetLibrary::ImportOutcome::failed);
+        EXPECT_EQ (outcomes[0].second, "Korvel could not open \"" + chosen.getFullPathName() + "\": " + why + ".");
+        EXPECT_TRUE (preset_testing::listBelow (Preset::getUserPresetsFolder()).isEmpty());
+    }
+}
+
 TEST_F (PresetLibraryTest, ImportingAFileThatIsNoPresetFailsAndKeepsTheLibraryAsItWas)
 {
     const auto mine = Preset::getUserPresetsFolder().getChildFile ("Mine.preset");
@@ -237,7 +264,7 @@ TEST_F (PresetLibraryTest, ImportingAFileThatIsNoPresetFailsAndKeepsTheLibraryAs
     ASSERT_TRUE (text.replaceWithText ("not a preset at all"));
 
     std::vector<PresetLibrary::ImportOutcome> outcomes;
-    const auto record = [&outcomes] (PresetLibrary::ImportOutcome o) { outcomes.push_back (o); };
+    const auto record = [&outcomes] (PresetLibrary::ImportOutcome o, const juce::String&) { outcomes.push_back (o); };
 
     for (const auto& chosen : { project, text })
         PresetLibrary::importPresetFile (*engine, chosen, record);
@@ -263,8 +290,8 @@ TEST_F (PresetLibraryTest, APresetNestedAHundredThousandLevelsDeepIsSkippedByThe
     const auto chosen = elsewhere.getChildFile ("Other Deep.preset");
     ASSERT_TRUE (chosen.replaceWithData (deep.data(), deep.size()));
     std::vector<PresetLibrary::ImportOutcome> outcomes;
-    PresetLibrary::importPresetFile (*engine, chosen,
-                                     [&outcomes] (PresetLibrary::ImportOutcome o) { outcomes.push_back (o); });
+    PresetLibrary::importPresetFile (
+        *engine, chosen, [&outcomes] (PresetLibrary::ImportOutcome o, const juce::String&) { outcomes.push_back (o); });
 
     EXPECT_EQ (outcomes, std::vector<PresetLibrary::ImportOutcome> { PresetLibrary::ImportOutcome::failed });
     EXPECT_EQ (preset_testing::listBelow (user), juce::StringArray ({ "Deep.preset", "Mine.preset" }));
@@ -279,7 +306,7 @@ TEST_F (PresetLibraryTest, ImportAsksBeforeReplacingAUserPresetAndAFailedCopyKee
     const auto original = mine.loadFileAsString();
 
     std::vector<PresetLibrary::ImportOutcome> outcomes;
-    const auto record = [&outcomes] (PresetLibrary::ImportOutcome o) { outcomes.push_back (o); };
+    const auto record = [&outcomes] (PresetLibrary::ImportOutcome o, const juce::String&) { outcomes.push_back (o); };
     using O = PresetLibrary::ImportOutcome;
 
     PresetLibrary::importPresetFile (*engine, chosen, record);

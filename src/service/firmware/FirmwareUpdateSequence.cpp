@@ -2,6 +2,7 @@
 
 #include "devices/sensormodule/SensorModuleConnection.h"
 #include "devices/sensormodule/SensorModuleScanning.h"
+#include "platform/FileSystemReads.h"
 #include "service/bootloader/BootloaderHost.h"
 #include "service/bootloader/FlashImage.h"
 #include "service/bootloader/HexFile.h"
@@ -214,12 +215,11 @@ bool upload (AttemptOptions& options, const juce::MemoryBlock& image)
 /** The image the pass writes, read once before anything is touched; empty when it cannot be flashed. */
 juce::MemoryBlock readImage (const juce::String& hexPath)
 {
-    juce::MemoryBlock image;
-
-    if (! FirmwareUpdateSequence::isUsableFirmwareFile (hexPath) || ! juce::File (hexPath).loadFileAsData (image))
+    if (! FirmwareUpdateSequence::isUsableFirmwareFile (hexPath))
         return {};
 
-    return image;
+    auto read = FileSystemReads::readWholeFile (juce::File (hexPath));
+    return read.wasRead() ? std::move (read.bytes) : juce::MemoryBlock();
 }
 } // namespace
 
@@ -238,7 +238,8 @@ BootloaderHostOptions FirmwareUpdateSequence::bootloaderOptions (const std::stri
 
 bool FirmwareUpdateSequence::isUsableFirmwareFile (const juce::String& hexPath)
 {
-    if (! juce::File::isAbsolutePath (hexPath) || ! juce::File (hexPath).existsAsFile())
+    // The host's reader below would wait on a named pipe for good, or read a device without end.
+    if (! juce::File::isAbsolutePath (hexPath) || ! FileSystemReads::lookAt (hexPath.toStdString()).wasRead())
         return false;
 
     const auto table = bootloader::buildDeviceTable();

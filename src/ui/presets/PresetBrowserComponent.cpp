@@ -183,34 +183,36 @@ void PresetBrowserComponent::importPreset()
 
     juce::WeakReference<PresetBrowserComponent> self (this);
 
-    FileChoosers::of (engine).choose (spec,
-                                      [self, &engine = engine, &alerts = engine.getAlerts()] (const juce::File& chosen)
-                                      {
-                                          if (chosen == juce::File())
-                                              return;
+    FileChoosers::of (engine).choose (
+        spec,
+        [self, &engine = engine, &alerts = engine.getAlerts()] (const juce::File& chosen)
+        {
+            if (chosen == juce::File())
+                return;
 
-                                          PresetLibrary::importPresetFile (
-                                              engine, chosen,
-                                              [self, &alerts] (PresetLibrary::ImportOutcome outcome)
-                                              {
-                                                  using Outcome = PresetLibrary::ImportOutcome;
+            PresetLibrary::importPresetFile (
+                engine, chosen,
+                [self, &alerts] (PresetLibrary::ImportOutcome outcome, const juce::String& why)
+                {
+                    using Outcome = PresetLibrary::ImportOutcome;
 
-                                                  if (outcome == Outcome::declined)
-                                                      return;
+                    if (outcome == Outcome::declined)
+                        return;
 
-                                                  if (outcome == Outcome::failed)
-                                                      return showBrowserAlert (alerts, "Error",
-                                                                               "Preset could not be installed");
+                    if (outcome == Outcome::failed)
+                        return showBrowserAlert (alerts, "Error",
+                                                 "Preset could not be installed" +
+                                                     (why.isEmpty() ? juce::String() : ". " + why));
 
-                                                  if (auto* browser = self.get())
-                                                  {
-                                                      browser->refreshPresetList();
-                                                      browser->applyFilters();
-                                                  }
+                    if (auto* browser = self.get())
+                    {
+                        browser->refreshPresetList();
+                        browser->applyFilters();
+                    }
 
-                                                  showBrowserAlert (alerts, "Success", "Preset installed successfully");
-                                              });
-                                      });
+                    showBrowserAlert (alerts, "Success", "Preset installed successfully");
+                });
+        });
 }
 
 void PresetBrowserComponent::loadSelectedPreset()

@@ -355,11 +355,13 @@ TEST_F (PresetBrowserTest, ImportingCopiesIntoTheUserLibraryAndAFileAlreadyThere
     testing_support::pumpMessages();
     EXPECT_FALSE (shownNames().contains ("Brought again"));
 
-    choosers.answerWith = elsewhere.getChildFile ("Missing.preset");
+    const auto missing = elsewhere.getChildFile ("Missing.preset");
+    choosers.answerWith = missing;
     b.getImportButton().triggerClick();
     testing_support::pumpMessages();
     EXPECT_EQ (alerts.shown.back().title, "Error");
-    EXPECT_EQ (alerts.shown.back().message, "Preset could not be installed");
+    EXPECT_EQ (alerts.shown.back().message, "Preset could not be installed. Korvel could not open \"" +
+                                                missing.getFullPathName() + "\": there is no file at that path.");
 }
 
 TEST_F (PresetBrowserTest, ADoubleClickLoadsThePresetIntoTheArrangementAndClosesTheWindow)

@@ -6,6 +6,7 @@
 #include "core/SafeFileWrite.h"
 #include "devices/DeviceIDs.h"
 #include "devices/PostureClassifier.h"
+#include "model/ProjectFiles.h"
 #include "ui/FileChoosers.h"
 #include "ui/devices/panels/PostureFileIDs.h"
 #include "ui/look/ThemeColours.h"
@@ -386,13 +387,11 @@ void PosturePanelComponent::loadFromFile()
 
 juce::Result PosturePanelComponent::loadPostureFile (const juce::File& file)
 {
-    juce::MemoryBlock bytes;
-    auto xml = file.loadFileAsData (bytes) ? parseXmlBytes (bytes.getData(), bytes.getSize()) : nullptr;
+    juce::ValueTree data;
+    juce::String why;
 
-    if (xml == nullptr)
-        return juce::Result::fail (unreadableFileMessage);
-
-    const auto data = valueTreeFromXml (std::move (xml));
+    if (! loadValueTreeFromXmlFile (file, data, &why))
+        return juce::Result::fail (unreadableFileMessage + ". " + describeNotOpened (file.getFullPathName(), why));
     const auto deviceType = getDeviceType();
 
     // A file is taken only for the kind of device it was trained for: another

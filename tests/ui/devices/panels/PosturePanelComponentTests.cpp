@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace testing_support;
 
 namespace
@@ -424,10 +426,19 @@ TEST_F (PosturePanel, FilesThatCannotBeUsedAreRefusedWithTheirAlertAndChangeNoth
         juce::String message;
     };
 
-    const juce::String unreadable { "Could not load posture data as the file could not be loaded" };
+    // What could not be read names the file and says why; a named pipe's open waited for a writer for good.
+    const auto notRead = [] (const juce::File& file, const juce::String& why) -> Case
+    {
+        return { file, "Could not load posture data as the file could not be loaded. Korvel could not open \"" +
+                           file.getFullPathName() + "\": " + why + "." };
+    };
+    const auto pipe = folder.getChildFile ("pipe.postures");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
     const Case cases[] = {
-        { folder.getChildFile ("missing.postures"), unreadable },
-        { write ("text.postures", "not xml at all"), unreadable },
+        notRead (folder.getChildFile ("missing.postures"), "there is no file at that path"),
+        notRead (write ("text.postures", "not xml at all"), "it holds no element"),
+        notRead (pipe, "it is not a regular file (a named pipe)"),
         { write ("other.postures", postureFile ("HandTracker", validSet)), wrongDeviceText },
         { write ("untyped.postures", postureFile ("", validSet)), wrongDeviceText },
         { write ("root.postures", "<DEVICE postureData=\"" + validSet + "\" device=\"OndoGlove\"/>"), wrongDeviceText },
@@ -466,7 +477,8 @@ TEST_F (PosturePanel, FilesThatCannotBeUsedAreRefusedWithTheirAlertAndChangeNoth
         p.mouseDown (mouseEventOn (p, {}, juce::ModifierKeys::rightButtonModifier));
     }
     EXPECT_TRUE (alerts.shown.empty());
-    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFiles, "*.postures"), 8);
+    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFiles, "*.postures"),
+               9); // the eight written and the pipe
 }
 
 TEST_F (PosturePanel, FileNamesRenameOnlyThePosturesTheyName)
