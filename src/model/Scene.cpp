@@ -9,6 +9,7 @@
 #include "model/SceneInstrument.h"
 #include "model/SceneInstrumentKinds.h"
 #include "model/SignalProcessor.h"
+#include "platform/TerminationRequests.h"
 
 #include <map>
 #include <unordered_map>
@@ -318,7 +319,13 @@ void Scene::refreshFromTree()
         createInstrumentAt (child, instruments.size());
 
     for (const auto& child : tree.getChildWithName (IDs::SIGNALPROCESSORLIST))
+    {
+        // The program is ending: the rest of a large scene would only be taken down again.
+        if (TerminationRequests::isRequested())
+            break;
+
         signalProcessors.add (std::make_shared<SignalProcessor> (child, engine));
+    }
 
     // Cords last, so that every node they name exists; the nodes found by id at once, as findNode finds them
     // (inputs, outputs, processors, the first of an id), so that a scene of many nodes and cords binds in one pass.

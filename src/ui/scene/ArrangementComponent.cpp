@@ -2,6 +2,7 @@
 
 #include "core/ModelIDs.h"
 #include "engine/KorvelEngine.h"
+#include "platform/TerminationRequests.h"
 #include "ui/InspectorContainerComponent.h"
 #include "ui/UserInterfaceServices.h"
 #include "ui/look/Icons.h"
@@ -44,7 +45,7 @@ void ArrangementComponent::rebuildSceneComponents()
     removeSceneComponents();
 
     for (const auto& child : arrangementTree)
-        if (child.getType() == IDs::SCENE)
+        if (child.getType() == IDs::SCENE && ! TerminationRequests::isRequested()) // else the program is ending
             addChildComponent (*sceneComponents.emplace_back (std::make_unique<SceneComponent> (engine, child)));
 
     // Laid out once for all the scenes, not once for each.

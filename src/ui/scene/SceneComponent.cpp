@@ -8,6 +8,7 @@
 #include "model/MusicIDs.h"
 #include "model/Scene.h"
 #include "model/UndoController.h"
+#include "platform/TerminationRequests.h"
 #include "ui/InspectorContainerComponent.h"
 #include "ui/UserInterfaceServices.h"
 #include "ui/look/ThemeColours.h"
@@ -104,7 +105,13 @@ void SceneComponent::rebuildTiles()
             addMappingOutputComponent (output, false);
 
         for (const auto& processor : sceneTree.getChildWithName (IDs::SIGNALPROCESSORLIST))
+        {
+            // The program is ending: the rest of a large scene would only be taken down again.
+            if (TerminationRequests::isRequested())
+                break;
+
             addSignalProcessorComponent (processor);
+        }
 
         // The elements found by id at once, as findNodeUIElement finds them (inputs, processors, outputs, the first
         // of an id).
