@@ -102,7 +102,7 @@ public:
     static void useEndBound (void (*endNow)()) noexcept;
 
     /** How long the end may take before the bound ends the program: the request to end is to be met within 2 s. */
-    static constexpr int endBoundMs = 1500;
+    static constexpr int endBoundMs = 1000;
 
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;

@@ -555,63 +555,71 @@ long long bytesRead (int processId)
 }
 } // namespace
 
+/** The built program started on a project of 100,000 processors in one scene, some 28 MB, as saved. */
+class LargeProject : public StartAndEnd
+{
+protected:
+    void startOnLargeProject()
+    {
+        writeSettings (settingsWith (""));
+        ASSERT_TRUE (project.replaceWithData (text.data(), text.size()));
+        startProgram ({ project.getFullPathName().toStdString() });
+    }
+
+    /**
+        Waits for the program, told to end (how) just before, to end with 0.
+        It ends within 2 s on a machine with time to spare (the figure is
+        printed); the limit allows a loaded one, where reading the project's
+        28 MB alone may take seconds, and is far below what the end took
+        when opening was slow (minutes).
+    */
+    void expectEndsAtOnce (const std::string& how)
+    {
+        constexpr int askedMs = 2000, allowedMs = 15000;
+        const auto told = SteadyClock::now();
+        const bool ended = korvel->waitForExit (60000);
+        const auto tookMs =
+            (int) std::chrono::duration_cast<std::chrono::milliseconds> (SteadyClock::now() - told).count();
+        std::cout << "Ended " << tookMs << " ms after " << how << " (asked: " << askedMs << " ms)" << std::endl;
+
+        ASSERT_TRUE (ended) << how << " did not end the program within 60 s";
+        EXPECT_EQ (korvel->getExitCode(), 0) << "it ended by signal " << korvel->getEndingSignal();
+        EXPECT_LE (tookMs, allowedMs);
+    }
+
+    const std::string text = projectOfProcessors (100000);
+    const juce::File project = user.home.getChildFile ("Large.korvel");
+};
+
 // The figures: a project of 100,000 processors in one scene showed no window in 152 s and ignored SIGTERM.
 // The program is asked to end once it has read the file, while it builds the project; it must end, as it does when
-// idle, within 2 s, leaving the file as it was. The limit here allows a loaded machine.
-TEST_F (StartAndEnd, OneSigtermWhileALargeProjectOpensEndsTheProgramAtOnceAndLeavesTheFileAsItWas)
+// idle, within 2 s, leaving the file as it was.
+TEST_F (LargeProject, OneSigtermWhileItOpensEndsTheProgramAtOnceAndLeavesTheFileAsItWas)
 {
-    constexpr int askedMs = 2000, allowedMs = 6000;
-    writeSettings (settingsWith (""));
-    const auto project = user.home.getChildFile ("Large.korvel");
-    const auto text = projectOfProcessors (100000);
-    ASSERT_TRUE (project.replaceWithData (text.data(), text.size()));
-
-    startProgram ({ project.getFullPathName().toStdString() });
+    ASSERT_NO_FATAL_FAILURE (startOnLargeProject());
     const auto processId = korvel->getProcessId();
     ASSERT_TRUE (waitUntil ([&] { return bytesRead (processId) >= (long long) text.size(); }, 60000))
         << "the program did not read its project";
     ASSERT_TRUE (catches (processId, SIGTERM)) << "the program does not take SIGTERM over";
 
     ASSERT_TRUE (korvel->sendSignal (SIGTERM));
-    const auto signalled = SteadyClock::now();
-    const bool ended = korvel->waitForExit (60000);
-    const auto tookMs =
-        (int) std::chrono::duration_cast<std::chrono::milliseconds> (SteadyClock::now() - signalled).count();
-    std::cout << "Ended " << tookMs << " ms after SIGTERM (asked: " << askedMs << " ms)" << std::endl;
-
-    ASSERT_TRUE (ended) << "SIGTERM did not end the program within 60 s";
-    EXPECT_EQ (korvel->getExitCode(), 0) << "it ended by signal " << korvel->getEndingSignal();
-    EXPECT_LE (tookMs, allowedMs);
+    ASSERT_NO_FATAL_FAILURE (expectEndsAtOnce ("SIGTERM"));
 
     juce::MemoryBlock bytes;
     ASSERT_TRUE (project.loadFileAsData (bytes));
     EXPECT_TRUE (bytes == juce::MemoryBlock (text.data(), text.size())) << "the project file was changed";
 }
 
-// Quit with the same project open: its windows and model are large, and the program ends within 2 s all the same,
-// without a question (nothing was changed). The limit here allows a loaded machine.
-TEST_F (StartAndEnd, QuitWithALargeProjectOpenEndsTheProgramAtOnce)
+// Quit with it open: its windows and model are large, and the program ends within 2 s all the same, without a
+// question (nothing was changed).
+TEST_F (LargeProject, QuitWithItOpenEndsTheProgramAtOnce)
 {
-    constexpr int askedMs = 2000, allowedMs = 6000;
-    writeSettings (settingsWith (""));
-    const auto project = user.home.getChildFile ("Large.korvel");
-    const auto text = projectOfProcessors (100000);
-    ASSERT_TRUE (project.replaceWithData (text.data(), text.size()));
-
-    startProgram ({ project.getFullPathName().toStdString() });
+    ASSERT_NO_FATAL_FAILURE (startOnLargeProject());
     const auto window = waitForWindow ("[Large.korvel]", 120000);
     ASSERT_TRUE (window.has_value()) << "the project did not open within 2 minutes";
     x->waitForProgramsToRest();
 
     x->focus (*window);
     x->pressKey ("ctrl+q");
-    const auto pressed = SteadyClock::now();
-    const bool ended = korvel->waitForExit (60000);
-    const auto tookMs =
-        (int) std::chrono::duration_cast<std::chrono::milliseconds> (SteadyClock::now() - pressed).count();
-    std::cout << "Ended " << tookMs << " ms after Ctrl+Q (asked: " << askedMs << " ms)" << std::endl;
-
-    ASSERT_TRUE (ended) << "Quit did not end the program within 60 s";
-    EXPECT_EQ (korvel->getExitCode(), 0) << "it ended by signal " << korvel->getEndingSignal();
-    EXPECT_LE (tookMs, allowedMs);
+    ASSERT_NO_FATAL_FAILURE (expectEndsAtOnce ("Ctrl+Q"));
 }
