@@ -4,9 +4,8 @@
 // then the project closed again by opening an empty one. The projects are
 // written by the program's own writer into a temporary folder first.
 //
-// Arguments: what grows (0: scenes of one arrangement, each with an invert
-// processor wired from and to its neighbours as a saved project holds them;
-// 1: processors in one scene, every second one wired to the next) and how many.
+// Arguments: what grows (What, below: scenes, processors in one scene, or
+// mapping inputs and outputs in one scene) and how many.
 
 #include "core/Engine.h"
 #include "core/ModelIDs.h"
@@ -15,6 +14,7 @@
 #include "model/ArrangementManager.h"
 #include "model/Project.h"
 #include "model/ProjectFiles.h"
+#include "outputs/OutputIDs.h"
 #include "support/TemporaryUserFolders.h"
 
 #include "LatencyBench.h"
@@ -68,8 +68,41 @@ juce::ValueTree savedScene (int index)
     return scene;
 }
 
-juce::ValueTree makeProject (bool manyScenes, int count)
+/** Kinds of large project: what there are count of. */
+enum What
 {
+    scenes = 0,     // scenes of one arrangement, each with one invert processor
+    processors = 1, // invert processors in one scene, every second one wired to the next
+    mappings = 2    // mapping inputs and outputs in one scene, half of each, each input wired to its output
+};
+
+/** A mapping input of a glove's finger, or a mapping output of a controller, as the program saves one. */
+juce::ValueTree savedMapping (bool input, juce::int64 id)
+{
+    if (! input)
+    {
+        juce::ValueTree output (IDs::MAPPINGOUTPUT, { { IDs::UniqueId, id }, { IDs::Name, "" } });
+        output.appendChild (juce::ValueTree (IDs::MIDIOUTPUT, { { IDs::Channel, 1 },
+                                                                { IDs::MIDINumber, (int) (id % 128) },
+                                                                { IDs::MessageType, 3 },
+                                                                { IDs::MidiOutputPort, "Korvel" } }),
+                            nullptr);
+        return output;
+    }
+
+    juce::ValueTree mapping (IDs::MAPPINGINPUT, { { IDs::UniqueId, id }, { IDs::Type, 1 } });
+    juce::ValueTree combination (IDs::INPUTCOMBINATION, { { IDs::Valid, 1 } });
+    combination.appendChild (
+        juce::ValueTree (IDs::INPUTIDENTIFIER,
+                         { { IDs::DeviceUniqueId, 20251 }, { IDs::InputId, "IndexDistal" }, { IDs::InputType, 3 } }),
+        nullptr);
+    mapping.appendChild (combination, nullptr);
+    return mapping;
+}
+
+juce::ValueTree makeProject (What what, int count)
+{
+    const bool manyScenes = what == scenes;
     auto root = Project::createEmptyProjectTree();
     juce::ValueTree arrangement (IDs::ARRANGEMENT, { { IDs::Name, "Large" },
                                                      { IDs::NumScenes, manyScenes ? count : 1 },
@@ -83,6 +116,21 @@ juce::ValueTree makeProject (bool manyScenes, int count)
             scene.getChildWithName (IDs::SIGNALPROCESSORLIST).appendChild (savedInvert (firstId + s, 100), nullptr);
             arrangement.appendChild (scene, nullptr);
         }
+    else if (what == mappings)
+    {
+        auto scene = savedScene (0);
+
+        for (int n = 0; n < count / 2; ++n)
+        {
+            scene.getChildWithName (IDs::MAPPINGINPUTLIST).appendChild (savedMapping (true, firstId + 2 * n), nullptr);
+            scene.getChildWithName (IDs::MAPPINGOUTPUTLIST)
+                .appendChild (savedMapping (false, firstId + 2 * n + 1), nullptr);
+            scene.getChildWithName (IDs::CONNECTEDNODELIST)
+                .appendChild (savedCord (firstId + 2 * n, firstId + 2 * n + 1), nullptr);
+        }
+
+        arrangement.appendChild (scene, nullptr);
+    }
     else
     {
         auto scene = savedScene (0);
@@ -111,13 +159,13 @@ double secondsSince (SteadyClock::time_point start)
 
 void BM_OpenLargeProject (benchmark::State& state)
 {
-    const bool manyScenes = state.range (0) == 0;
+    const auto what = (What) state.range (0);
     const auto count = (int) state.range (1);
 
     TemporaryUserFolders folders;
     const auto file = folders.getRoot().getChildFile ("Large.korvel");
 
-    if (const auto written = writeValueTreeToXmlFileSilently (makeProject (manyScenes, count), file); written.failed())
+    if (const auto written = writeValueTreeToXmlFileSilently (makeProject (what, count), file); written.failed())
     {
         state.SkipWithError (written.getErrorMessage().toRawUTF8());
         return;
@@ -172,12 +220,14 @@ void BM_OpenLargeProject (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_OpenLargeProject)
-    ->ArgNames ({ "one_scene", "count" })
+    ->ArgNames ({ "what", "count" })
     ->Args ({ 0, 1000 })
     ->Args ({ 0, 5000 })
     ->Args ({ 0, 20000 })
     ->Args ({ 1, 10000 })
     ->Args ({ 1, 100000 })
+    ->Args ({ 2, 10000 })
+    ->Args ({ 2, 100000 })
     ->Iterations (1)
     ->Unit (benchmark::kMillisecond)
     ->UseRealTime();
