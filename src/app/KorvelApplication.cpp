@@ -37,15 +37,22 @@
 #include "ui/look/ThemeColours.h"
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <iostream>
 #include <memory>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace
 {
 std::atomic<InstanceLock*> instanceLock { nullptr };
+
+// Set by the program before the framework starts: what ends it once its end has taken too long.
+std::atomic<void (*)()> endBound { nullptr };
+std::atomic<bool> endBoundStarted { false };
 
 /**
     Reads an XML file named by the system's bytes into the tree, as a file
@@ -135,6 +142,38 @@ KorvelApplication* KorvelApplication::getApp() noexcept
 const juce::String KorvelApplication::getApplicationVersion() { return ::getApplicationVersion(); }
 
 void KorvelApplication::useInstanceLock (InstanceLock* lock) noexcept { instanceLock = lock; }
+
+void KorvelApplication::useEndBound (void (*endNow)()) noexcept { endBound = endNow; }
+
+void KorvelApplication::boundTheEnd()
+{
+    auto* endNow = endBound.load();
+
+    if (endNow == nullptr || endBoundStarted.exchange (true))
+        return;
+
+    // What the orderly end would store as it went is stored now: the bound may cut it short.
+    settings.setValue (IDs::RecentFiles, settings.getRecentFiles().toString());
+    settings.saveNow();
+
+    // Counted from the system's request, when it was one: the program may have been busy when it came.
+    const auto end = TerminationRequests::getRequestTime().value_or (std::chrono::steady_clock::now()) +
+                     std::chrono::milliseconds (endBoundMs);
+
+    std::thread (
+        [endNow, end]
+        {
+            std::this_thread::sleep_until (end);
+
+            // A glove or a file being written is never cut off: the end waits for it, however long.
+            while (FirmwareScreens::UpdatingFirmwareComponent::isAnyUpdateWriting() ||
+                   TerminationRequests::isHoldOffOpen())
+                std::this_thread::sleep_for (std::chrono::milliseconds (20));
+
+            endNow();
+        })
+        .detach();
+}
 
 void KorvelApplication::initialise (const juce::String& commandLine)
 {
@@ -327,6 +366,11 @@ void KorvelApplication::loadProject (const juce::ValueTree& projectRoot)
 
     auto& project = holders->project;
     project.loadProject (projectRoot.isValid() ? projectRoot : Project::createEmptyProjectTree());
+
+    // The program is ending (its model may have stopped half built): the windows are not built for a moment's use.
+    if (TerminationRequests::isRequested())
+        return;
+
     mainWindow->setProjectContent (project.getTree());
     mainWindow->setName ("[" + project.getProjectName() + "]" + (project.isSaved() ? "" : " *"));
 }
@@ -416,6 +460,10 @@ void KorvelApplication::openNamedProjectNow (const std::string& path)
         if (! loadValueTreeFromXmlFile (*engine, juce::File (shown), loaded, "*.korvel", &why))
             return tellProjectNotOpened ("Project Load Error", shown, why);
 
+        // Asked to end while it was read: the file stays as it is, and nothing else is built.
+        if (TerminationRequests::isRequested())
+            return;
+
         // Another kind of file given a project's name would open as an empty project, as if nothing were wrong.
         if (! loaded.hasType (IDs::KORVEL))
             return tellProjectNotOpened ("Project Load Error", shown, "it is not a Korvel project");
@@ -479,7 +527,12 @@ void KorvelApplication::openProjectFile (const juce::File& file)
     juce::String why;
 
     if (loadValueTreeFromXmlFile (*engine, file, loaded, "*.korvel", &why))
-        return loadProject (loaded);
+    {
+        if (! TerminationRequests::isRequested())
+            loadProject (loaded);
+
+        return;
+    }
 
     tellProjectNotOpened ("Project Load Error", file.getFullPathName(), why);
 }
@@ -743,6 +796,8 @@ void KorvelApplication::terminationRequested()
 
 void KorvelApplication::initiateShutdown()
 {
+    boundTheEnd();
+
     // Whichever comes first quits: the device thread's answer, or the end of the wait for it.
     auto quitOnce = [asked = std::make_shared<std::atomic<bool>> (false)]
     {

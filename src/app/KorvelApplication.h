@@ -92,6 +92,21 @@ public:
     */
     static void useInstanceLock (InstanceLock* lock) noexcept;
 
+    /**
+        Bounds the program's end: once it has decided to end (initiateShutdown,
+        after Quit or a request from the system, with any unsaved work written
+        first), endNow is called on a thread of its own endBoundMs after the
+        decision or the system's request to end, whichever came first, once no
+        file is being written (TerminationRequests::HoldOff)
+        and no glove's firmware is being written; the taking down of a large
+        project's windows and model is then cut short. Only the program itself
+        sets it, before the framework starts.
+    */
+    static void useEndBound (void (*endNow)()) noexcept;
+
+    /** How long the end may take before the bound ends the program: the request to end is to be met within 2 s. */
+    static constexpr int endBoundMs = 1000;
+
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
     void systemRequestedQuit() override;
@@ -224,6 +239,9 @@ public:
 private:
     // ProjectOpener: a device converted below the windows reopens its project here, as every open does.
     void openEditedProject (const juce::ValueTree& projectRoot) override;
+
+    /** Starts the bound of useEndBound, once, when there is one. */
+    void boundTheEnd();
 
     /** openNamedProject once the file is known to be there and the running project may go. */
     void openNamedProjectNow (const std::string& path);

@@ -3,7 +3,9 @@
 #include "platform/ConsoleOutput.h"
 #include "platform/InstanceLock.h"
 #include "platform/LoopbackTarget.h"
+#include "platform/UserFolders.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -58,6 +60,17 @@ int main (int argc, char* argv[])
     }
 
     KorvelApplication::useInstanceLock (&instance);
+
+    // Once the program has decided to end and kept what it must, the taking down of a large project does not hold
+    // it up: the system takes back the memory at once.
+    KorvelApplication::useEndBound (
+        []
+        {
+            // The one thing of the orderly end that is left behind on disk otherwise.
+            UserFolders::deleteTemporaryFilesFolder();
+            ConsoleOutput::flush (lastWriteMs);
+            std::_Exit (0);
+        });
     juce::JUCEApplicationBase::createInstance = &createKorvelApplication;
     std::vector<const char*> resolvedArgv { argv[0] };
 

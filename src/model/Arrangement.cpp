@@ -7,6 +7,7 @@
 #include "model/SoloManager.h"
 #include "outputs/OutputIDs.h"
 #include "platform/FileOpener.h"
+#include "platform/TerminationRequests.h"
 
 #include <iostream>
 
@@ -112,7 +113,8 @@ void Arrangement::refreshFromTree()
 
     currentSceneIndex.exchange ((int) tree[IDs::CurrentScene]);
 
-    for (int i = 0; i < tree.getNumChildren(); ++i)
+    // The program is ending: the rest of a large arrangement would only be taken down again.
+    for (int i = 0; i < tree.getNumChildren() && ! TerminationRequests::isRequested(); ++i)
         scenes.add (new Scene (tree.getChild (i), engine, instrumentKinds))->setActive (i == currentSceneIndex.load());
 }
 

@@ -7,6 +7,9 @@
 #include "model/MusicIDs.h"
 #include "outputs/OutputIDs.h"
 
+#include <unordered_set>
+#include <vector>
+
 namespace
 {
 constexpr int firstDeviceUniqueId = 10000;
@@ -122,16 +125,21 @@ void upgradeInstrument (juce::ValueTree& instrument)
     instrument.appendChild (melodies, nullptr);
 }
 
-juce::Array<juce::int64> collectUniqueIds (const juce::ValueTree& list)
+/** The ids of the list's nodes, each once, in their order; a set beside them, so that a list of thousands is one pass.
+ */
+struct UniqueIdsOf
 {
-    juce::Array<juce::int64> ids;
+    explicit UniqueIdsOf (const juce::ValueTree& list)
+    {
+        for (const auto& node : list)
+            if (node.hasProperty (IDs::UniqueId))
+                if (const auto id = (juce::int64) node[IDs::UniqueId]; set.insert (id).second)
+                    inOrder.push_back (id);
+    }
 
-    for (const auto& node : list)
-        if (node.hasProperty (IDs::UniqueId))
-            ids.addIfNotAlreadyThere ((juce::int64) node[IDs::UniqueId]);
-
-    return ids;
-}
+    std::vector<juce::int64> inOrder;
+    std::unordered_set<juce::int64> set;
+};
 
 juce::ValueTree findNodeWithId (const juce::ValueTree& list, juce::int64 id)
 {
@@ -182,11 +190,11 @@ void ProjectUpgrade::upgradeSceneConnections (juce::ValueTree& scene, const Uniq
     const auto inputs = scene.getChildWithName (IDs::MAPPINGINPUTLIST);
     const auto outputs = scene.getChildWithName (IDs::MAPPINGOUTPUTLIST);
     const auto connections = scene.getChildWithName (IDs::CONNECTEDNODELIST);
-    const auto inputIds = collectUniqueIds (inputs);
+    const UniqueIdsOf inputIds (inputs);
 
-    for (auto sharedId : collectUniqueIds (outputs))
+    for (auto sharedId : UniqueIdsOf (outputs).inOrder)
     {
-        if (! inputIds.contains (sharedId))
+        if (! inputIds.set.contains (sharedId))
             continue;
 
         // Cords into the shared id lead to the output; cords out of it stay with the input.

@@ -1,7 +1,7 @@
 #include "model/Scene.h"
 
-#include "core/ModelIDs.h"
 #include "core/MessageThreadMailbox.h"
+#include "core/ModelIDs.h"
 #include "core/SafeDeleter.h"
 #include "devices/DeviceManager.h"
 #include "model/MappingInput.h"
@@ -9,8 +9,10 @@
 #include "model/SceneInstrument.h"
 #include "model/SceneInstrumentKinds.h"
 #include "model/SignalProcessor.h"
+#include "platform/TerminationRequests.h"
 
 #include <map>
+#include <unordered_map>
 
 namespace
 {
@@ -151,7 +153,11 @@ Scene::Scene (const juce::ValueTree& sceneTree, Engine& engineToUse, const Scene
       engineFlags (engineToUse.getFlags()),
       signalMonitor (engineToUse.getSignalMonitor())
 {
-    declareProperty (IDs::Title, "Scene " + juce::String (sceneTree.getParent().indexOf (sceneTree) + 1));
+    // The place in the arrangement is looked for only when there is no title: a search per scene of thousands adds up.
+    declareProperty (IDs::Title,
+                     sceneTree.hasProperty (IDs::Title)
+                         ? sceneTree[IDs::Title]
+                         : juce::var ("Scene " + juce::String (sceneTree.getParent().indexOf (sceneTree) + 1)));
     declareProperty (IDs::IsGlobal, 0);
     declareProperty (IDs::IgnoreGlobalScenes, 0);
     declareProperty (IDs::IsStartUpScene, false);
@@ -313,11 +319,36 @@ void Scene::refreshFromTree()
         createInstrumentAt (child, instruments.size());
 
     for (const auto& child : tree.getChildWithName (IDs::SIGNALPROCESSORLIST))
-        signalProcessors.add (std::make_shared<SignalProcessor> (child, engine));
+    {
+        // The program is ending: the rest of a large scene would only be taken down again.
+        if (TerminationRequests::isRequested())
+            break;
 
-    // Cords last, so that every node they name exists.
+        signalProcessors.add (std::make_shared<SignalProcessor> (child, engine));
+    }
+
+    // Cords last, so that every node they name exists; the nodes found by id at once, as findNode finds them
+    // (inputs, outputs, processors, the first of an id), so that a scene of many nodes and cords binds in one pass.
+    std::unordered_map<juce::int64, std::shared_ptr<SceneNode>> nodesById;
+
+    for (const auto& input : mappingInputs)
+        nodesById.emplace (input->getUniqueId(), input);
+
+    for (const auto& output : mappingOutputs)
+        nodesById.emplace (output->getUniqueId(), output);
+
+    for (const auto& processor : signalProcessors)
+        nodesById.emplace (processor->getUniqueId(), processor);
+
+    auto nodeWithId = [&nodesById] (juce::int64 id)
+    {
+        const auto found = nodesById.find (id);
+        return found != nodesById.end() ? found->second : nullptr;
+    };
+
     for (const auto& cord : tree.getChildWithName (IDs::CONNECTEDNODELIST))
-        applyCord (cord, true);
+        applyCordBetween (nodeWithId (getId (cord, IDs::SourceUniqueId)),
+                          nodeWithId (getId (cord, IDs::DestinationUniqueId)), cord, true);
 
     flags->setGlobalFlag ((bool) tree[IDs::IsGlobal]);
     flags->setIgnoresGlobalScenesFlag ((bool) tree[IDs::IgnoreGlobalScenes]);
@@ -456,9 +487,13 @@ void Scene::valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, i
 //==============================================================================
 void Scene::applyCord (const juce::ValueTree& cord, bool connect)
 {
-    const auto source = findNode (getId (cord, IDs::SourceUniqueId));
-    const auto destination = findNode (getId (cord, IDs::DestinationUniqueId));
+    applyCordBetween (findNode (getId (cord, IDs::SourceUniqueId)), findNode (getId (cord, IDs::DestinationUniqueId)),
+                      cord, connect);
+}
 
+void Scene::applyCordBetween (const std::shared_ptr<SceneNode>& source, const std::shared_ptr<SceneNode>& destination,
+                              const juce::ValueTree& cord, bool connect)
+{
     if (source == nullptr || destination == nullptr)
         return;
 

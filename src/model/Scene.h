@@ -181,6 +181,11 @@ private:
     void createSignalProcessorAt (const juce::ValueTree& node, int index);
     void postOutputMessages (bool initialisers);
     void applyCord (const juce::ValueTree& cord, bool connect);
+
+    /** Connects or disconnects the cord's ports between the two nodes, when both are there. */
+    static void applyCordBetween (const std::shared_ptr<SceneNode>& source,
+                                  const std::shared_ptr<SceneNode>& destination, const juce::ValueTree& cord,
+                                  bool connect);
     void connectCordsOfNode (juce::int64 uniqueId);
     bool hasCordLike (const juce::ValueTree& cord) const;
 

@@ -22,7 +22,6 @@ SendPort::SendPort (Clock& clockToUse, int indexToUse)
       index (indexToUse),
       activityMessage (new ActivityMessage())
 {
-    startTimer (activityCheckIntervalMs);
 }
 
 SendPort::~SendPort()
@@ -67,6 +66,9 @@ void SendPort::reportActivityIfStillActive()
 
     reportedActive = true;
     listeners.call ([this] (Listener& l) { l.sendPortActivityChanged (index, true); });
+
+    // Only a lamp that is lit is watched: a project of many ports keeps no timer running for each.
+    startTimer (activityCheckIntervalMs);
 }
 
 void SendPort::timerCallback()
@@ -78,6 +80,8 @@ void SendPort::timerCallback()
 
         active.exchange (false);
     }
+
+    stopTimer();
 
     if (! reportedActive)
         return;

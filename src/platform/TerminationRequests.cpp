@@ -25,6 +25,10 @@ std::atomic<int> signalWriteEnd { -1 }; // process-wide: a signal is the process
 std::atomic<int> requestsTaken { 0 }; // process-wide: a signal is the process's
 static_assert (std::atomic<int>::is_always_lock_free);
 
+// When the first of them was taken: nanoseconds of the monotonic clock (the steady clock's), 0 before.
+std::atomic<long long> firstRequestNs { 0 }; // process-wide: a signal is the process's
+static_assert (std::atomic<long long>::is_always_lock_free);
+
 // Hold-offs open on any thread: while there are some, a request that ends the program waits for them to go.
 std::atomic<int> holdOffsOpen { 0 }; // process-wide: a signal is the process's
 
@@ -124,6 +128,10 @@ extern "C" void noteTerminationRequest (int signal)
         endAsByDefault (signal);
     }
 
+    timespec now {};
+    clock_gettime (CLOCK_MONOTONIC, &now);
+    firstRequestNs.store ((long long) now.tv_sec * 1000000000LL + now.tv_nsec);
+
     const auto savedErrno = errno;
     const char byte = 1;
 
@@ -171,6 +179,7 @@ TerminationRequests::TerminationRequests (std::function<void()> callback) : onRe
     // Once taken, a request gives the signals back their defaults; one that comes before they are reset is counted
     // as the second it is, and ends the program all the same.
     requestsTaken.store (0);
+    firstRequestNs.store (0);
     struct sigaction action
     {
     };
@@ -204,6 +213,19 @@ TerminationRequests::~TerminationRequests()
     ::close (readEnd);
     ::close (writeEnd);
 }
+
+bool TerminationRequests::isRequested() noexcept { return signalWriteEnd.load() >= 0 && requestsTaken.load() > 0; }
+
+std::optional<std::chrono::steady_clock::time_point> TerminationRequests::getRequestTime() noexcept
+{
+    // The steady clock is the monotonic one here.
+    if (const auto ns = firstRequestNs.load(); isRequested() && ns > 0)
+        return std::chrono::steady_clock::time_point (std::chrono::nanoseconds (ns));
+
+    return std::nullopt;
+}
+
+bool TerminationRequests::isHoldOffOpen() noexcept { return holdOffsOpen.load() > 0; }
 
 //==============================================================================
 TerminationRequests::HoldOff::HoldOff()

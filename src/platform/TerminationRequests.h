@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <csignal>
 #include <functional>
+#include <optional>
 
 /**
     Turns the system's requests to end the program into a call on the message
@@ -42,6 +44,20 @@ public:
     };
 
     static constexpr int holdOffLimitMs = 2000;
+
+    /**
+        Whether a request to end the program has been taken since the handlers
+        were installed: the program is ending, and work that only builds what
+        the end would take down again (a large project being opened) may stop.
+        Any thread; never blocks.
+    */
+    static bool isRequested() noexcept;
+
+    /** When the first request was taken, by the steady clock; nullopt while none was. Any thread. */
+    static std::optional<std::chrono::steady_clock::time_point> getRequestTime() noexcept;
+
+    /** Whether a HoldOff is open on any thread: a file is being written. Any thread; never blocks. */
+    static bool isHoldOffOpen() noexcept;
 
 private:
     std::function<void()> onRequest;

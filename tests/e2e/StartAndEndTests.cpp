@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <string>
@@ -708,4 +709,121 @@ TEST_F (StartAndEnd, ASecondRequestToEndEndsTheProgramAtOnceWhileTheFirstIsHeldU
     EXPECT_FALSE (endedWithoutDisplay) << "the program had ended without waiting";
     ASSERT_TRUE (ended) << "SIGINT after SIGTERM did not end the program";
     EXPECT_EQ (korvel->getEndingSignal(), SIGINT);
+}
+
+namespace
+{
+/**
+    A project as the program saves one, of one scene with this many invert
+    processors, every second one wired to the next: some 28 MB for 100,000.
+*/
+std::string projectOfProcessors (int count)
+{
+    const long long firstId = 1765900000000;
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<KORVEL version=\"2.0.5\" GlobalMute=\"0\" PerformMode=\"0\">\n"
+                       "  <ARRANGEMENTMANAGER CurrentArrangement=\"0\">\n"
+                       "    <ARRANGEMENT Name=\"Large\" NumScenes=\"1\" CurrentScene=\"0\" SoloCount=\"0\""
+                       " AssociatedProjectFileList=\"\" AutoLoadAssociatedFiles=\"0\" MidiAssignment=\"\">\n"
+                       "      <SCENE Title=\"Scene 1\" IsGlobal=\"0\" IgnoreGlobalScenes=\"0\" IsStartUpScene=\"0\""
+                       " Description=\"\" Colour=\"\">\n"
+                       "        <MAPPINGINPUTLIST/>\n        <MAPPINGOUTPUTLIST/>\n        <CONNECTEDNODELIST>\n";
+
+    for (int i = 1; i < count; i += 2)
+        text += "          <CONNECTEDNODE SourceUniqueId=\"" + std::to_string (firstId + i - 1) +
+                "\" DestinationUniqueId=\"" + std::to_string (firstId + i) +
+                "\" SourcePortNumber=\"0\" DestinationPortNumber=\"0\"/>\n";
+
+    text += "        </CONNECTEDNODELIST>\n        <INSTRUMENTLIST/>\n        <SIGNALPROCESSORLIST>\n";
+
+    for (int i = 0; i < count; ++i)
+        text += "          <SIGNALPROCESSOR UniqueId=\"" + std::to_string (firstId + i) +
+                "\" LabelColour=\"ffffffff\" YPosition=\"" + std::to_string (60 * i) +
+                "\" ProcessorId=\"invert\" Description=\"Invert\" Active=\"1\" NumReceivePorts=\"1\""
+                " NumSendPorts=\"1\">\n            <PARAMETERS/>\n          </SIGNALPROCESSOR>\n";
+
+    return text + "        </SIGNALPROCESSORLIST>\n      </SCENE>\n    </ARRANGEMENT>\n  </ARRANGEMENTMANAGER>\n"
+                  "  <DEVICEMANGER CurrentDevice=\"-1\"/>\n</KORVEL>\n";
+}
+
+/** The bytes the process has read so far, as the system counts them. */
+long long bytesRead (int processId)
+{
+    const auto io = juce::File ("/proc/" + juce::String (processId) + "/io").loadFileAsString();
+
+    for (const auto& line : juce::StringArray::fromLines (io))
+        if (line.startsWith ("rchar:"))
+            return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+
+    return 0;
+}
+} // namespace
+
+/** The built program started on a project of 100,000 processors in one scene, some 28 MB, as saved. */
+class LargeProject : public StartAndEnd
+{
+protected:
+    void startOnLargeProject()
+    {
+        writeSettings (settingsWith (""));
+        ASSERT_TRUE (project.replaceWithData (text.data(), text.size()));
+        startProgram ({ project.getFullPathName().toStdString() });
+    }
+
+    /**
+        Waits for the program, told to end (how) just before, to end with 0.
+        It ends within 2 s on a machine with time to spare (the figure is
+        printed); the limit allows a loaded one, where reading the project's
+        28 MB alone may take seconds, and is far below what the end took
+        when opening was slow (minutes).
+    */
+    void expectEndsAtOnce (const std::string& how)
+    {
+        constexpr int askedMs = 2000, allowedMs = 15000;
+        const auto told = SteadyClock::now();
+        const bool ended = korvel->waitForExit (60000);
+        const auto tookMs =
+            (int) std::chrono::duration_cast<std::chrono::milliseconds> (SteadyClock::now() - told).count();
+        std::cout << "Ended " << tookMs << " ms after " << how << " (asked: " << askedMs << " ms)" << std::endl;
+
+        ASSERT_TRUE (ended) << how << " did not end the program within 60 s";
+        EXPECT_EQ (korvel->getExitCode(), 0) << "it ended by signal " << korvel->getEndingSignal();
+        EXPECT_LE (tookMs, allowedMs);
+    }
+
+    const std::string text = projectOfProcessors (100000);
+    const juce::File project = user.home.getChildFile ("Large.korvel");
+};
+
+// The issue's figures: a project of 100,000 processors in one scene showed no window in 152 s and ignored SIGTERM.
+// The program is asked to end once it has read the file, while it builds the project; it must end, as it does when
+// idle, within 2 s, leaving the file as it was.
+TEST_F (LargeProject, OneSigtermWhileItOpensEndsTheProgramAtOnceAndLeavesTheFileAsItWas)
+{
+    ASSERT_NO_FATAL_FAILURE (startOnLargeProject());
+    const auto processId = korvel->getProcessId();
+    ASSERT_TRUE (waitUntil ([&] { return bytesRead (processId) >= (long long) text.size(); }, 60000))
+        << "the program did not read its project";
+    ASSERT_TRUE (catches (processId, SIGTERM)) << "the program does not take SIGTERM over";
+
+    ASSERT_TRUE (korvel->sendSignal (SIGTERM));
+    ASSERT_NO_FATAL_FAILURE (expectEndsAtOnce ("SIGTERM"));
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (project.loadFileAsData (bytes));
+    EXPECT_TRUE (bytes == juce::MemoryBlock (text.data(), text.size())) << "the project file was changed";
+}
+
+// Quit with it open: its windows and model are large, and the program ends within 2 s all the same, without a
+// question (nothing was changed).
+TEST_F (LargeProject, QuitWithItOpenEndsTheProgramAtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE (startOnLargeProject());
+    const auto window = waitForWindow ("[Large.korvel]", 120000);
+    ASSERT_TRUE (window.has_value()) << "the project did not open within 2 minutes";
+    x->waitForProgramsToRest();
+
+    x->focus (*window);
+    x->pressKey ("ctrl+q");
+    ASSERT_NO_FATAL_FAILURE (expectEndsAtOnce ("Ctrl+Q"));
 }

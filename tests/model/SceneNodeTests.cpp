@@ -593,3 +593,33 @@ TEST_F (SceneNodeTest, ClearedActivityReportsIdleAtTheNextCheckAndActiveAgainOnT
     ASSERT_EQ (in->activity.size(), 3u);
     EXPECT_TRUE (in->activity[2].active);
 }
+
+// A scene of 100,000 nodes kept a timer running for each port, and every tick of the message thread's timers went
+// through all of them: only a lit lamp needs one, until it goes out.
+TEST_F (SceneNodeTest, OnlyAPortThatHasSentKeepsATimerAndOnlyUntilItsLampGoesOut)
+{
+    const auto before = clock.getNumRunningTimers();
+    std::vector<std::unique_ptr<TestNode>> idle;
+
+    for (int i = 0; i < 100; ++i)
+        idle.push_back (source ("idle " + std::to_string (i), 2));
+
+    EXPECT_EQ (clock.getNumRunningTimers(), before) << "ports that never sent keep timers running";
+
+    auto in = source ("in");
+    in->sendOutputValue (0, 1.0f);
+    testing_support::pumpMessages();
+    ASSERT_EQ (in->activity.size(), 1u);
+    EXPECT_EQ (clock.getNumRunningTimers(), before + 1);
+
+    clock.advance (SendPort::activityHoldMs + 2 * SendPort::activityCheckIntervalMs);
+    testing_support::pumpMessages();
+    ASSERT_EQ (in->activity.size(), 2u);
+    EXPECT_FALSE (in->activity[1].active);
+    EXPECT_EQ (clock.getNumRunningTimers(), before) << "the lamp is out, its timer still runs";
+
+    in->sendOutputValue (0, 1.0f);
+    testing_support::pumpMessages();
+    ASSERT_EQ (in->activity.size(), 3u);
+    EXPECT_TRUE (in->activity[2].active);
+}

@@ -8,6 +8,7 @@
 #include "ui/look/ThemeColours.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -29,7 +30,11 @@ UnfinishedUpdates& unfinishedUpdates()
     static UnfinishedUpdates updates;
     return updates;
 }
+
+std::atomic<int> passesWriting { 0 }; // process-wide: the program's end waits for every glove being written
 } // namespace
+
+bool UpdatingFirmwareComponent::isAnyUpdateWriting() noexcept { return passesWriting.load() > 0; }
 
 // Everything from the update thread reaches the page as a message, dropped once the page is gone.
 void UpdatingFirmwareComponent::postProgress (Page page, const juce::String& text, bool complete)
@@ -79,6 +84,7 @@ public:
 
         // The pass's share of the conversation goes with it: the wizard's decides whether another try uses it.
         conversation = nullptr;
+        passesWriting.fetch_sub (1); // counted as it was started
     }
 
 private:
@@ -192,6 +198,7 @@ void UpdatingFirmwareComponent::handleCommandMessage (int commandId)
 
     thread = std::make_unique<UpdateThread> (self, wizard.getConnectionConfig(), wizard.getBootloaderConversation(),
                                              hexPath);
+    passesWriting.fetch_add (1); // from before the pass begins: the program's end never comes between
     thread->startThread();
 }
 

@@ -48,6 +48,9 @@ public:
     /** Waits for the update threads that outlived their pages; the program calls it as it ends. */
     static void waitForUnfinishedUpdates();
 
+    /** Whether a glove is being written now, on any thread. */
+    static bool isAnyUpdateWriting() noexcept;
+
 private:
     class UpdateThread;
     using Page = juce::Component::SafePointer<UpdatingFirmwareComponent>;

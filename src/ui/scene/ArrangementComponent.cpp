@@ -2,6 +2,7 @@
 
 #include "core/ModelIDs.h"
 #include "engine/KorvelEngine.h"
+#include "platform/TerminationRequests.h"
 #include "ui/InspectorContainerComponent.h"
 #include "ui/UserInterfaceServices.h"
 #include "ui/look/Icons.h"
@@ -28,7 +29,7 @@ ArrangementComponent::ArrangementComponent (KorvelEngine& engineToShow) : engine
 ArrangementComponent::~ArrangementComponent()
 {
     arrangementTree.removeListener (this);
-    viewport.setViewedComponent (nullptr, false);
+    removeSceneComponents();
 }
 
 void ArrangementComponent::setArrangementTree (const juce::ValueTree& arrangement)
@@ -41,15 +42,28 @@ void ArrangementComponent::setArrangementTree (const juce::ValueTree& arrangemen
 
 void ArrangementComponent::rebuildSceneComponents()
 {
-    viewport.setViewedComponent (nullptr, false);
-    sceneComponents.clear();
+    removeSceneComponents();
 
     for (const auto& child : arrangementTree)
-        if (child.getType() == IDs::SCENE)
-            addSceneComponent (child);
+        if (child.getType() == IDs::SCENE && ! TerminationRequests::isRequested()) // else the program is ending
+            addChildComponent (*sceneComponents.emplace_back (std::make_unique<SceneComponent> (engine, child)));
 
+    // Laid out once for all the scenes, not once for each.
     resized();
     repaint();
+}
+
+void ArrangementComponent::removeSceneComponents()
+{
+    viewport.setViewedComponent (nullptr, false);
+
+    // From the last child on, each at once: a canvas that took itself off as it went would search the children for
+    // itself, for every one of thousands of scenes.
+    for (int i = getNumChildComponents(); --i >= 0;)
+        if (auto* child = getChildComponent (i); child != &hint && child != &viewport)
+            removeChildComponent (i);
+
+    sceneComponents.clear();
 }
 
 void ArrangementComponent::addSceneComponent (const juce::ValueTree& sceneTree)

@@ -53,6 +53,9 @@ private:
 
     int getCurrentSceneIndex() const;
 
+    /** Takes every scene's canvas off and deletes it. */
+    void removeSceneComponents();
+
     KorvelEngine& engine;
     juce::ValueTree arrangementTree;
     std::vector<std::unique_ptr<SceneComponent>> sceneComponents;

@@ -8,6 +8,7 @@
 #include "model/MusicIDs.h"
 #include "model/Scene.h"
 #include "model/UndoController.h"
+#include "platform/TerminationRequests.h"
 #include "ui/InspectorContainerComponent.h"
 #include "ui/UserInterfaceServices.h"
 #include "ui/look/ThemeColours.h"
@@ -17,6 +18,7 @@
 #include "ui/sidebar/DeviceInputDragDescription.h"
 
 #include <set>
+#include <unordered_map>
 
 namespace
 {
@@ -74,6 +76,12 @@ SceneComponent::~SceneComponent()
 //==============================================================================
 void SceneComponent::clearTiles()
 {
+    // Taken off the canvas from the last child on, each at once; a tile that took itself off as it went would search
+    // the canvas's children for itself, for every one of thousands.
+    for (int i = getNumChildComponents(); --i >= 0;)
+        if (getChildComponent (i) != &lasso)
+            removeChildComponent (i);
+
     connections.clear();
     selectedConnection.reset();
     inputTiles.clear();
@@ -87,29 +95,58 @@ void SceneComponent::rebuildTiles()
     clearTiles();
     deselectAllSceneItems (engine);
 
-    for (const auto& input : sceneTree.getChildWithName (IDs::MAPPINGINPUTLIST))
-        addMappingInputComponent (input, false);
+    {
+        const juce::ScopedValueSetter<bool> oneLayout (rebuilding, true);
 
-    for (const auto& output : sceneTree.getChildWithName (IDs::MAPPINGOUTPUTLIST))
-        addMappingOutputComponent (output, false);
+        for (const auto& input : sceneTree.getChildWithName (IDs::MAPPINGINPUTLIST))
+            addMappingInputComponent (input, false);
 
-    for (const auto& processor : sceneTree.getChildWithName (IDs::SIGNALPROCESSORLIST))
-        addSignalProcessorComponent (processor);
+        for (const auto& output : sceneTree.getChildWithName (IDs::MAPPINGOUTPUTLIST))
+            addMappingOutputComponent (output, false);
 
-    for (const auto& connection : sceneTree.getChildWithName (IDs::CONNECTEDNODELIST))
-        addNodeConnection (connection);
+        for (const auto& processor : sceneTree.getChildWithName (IDs::SIGNALPROCESSORLIST))
+        {
+            // The program is ending: the rest of a large scene would only be taken down again.
+            if (TerminationRequests::isRequested())
+                break;
 
-    for (const auto& instrument : sceneTree.getChildWithName (IDs::INSTRUMENTLIST))
-        addInstrumentComponent (instrument, false);
+            addSignalProcessorComponent (processor);
+        }
+
+        // The elements found by id at once, as findNodeUIElement finds them (inputs, processors, outputs, the first
+        // of an id).
+        std::unordered_map<juce::int64, std::shared_ptr<SceneNodeUIElement>> elementsById;
+
+        for (const auto& tile : inputTiles)
+            elementsById.emplace (tile->getSceneNodeUIElement().getUniqueId(), elementOf (tile));
+
+        for (const auto& tile : processorTiles)
+            elementsById.emplace (tile->getSceneNodeUIElement().getUniqueId(), elementOf (tile));
+
+        for (const auto& tile : outputTiles)
+            elementsById.emplace (tile->getSceneNodeUIElement().getUniqueId(), elementOf (tile));
+
+        auto elementWithId = [&elementsById] (juce::int64 id)
+        {
+            const auto found = elementsById.find (id);
+            return found != elementsById.end() ? found->second : nullptr;
+        };
+
+        for (const auto& connection : sceneTree.getChildWithName (IDs::CONNECTEDNODELIST))
+            addNodeConnectionBetween (elementWithId (getId (connection, IDs::SourceUniqueId)),
+                                      elementWithId (getId (connection, IDs::DestinationUniqueId)), connection);
+
+        for (const auto& instrument : sceneTree.getChildWithName (IDs::INSTRUMENTLIST))
+            addInstrumentComponent (instrument, false);
+    }
 
     resized();
+    repaint();
 }
 
 template <typename TileType>
 void SceneComponent::addTile (juce::Array<std::shared_ptr<TileType>>& tiles, const juce::ValueTree& tree, bool select)
 {
-    const auto parent = tree.getParent();
-    const auto index = parent.isValid() ? parent.indexOf (tree) : -1;
     auto tile = [&]
     {
         if constexpr (std::is_constructible_v<TileType, KorvelEngine&, const juce::ValueTree&>)
@@ -117,6 +154,17 @@ void SceneComponent::addTile (juce::Array<std::shared_ptr<TileType>>& tiles, con
         else
             return std::make_shared<TileType> (tree);
     }();
+
+    // A rebuild adds the tiles in their order, behind every port, and lays them out once at its end.
+    if (rebuilding)
+    {
+        tiles.add (tile);
+        addAndMakeVisible (*tile);
+        return;
+    }
+
+    const auto parent = tree.getParent();
+    const auto index = parent.isValid() ? parent.indexOf (tree) : -1;
 
     if (index >= 0 && index < tiles.size())
         tiles.insert (index, tile);
@@ -187,9 +235,15 @@ void SceneComponent::addNodeConnection (const juce::ValueTree& connection)
     if (source == nullptr)
         return;
 
-    auto destination = findNodeUIElement (getId (connection, IDs::DestinationUniqueId));
+    addNodeConnectionBetween (std::move (source), findNodeUIElement (getId (connection, IDs::DestinationUniqueId)),
+                              connection);
+}
 
-    if (destination == nullptr)
+void SceneComponent::addNodeConnectionBetween (std::shared_ptr<SceneNodeUIElement> source,
+                                               std::shared_ptr<SceneNodeUIElement> destination,
+                                               const juce::ValueTree& connection)
+{
+    if (source == nullptr || destination == nullptr)
         return;
 
     auto cord = std::make_shared<NodeConnection>();

@@ -61,6 +61,10 @@ public:
     void removeSignalProcessorComponent (const juce::ValueTree& tree);
 
     void addNodeConnection (const juce::ValueTree& connection);
+
+    /** The cord between the two elements, when both are there. */
+    void addNodeConnectionBetween (std::shared_ptr<SceneNodeUIElement> source,
+                                   std::shared_ptr<SceneNodeUIElement> destination, const juce::ValueTree& connection);
     void removeNodeConnection (const juce::ValueTree& connection);
 
     /** The port element of the input, processor or output tile of that node; music tools are never found. */
@@ -210,6 +214,9 @@ private:
     juce::String cordRefusal;
     int dropPlaceholderY = SceneLayout::topMargin;
     bool dropPlaceholderShown = false;
+
+    // While every tile is made again: they are laid out once at the end, not one by one.
+    bool rebuilding = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SceneComponent)
 };

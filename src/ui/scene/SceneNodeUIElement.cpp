@@ -18,12 +18,16 @@ juce::Point<int> centreOf (const juce::Component& port)
 
 void placeOnCanvas (juce::Component& canvas, juce::Component& child, juce::Rectangle<int> bounds)
 {
+    // Ports and lamps stay above every tile, however the tiles come and go, without being brought to the front at
+    // each layout (each time a search of the canvas's children, for each of thousands).
     if (child.getParentComponent() != &canvas)
+    {
+        child.setAlwaysOnTop (true);
         canvas.addChildComponent (child);
+    }
 
     child.setBounds (bounds);
     child.setVisible (true);
-    child.toFront (false);
 }
 } // namespace
 

@@ -1,0 +1,233 @@
+// Opening a large project through the engine's own path, as File > Open does
+// it short of the window: the file read and parsed, the tree upgraded and the
+// model built (the devices, the arrangement and every scene with its nodes),
+// then the project closed again by opening an empty one. The projects are
+// written by the program's own writer into a temporary folder first.
+//
+// Arguments: what grows (What, below: scenes, processors in one scene, or
+// mapping inputs and outputs in one scene) and how many.
+
+#include "core/Engine.h"
+#include "core/ModelIDs.h"
+#include "devices/DeviceManager.h"
+#include "engine/KorvelEngine.h"
+#include "model/ArrangementManager.h"
+#include "model/Project.h"
+#include "model/ProjectFiles.h"
+#include "outputs/OutputIDs.h"
+#include "support/TemporaryUserFolders.h"
+
+#include "LatencyBench.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace
+{
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr juce::int64 firstId = 1765900000000;
+
+/** A processor as the program saves one: its ports and parameters listed, its height on the canvas. */
+juce::ValueTree savedInvert (juce::int64 id, int y)
+{
+    juce::ValueTree processor (IDs::SIGNALPROCESSOR, { { IDs::UniqueId, id },
+                                                       { IDs::LabelColour, "ffffffff" },
+                                                       { IDs::YPosition, y },
+                                                       { IDs::ProcessorId, "invert" },
+                                                       { IDs::Description, "Invert" },
+                                                       { IDs::Active, true },
+                                                       { IDs::NumReceivePorts, 1 },
+                                                       { IDs::NumSendPorts, 1 } });
+    processor.appendChild (juce::ValueTree (IDs::PARAMETERS), nullptr);
+    return processor;
+}
+
+juce::ValueTree savedCord (juce::int64 from, juce::int64 to)
+{
+    return juce::ValueTree (IDs::CONNECTEDNODE, { { IDs::SourceUniqueId, from },
+                                                  { IDs::DestinationUniqueId, to },
+                                                  { IDs::SourcePortNumber, 0 },
+                                                  { IDs::DestinationPortNumber, 0 } });
+}
+
+juce::ValueTree savedScene (int index)
+{
+    juce::ValueTree scene (IDs::SCENE, { { IDs::Title, "Scene " + juce::String (index + 1) },
+                                         { IDs::IsGlobal, 0 },
+                                         { IDs::IgnoreGlobalScenes, 0 },
+                                         { IDs::IsStartUpScene, false },
+                                         { IDs::Description, juce::String() },
+                                         { IDs::Colour, juce::String() } });
+
+    for (const auto& list : { IDs::MAPPINGINPUTLIST, IDs::MAPPINGOUTPUTLIST, IDs::CONNECTEDNODELIST,
+                              IDs::INSTRUMENTLIST, IDs::SIGNALPROCESSORLIST })
+        scene.appendChild (juce::ValueTree (list), nullptr);
+
+    return scene;
+}
+
+/** Kinds of large project: what there are count of. */
+enum What
+{
+    scenes = 0,     // scenes of one arrangement, each with one invert processor
+    processors = 1, // invert processors in one scene, every second one wired to the next
+    mappings = 2    // mapping inputs and outputs in one scene, half of each, each input wired to its output
+};
+
+/** A mapping input of a glove's finger, or a mapping output of a controller, as the program saves one. */
+juce::ValueTree savedMapping (bool input, juce::int64 id)
+{
+    if (! input)
+    {
+        juce::ValueTree output (IDs::MAPPINGOUTPUT, { { IDs::UniqueId, id }, { IDs::Name, "" } });
+        output.appendChild (juce::ValueTree (IDs::MIDIOUTPUT, { { IDs::Channel, 1 },
+                                                                { IDs::MIDINumber, (int) (id % 128) },
+                                                                { IDs::MessageType, 3 },
+                                                                { IDs::MidiOutputPort, "Korvel" } }),
+                            nullptr);
+        return output;
+    }
+
+    juce::ValueTree mapping (IDs::MAPPINGINPUT, { { IDs::UniqueId, id }, { IDs::Type, 1 } });
+    juce::ValueTree combination (IDs::INPUTCOMBINATION, { { IDs::Valid, 1 } });
+    combination.appendChild (
+        juce::ValueTree (IDs::INPUTIDENTIFIER,
+                         { { IDs::DeviceUniqueId, 20251 }, { IDs::InputId, "IndexDistal" }, { IDs::InputType, 3 } }),
+        nullptr);
+    mapping.appendChild (combination, nullptr);
+    return mapping;
+}
+
+juce::ValueTree makeProject (What what, int count)
+{
+    const bool manyScenes = what == scenes;
+    auto root = Project::createEmptyProjectTree();
+    juce::ValueTree arrangement (IDs::ARRANGEMENT, { { IDs::Name, "Large" },
+                                                     { IDs::NumScenes, manyScenes ? count : 1 },
+                                                     { IDs::CurrentScene, 0 },
+                                                     { IDs::SoloCount, 0 } });
+
+    if (manyScenes)
+        for (int s = 0; s < count; ++s)
+        {
+            auto scene = savedScene (s);
+            scene.getChildWithName (IDs::SIGNALPROCESSORLIST).appendChild (savedInvert (firstId + s, 100), nullptr);
+            arrangement.appendChild (scene, nullptr);
+        }
+    else if (what == mappings)
+    {
+        auto scene = savedScene (0);
+
+        for (int n = 0; n < count / 2; ++n)
+        {
+            scene.getChildWithName (IDs::MAPPINGINPUTLIST).appendChild (savedMapping (true, firstId + 2 * n), nullptr);
+            scene.getChildWithName (IDs::MAPPINGOUTPUTLIST)
+                .appendChild (savedMapping (false, firstId + 2 * n + 1), nullptr);
+            scene.getChildWithName (IDs::CONNECTEDNODELIST)
+                .appendChild (savedCord (firstId + 2 * n, firstId + 2 * n + 1), nullptr);
+        }
+
+        arrangement.appendChild (scene, nullptr);
+    }
+    else
+    {
+        auto scene = savedScene (0);
+        auto processors = scene.getChildWithName (IDs::SIGNALPROCESSORLIST);
+        auto cords = scene.getChildWithName (IDs::CONNECTEDNODELIST);
+
+        for (int n = 0; n < count; ++n)
+        {
+            processors.appendChild (savedInvert (firstId + n, 60 * n), nullptr);
+
+            if (n % 2 == 1)
+                cords.appendChild (savedCord (firstId + n - 1, firstId + n), nullptr);
+        }
+
+        arrangement.appendChild (scene, nullptr);
+    }
+
+    root.getChildWithName (IDs::ARRANGEMENTMANAGER).appendChild (arrangement, nullptr);
+    return root;
+}
+
+double secondsSince (SteadyClock::time_point start)
+{
+    return std::chrono::duration<double> (SteadyClock::now() - start).count();
+}
+
+void BM_OpenLargeProject (benchmark::State& state)
+{
+    const auto what = (What) state.range (0);
+    const auto count = (int) state.range (1);
+
+    TemporaryUserFolders folders;
+    const auto file = folders.getRoot().getChildFile ("Large.korvel");
+
+    if (const auto written = writeValueTreeToXmlFileSilently (makeProject (what, count), file); written.failed())
+    {
+        state.SkipWithError (written.getErrorMessage().toRawUTF8());
+        return;
+    }
+
+    auto engine = std::make_unique<KorvelEngine> (Engine::Options { .runsDeviceThread = true });
+    auto project = std::make_unique<Project> (*engine);
+    // The arrangement manager binds to each project loaded after its devices, as the application binds it.
+    auto open = [&] (const juce::ValueTree& tree)
+    {
+        project->loadProject (tree);
+        engine->arrangements().setTree (project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER));
+    };
+
+    open (Project::createEmptyProjectTree());
+
+    double readSeconds = 0, modelSeconds = 0, closeSeconds = 0;
+
+    for (auto _ : state)
+    {
+        const auto start = SteadyClock::now();
+        juce::ValueTree tree;
+
+        if (! loadValueTreeFromXmlFile (*engine, file, tree, "*.korvel"))
+        {
+            state.SkipWithError ("the project was not read");
+            break;
+        }
+
+        readSeconds += secondsSince (start);
+        const auto modelStart = SteadyClock::now();
+        open (tree);
+        modelSeconds += secondsSince (modelStart);
+
+        state.PauseTiming();
+        const auto closeStart = SteadyClock::now();
+        tree = {};
+        open (Project::createEmptyProjectTree());
+        waitForDeviceThread (engine->devices());
+        settleMessagesFor (10);
+        closeSeconds += secondsSince (closeStart);
+        state.ResumeTiming();
+    }
+
+    const auto runs = (double) state.iterations();
+    state.counters["megabytes"] = (double) file.getSize() / 1.0e6;
+    state.counters["read_parse_s"] = readSeconds / runs;
+    state.counters["upgrade_model_s"] = modelSeconds / runs;
+    state.counters["close_s"] = closeSeconds / runs;
+    state.counters["open_us_per_item"] = (readSeconds + modelSeconds) / runs / count * 1.0e6;
+}
+} // namespace
+
+BENCHMARK (BM_OpenLargeProject)
+    ->ArgNames ({ "what", "count" })
+    ->Args ({ 0, 1000 })
+    ->Args ({ 0, 5000 })
+    ->Args ({ 0, 20000 })
+    ->Args ({ 1, 10000 })
+    ->Args ({ 1, 100000 })
+    ->Args ({ 2, 10000 })
+    ->Args ({ 2, 100000 })
+    ->Iterations (1)
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime();
