@@ -66,6 +66,23 @@ std::string describe (const leap::Hand& hand)
     return describe (hand.type, hand.pinchStrength, hand.grabStrength, n.data(), (int) n.size());
 }
 
+/** A listener that hears nothing: the tests below take only the calls they need. */
+struct QuietListener : public LeapMotionAPI::Listener
+{
+    void connectionStateChanged (bool) override {}
+    void deviceFound (const leap::DeviceInfo&) override {}
+    void deviceLost() override {}
+    void deviceFailure (std::uint32_t, leap::DeviceHandle) override {}
+    void trackingFrameReceived (const leap::TrackingEvent*) override {}
+    void logMessageReceived (std::uint32_t, std::int64_t, const char*) override {}
+    void policyChanged (std::uint32_t) override {}
+    void configChanged (std::uint32_t, bool) override {}
+    void configResponseReceived (std::uint32_t, const leap::Variant&) override {}
+    void imageReceived (const leap::ImageEvent*) override {}
+    void pointMappingChanged (const leap::PointMappingChangeEvent*) override {}
+    void headPoseReceived (const leap::HeadPoseEvent*) override {}
+};
+
 /** Writes down every call it gets, as text, in order. */
 class RecordingRuntimeListener final : public LeapMotionAPI::Listener
 {
@@ -408,7 +425,7 @@ TEST (LeapMotionAPIUnscriptedTest, WithoutAScriptTheSimulatedRuntimeStreamsASynt
 TEST (LeapMotionAPIUnscriptedTest, ListenersComeAndGoWhileFramesAreDispatchedAndARemovedOneHearsNoMore)
 {
     // Hears frames until removed; a frame after that is counted against the connection.
-    struct ComingAndGoing final : public LeapMotionAPI::Listener
+    struct ComingAndGoing final : public QuietListener
     {
         explicit ComingAndGoing (std::atomic<int>& late) : lateCalls (late) {}
 
@@ -420,17 +437,6 @@ TEST (LeapMotionAPIUnscriptedTest, ListenersComeAndGoWhileFramesAreDispatchedAnd
             heard.signal();
         }
 
-        void connectionStateChanged (bool) override {}
-        void deviceFound (const leap::DeviceInfo&) override {}
-        void deviceLost() override {}
-        void deviceFailure (std::uint32_t, leap::DeviceHandle) override {}
-        void logMessageReceived (std::uint32_t, std::int64_t, const char*) override {}
-        void policyChanged (std::uint32_t) override {}
-        void configChanged (std::uint32_t, bool) override {}
-        void configResponseReceived (std::uint32_t, const leap::Variant&) override {}
-        void imageReceived (const leap::ImageEvent*) override {}
-        void pointMappingChanged (const leap::PointMappingChangeEvent*) override {}
-        void headPoseReceived (const leap::HeadPoseEvent*) override {}
 
         std::atomic<int>& lateCalls;
         std::atomic<bool> removed { false };
@@ -465,7 +471,7 @@ TEST (LeapMotionAPIUnscriptedTest, ListenersComeAndGoWhileFramesAreDispatchedAnd
 namespace
 {
 /** A listener that holds the runtime's thread in its first call until the test lets it go. */
-struct HoldingListener final : public LeapMotionAPI::Listener
+struct HoldingListener final : public QuietListener
 {
     std::promise<void> entered, gate;
 
@@ -475,17 +481,6 @@ struct HoldingListener final : public LeapMotionAPI::Listener
         gate.get_future().wait();
     }
 
-    void deviceFound (const leap::DeviceInfo&) override {}
-    void deviceLost() override {}
-    void deviceFailure (std::uint32_t, leap::DeviceHandle) override {}
-    void trackingFrameReceived (const leap::TrackingEvent*) override {}
-    void logMessageReceived (std::uint32_t, std::int64_t, const char*) override {}
-    void policyChanged (std::uint32_t) override {}
-    void configChanged (std::uint32_t, bool) override {}
-    void configResponseReceived (std::uint32_t, const leap::Variant&) override {}
-    void imageReceived (const leap::ImageEvent*) override {}
-    void pointMappingChanged (const leap::PointMappingChangeEvent*) override {}
-    void headPoseReceived (const leap::HeadPoseEvent*) override {}
 };
 } // namespace
 
