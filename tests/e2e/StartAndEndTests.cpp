@@ -120,6 +120,25 @@ protected:
         return values;
     }
 
+    /**
+        The program's error output once it holds this text, or as it is after
+        the time-out: its lines are written by a thread of their own, which may
+        come after the window that says the same.
+    */
+    juce::String errorOutputHolding (const juce::String& text, int timeoutMs = 15000) const
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        auto error = errorOutput.loadFileAsString();
+
+        while (! error.contains (text) && juce::Time::getMillisecondCounter() < end)
+        {
+            juce::Thread::sleep (50);
+            error = errorOutput.loadFileAsString();
+        }
+
+        return error;
+    }
+
     /** Starts the program with these arguments, its error output kept in a file. */
     void startProgram (const std::vector<std::string>& arguments = {})
     {
@@ -259,10 +278,10 @@ protected:
 
         ASSERT_TRUE (waitForWindow ("Settings Not Read").has_value()) << "nothing was said on screen";
         ASSERT_TRUE (waitForWindow ("[Untitled Project]").has_value()) << "no main window";
-        const auto error = errorOutput.loadFileAsString();
-        EXPECT_TRUE (error.contains ("Korvel could not read its settings file " + settingsFile.getFullPathName() +
-                                     ": " + why + "."))
-            << error;
+        const auto said =
+            "Korvel could not read its settings file " + settingsFile.getFullPathName() + ": " + why + ".";
+        const auto error = errorOutputHolding (said);
+        EXPECT_TRUE (error.contains (said)) << error;
     }
 
     /** Closes the notice of unread settings, declines the first-start questions that follow it, and quits. */
@@ -557,9 +576,9 @@ TEST_F (StartAndEnd, AProjectOnTheCommandLineThatNeverEndsIsRefusedOnScreenAndQu
 
         ASSERT_TRUE (waitForWindow ("Project Load Error").has_value()) << "nothing was said on screen";
         ASSERT_TRUE (waitForWindow ("[Untitled Project]").has_value()) << "no main window";
-        const auto error = errorOutput.loadFileAsString();
-        EXPECT_TRUE (error.contains ("\"" + c.project.getFullPathName() + "\" was not opened: " + c.why + "."))
-            << error;
+        const auto said = "\"" + c.project.getFullPathName() + "\" was not opened: " + c.why + ".";
+        const auto error = errorOutputHolding (said);
+        EXPECT_TRUE (error.contains (said)) << error;
 
         if (c.bySigterm)
         {
