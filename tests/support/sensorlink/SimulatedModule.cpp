@@ -392,7 +392,12 @@ void SimulatedModule::handleInput (const std::uint8_t* bytes, std::size_t count)
     linesChanged.notify_all();
 
     for (auto& line : complete)
+    {
+        if (options.lineReceived)
+            options.lineReceived (line);
+
         answer (line);
+    }
 }
 
 void SimulatedModule::answer (const std::string& line)

@@ -77,6 +77,10 @@ public:
         // byte the host sends goes to this function, on the module's thread, and what it returns goes back.
         // Unset, the glove only answers the command.
         std::function<std::vector<std::uint8_t> (const std::uint8_t* bytes, std::size_t count)> bootloader;
+
+        // Told each line the host sends (without its line feed) as it arrives, on the module's thread, before the
+        // module answers it; it must not wait, or the stream waits with it.
+        std::function<void (const std::string& line)> lineReceived;
     };
 
     /** The glove's flex sensors in sensor order, 0 to 1; sent in the line's order 0, 2, 4, 6, 1, 3, 5, 7. */

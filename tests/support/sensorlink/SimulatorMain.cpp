@@ -4,16 +4,140 @@
 #include "SimulatedModule.h"
 
 #include <array>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <iostream>
+#include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 namespace
 {
 volatile std::sig_atomic_t interrupted = 0;
+
+/**
+    Standard output, written by a thread of its own: a reader who falls behind
+    (a pipe nobody empties, a terminal paused with Ctrl+S) holds up only that
+    thread, never the module's, which goes on streaming and answering.
+*/
+class LinePrinter
+{
+public:
+    LinePrinter()
+    {
+        std::thread ([this] { run(); }).detach();
+    }
+
+    /** Prints this line, then what was printed before it, and everything from now on. */
+    void begin (std::string firstLine)
+    {
+        {
+            std::lock_guard guard (lock);
+            waiting.push_front (std::move (firstLine));
+            begun = true;
+        }
+
+        wake.notify_one();
+    }
+
+    void print (std::string line)
+    {
+        {
+            std::lock_guard guard (lock);
+
+            // Held back this far, the reader is gone for good: what follows is counted, not kept.
+            if (waiting.size() >= maxWaiting)
+            {
+                ++dropped;
+                return;
+            }
+
+            waiting.push_back (std::move (line));
+        }
+
+        wake.notify_one();
+    }
+
+private:
+    static constexpr std::size_t maxWaiting = 100000;
+    std::mutex lock;
+    std::condition_variable wake;
+    std::deque<std::string> waiting;
+    std::size_t dropped = 0;
+    bool begun = false;
+
+    void run()
+    {
+        for (;;)
+        {
+            std::string text;
+
+            {
+                std::unique_lock guard (lock);
+                wake.wait (guard, [this] { return begun && (! waiting.empty() || dropped != 0); });
+
+                while (! waiting.empty())
+                {
+                    text += waiting.front() + "\n";
+                    waiting.pop_front();
+                }
+
+                if (dropped != 0)
+                    text += "(" + std::to_string (dropped) + " lines left out: the output was not read in time)\n";
+
+                dropped = 0;
+            }
+
+            for (std::size_t done = 0; done < text.size();)
+            {
+                const auto n = ::write (STDOUT_FILENO, text.data() + done, text.size() - done);
+
+                if (n > 0)
+                    done += (std::size_t) n;
+                else if (n < 0 && errno != EINTR)
+                    break;
+            }
+        }
+    }
+};
+
+/** A number as a person writes it: 0.7, not 0.700000. */
+std::string number (float value)
+{
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+/** A line the host sent, as a person reads it: bytes that are not printable as \xNN. */
+std::string receivedLine (const std::string& line)
+{
+    std::string text = "Received ";
+
+    for (const unsigned char c : line)
+    {
+        if (c >= 0x20 && c != 0x7f)
+        {
+            text += (char) c;
+        }
+        else
+        {
+            char escaped[8];
+            std::snprintf (escaped, sizeof (escaped), "\\x%02X", c);
+            text += escaped;
+        }
+    }
+
+    return text;
+}
 
 int usage()
 {
@@ -40,6 +164,9 @@ int usage()
                  "  --announce [PORT] announce the module on 127.0.0.1:PORT (default 10000) twice a second\n"
                  "  --stamp           for each press or flex, print \"sent NANOSECONDS\" (the steady clock)\n"
                  "                    instead of a sentence, so that a test can time what follows\n"
+                 "  --print-commands  print each command the host sends as it arrives, \"Received\" and its\n"
+                 "                    text: a glove shows {\"led\":\"#FF0000\"} for its LED turned red and\n"
+                 "                    {\"accessory\":\"119\\n\"} for vibration effect 119\n"
                  "Try Korvel with a simulated 2025 glove:\n"
                  "  sensorlink-sim --udp 9001:9002 --glove --announce --name \"Ondo Glove Left\" --sn OG-0001\n";
     return 2;
@@ -76,6 +203,7 @@ int main (int argc, char** argv)
     bool mediumGiven = false;
     bool buttons = false;
     bool stamp = false;
+    bool printCommands = false;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -140,6 +268,8 @@ int main (int argc, char** argv)
                 buttons = true;
             else if (arg == "--stamp")
                 stamp = true;
+            else if (arg == "--print-commands")
+                printCommands = true;
             else if (arg == "--announce")
             {
                 options.announcePort = 10000;
@@ -163,17 +293,24 @@ int main (int argc, char** argv)
     std::signal (SIGINT, [] (int) { interrupted = 1; });
     std::signal (SIGTERM, [] (int) { interrupted = 1; });
 
+    // Lives as long as the process: its thread may be in a write that nothing will finish.
+    auto& printer = *new LinePrinter;
+
+    if (printCommands)
+        options.lineReceived = [&printer] (const std::string& line) { printer.print (receivedLine (line)); };
+
     try
     {
+        // What the host sends before the module is described is printed after it: the description comes first.
         sensorlink_test::SimulatedModule module (options);
-        std::cout << describe (options, module) << std::endl;
+        printer.begin (describe (options, module));
 
         if (options.glove)
         {
             // Enter toggles the glove's button; "flex V" bends every finger to V. Each says what it did, or, stamped,
             // when ("sent NANOSECONDS", the steady clock), so that a test can time what follows.
             std::thread (
-                [&module, stamp]
+                [&module, &printer, stamp]
                 {
                     bool pressed = false;
 
@@ -195,16 +332,16 @@ int main (int argc, char** argv)
                             const auto sent = module.sendFlexValuesNow (values);
 
                             if (stamp)
-                                std::cout << "sent " << sent << std::endl;
+                                printer.print ("sent " + std::to_string (sent));
                             else
-                                std::cout << "Every finger bent to " << value << std::endl;
+                                printer.print ("Every finger bent to " + number (value));
                         }
                         else
                         {
                             module.setButton (pressed = ! pressed);
 
                             if (! stamp)
-                                std::cout << (pressed ? "Button pressed" : "Button released") << std::endl;
+                                printer.print (pressed ? "Button pressed" : "Button released");
                         }
                     }
                 })
@@ -214,7 +351,7 @@ int main (int argc, char** argv)
         else if (buttons)
         {
             std::thread (
-                [&module, stamp]
+                [&module, &printer, stamp]
                 {
                     bool pressed = false;
 
@@ -228,10 +365,10 @@ int main (int argc, char** argv)
                         module.sendSerialAccessory (pressed ? "1,0\r\n" : "0,0\r\n");
 
                         if (stamp)
-                            std::cout << "sent " << now << std::endl;
+                            printer.print ("sent " + std::to_string (now));
                         else
-                            std::cout << (pressed ? "Button A pressed" : "Button A released")
-                                      << "; the module's own button sent \"Button pressed.\"" << std::endl;
+                            printer.print (std::string (pressed ? "Button A pressed" : "Button A released") +
+                                           "; the module's own button sent \"Button pressed.\"");
                     }
                 })
                 .detach();
