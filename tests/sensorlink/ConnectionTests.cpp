@@ -30,7 +30,9 @@ Timing fastTiming()
     Timing t;
     t.statisticsInterval = std::chrono::milliseconds (100);
     t.tcpConnectTimeout = std::chrono::milliseconds (300);
-    t.pingAttemptTimeout = std::chrono::milliseconds (40);
+    // The module answers a ping at once; a short wait only fails the test on a loaded machine or under a
+    // sanitizer, while a lost answer is still found out by the attempts that follow.
+    t.pingAttemptTimeout = std::chrono::milliseconds (2000);
     return t;
 }
 

@@ -236,6 +236,9 @@ TEST (NetworkAnnouncement, AFloodOfMadeUpModulesNeitherGrowsTheListNorHidesAReal
 {
     Timing timing;
     timing.announcementPort = freeUdpPort();
+    // Only the flood may push the real module out here: a loaded machine can hold its announcements back
+    // longer than the usual expiry, which other tests cover.
+    timing.announcementExpiry = std::chrono::minutes (10);
     ScopedTiming scoped (timing);
     auto listener = listen();
     std::atomic<bool> stop { false };
