@@ -1,9 +1,11 @@
 #include "core/SafeFileWrite.h"
 
+#include "core/TextValidation.h"
 #include "platform/FileSystemWrites.h"
 #include "platform/TerminationRequests.h"
 
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 
 namespace
@@ -12,14 +14,31 @@ namespace
 const juce::String temporaryMark ("_temp");
 constexpr int temporaryDigits = 8;
 
-/** A fresh name beside the target; one taken meanwhile is refused by the exclusive create, which asks again. */
+size_t bytesOf (const juce::String& text) { return std::strlen (text.toRawUTF8()); }
+
+/**
+    A fresh name beside the target; one taken meanwhile is refused by the exclusive create, which asks again. The
+    target's name is cut where the whole would not fit the folder's file system.
+*/
 juce::File temporaryFileFor (const juce::File& target)
 {
     const auto digits =
         juce::String::toHexString ((juce::int64) (juce::uint32) juce::Random::getSystemRandom().nextInt())
             .paddedLeft ('0', temporaryDigits);
-    return target.getSiblingFile (target.getFileNameWithoutExtension() + temporaryMark + digits +
-                                  target.getFileExtension());
+    const auto room = FileSystemWrites::maxNameBytes (target.getParentDirectory());
+    auto stem = target.getFileNameWithoutExtension();
+    auto extension = target.getFileExtension();
+
+    // An extension that leaves no room is cut with the rest: the temporary file needs only a name of its own.
+    if (bytesOf (temporaryMark + digits + extension) >= room)
+    {
+        stem = target.getFileName();
+        extension = {};
+    }
+
+    const auto suffix = temporaryMark + digits + extension;
+    return target.getSiblingFile (cutToUtf8Bytes (stem, room > bytesOf (suffix) ? room - bytesOf (suffix) : 0) +
+                                  suffix);
 }
 
 bool is (int systemErrorNumber, std::errc kind)
@@ -105,6 +124,13 @@ juce::Result writeXmlFileSafely (const juce::XmlElement& document, const juce::F
     juce::MemoryOutputStream text;
     document.writeTo (text, format);
     return writeFileSafely (text.getData(), text.getDataSize(), target);
+}
+
+size_t maxWholeNameBytes (const juce::File& folder)
+{
+    const auto most = FileSystemWrites::maxNameBytes (folder);
+    const auto added = (size_t) (temporaryMark.length() + temporaryDigits);
+    return most > added ? most - added : 0;
 }
 
 juce::Result createFolderForWriting (const juce::File& folder)

@@ -32,6 +32,14 @@ juce::Result createFolderForWriting (const juce::File& folder);
 juce::String describeWriteError (int systemErrorNumber);
 
 /**
+    The longest name, in bytes, that a file in the folder may have for the
+    temporary file of its writes to carry all of it, so that one left by a
+    write cut short names its target (targetOfUnfinishedWrite). A longer name
+    is written as well, through a temporary file of a shortened name.
+*/
+size_t maxWholeNameBytes (const juce::File& folder);
+
+/**
     For a temporary file that writeFileSafely left beside its target when the
     write was cut short (the program ended while it wrote): the target it was
     written for. Nothing for any other file.

@@ -232,3 +232,20 @@ juce::String withCharactersXmlCanHold (const juce::String& text)
 
     return decodeUtf8 (bytes, numBytes).text;
 }
+
+juce::String cutToUtf8Bytes (const juce::String& text, size_t maxBytes)
+{
+    const auto* raw = text.toRawUTF8();
+    const auto numBytes = std::strlen (raw);
+
+    if (numBytes <= maxBytes)
+        return text;
+
+    // Back to the first byte of the character the limit falls in.
+    auto cut = maxBytes;
+
+    while (cut > 0 && (static_cast<juce::uint8> (raw[cut]) & 0xc0) == 0x80)
+        --cut;
+
+    return juce::String::fromUTF8 (raw, (int) cut);
+}

@@ -53,3 +53,10 @@ DecodedText decodeTextBytes (const void* data, size_t numBytes);
     that is it.
 */
 juce::String withCharactersXmlCanHold (const juce::String& text);
+
+/**
+    The longest start of the text whose UTF-8 takes at most maxBytes bytes,
+    ending where a character ends: a name cut to what a file system takes.
+    The text itself when it fits.
+*/
+juce::String cutToUtf8Bytes (const juce::String& text, size_t maxBytes);

@@ -3,11 +3,17 @@
 #include "core/Alerts.h"
 #include "core/ModelIDs.h"
 #include "core/SafeFileWrite.h"
+#include "core/TextValidation.h"
 #include "model/ProjectFiles.h"
 #include "platform/FolderSize.h"
 #include "platform/UserFolders.h"
 
+#include <algorithm>
+#include <cstring>
 #include <iostream>
+#include <limits>
+#include <utility>
+#include <vector>
 
 AutoSaver::AutoSaver (Project& projectToSave)
     : ClockTimer (projectToSave.getEngine().getClock()),
@@ -72,8 +78,16 @@ juce::File AutoSaver::fileForNow() const
 
     const auto format =
         ticksBetweenSaves < 60 ? "Auto-saved on %Y-%m-%d at %H.%M.%S" : "Auto-saved on %Y-%m-%d at %H.%M";
-    const auto stamp = juce::Time (clock.currentTimeMillis()).formatted (format);
-    return juce::File (getAutoSaveFolder().getFullPathName() + "/" + name + " [" + stamp + "].korvel");
+    const auto suffix = " [" + juce::Time (clock.currentTimeMillis()).formatted (format) + "].korvel";
+    const auto folder = getAutoSaveFolder();
+
+    // A project's name may take all the file system allows: it is cut, so that the date and the temporary file's
+    // mark still fit.
+    const auto room = maxWholeNameBytes (folder);
+    const auto suffixBytes = std::strlen (suffix.toRawUTF8());
+    name = cutToUtf8Bytes (name, room > suffixBytes ? room - suffixBytes : 0);
+
+    return juce::File (folder.getFullPathName() + "/" + name + suffix);
 }
 
 juce::Result AutoSaver::saveTo (const juce::File& file)

@@ -146,6 +146,18 @@ int writeNewFile (const juce::File& file, const void* data, size_t numBytes, con
     return error;
 }
 
+size_t maxNameBytes (const juce::File& folder)
+{
+    constexpr size_t usual = 255;
+    auto existing = folder;
+
+    while (! existing.isDirectory() && existing.getParentDirectory() != existing)
+        existing = existing.getParentDirectory();
+
+    const auto most = ::pathconf (existing.getFullPathName().toRawUTF8(), _PC_NAME_MAX);
+    return most > 0 ? (size_t) most : usual;
+}
+
 int renameOver (const juce::File& from, const juce::File& to)
 {
     return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0 ? 0 : errno;

@@ -31,6 +31,13 @@ int findLinkedFile (const juce::File& file, juce::File& linked);
 */
 int writeNewFile (const juce::File& file, const void* data, size_t numBytes, const juce::File& replacing = {});
 
+/**
+    The longest name, in bytes, that the file system of the folder takes for a
+    file in it (asked of the nearest folder above that exists, when the folder
+    does not yet); 255, as most file systems take, when the system does not say.
+*/
+size_t maxNameBytes (const juce::File& folder);
+
 /** Gives the file the other's name, replacing the file of that name in one step. */
 int renameOver (const juce::File& from, const juce::File& to);
 } // namespace FileSystemWrites

@@ -297,3 +297,56 @@ TEST (SafeFileWrite, AWriteTheDiskRefusesSaysWhyAndLeavesTheEarlierFileWholeAndN
         EXPECT_EQ (after, before) << after.joinIntoString (", ");
     }
 }
+
+TEST (SafeFileWrite, AFileWhoseNameTakesAllTheFileSystemAllowsIsWrittenAndReplacedWithNothingLeftBeside)
+{
+    testing_support::TemporaryFolder root;
+    constexpr size_t longestName = 255; // the limit of the usual file systems, and of the temporary folder's
+
+    if (::pathconf (root.get().getFullPathName().toRawUTF8(), _PC_NAME_MAX) != (long) longestName)
+        GTEST_SKIP() << "the temporary folder's file system takes names of another length";
+
+    // Names of 255 bytes: a character repeated, "x" to fill what it leaves, then the extension.
+    const struct
+    {
+        const char* character;
+        const char* extension;
+    } cases[] = {
+        { "a", ".korvel" },
+        { "\xc3\x9c", ".korvel" },         // two bytes a character
+        { "\xe9\x9f\xb3", ".korvel" },     // three: the cut falls inside one
+        { "\xf0\x9f\x8e\xb9", ".korvel" }, // four
+        { "a", ".settings-of-a-show-kept-in-a-folder-of-its-own-with-a-name-that-says-where-and-when-it-was-"
+               "played-and-by-whom-so-that-nobody-mixes-it-up-with-another-show-of-the-same-tour-or-the-same-"
+               "band-ever-again-whatever-happens-to-the-labels-on-the-usb-sticks" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const juce::String character { juce::CharPointer_UTF8 (c.character) }, extension { c.extension };
+        const auto folder = root.getChildFile (juce::String ((int) (&c - cases)));
+        juce::String name;
+
+        while (name.getNumBytesAsUTF8() + character.getNumBytesAsUTF8() + extension.getNumBytesAsUTF8() <= longestName)
+            name += character;
+
+        while (name.getNumBytesAsUTF8() + extension.getNumBytesAsUTF8() < longestName)
+            name += "x";
+
+        name += extension;
+        ASSERT_EQ (name.getNumBytesAsUTF8(), longestName);
+        SCOPED_TRACE (name);
+
+        ASSERT_TRUE (folder.createDirectory());
+        const auto target = folder.getChildFile (name);
+
+        // Made, then replaced.
+        for (const auto& text : { earlierProject, editedProject })
+        {
+            const auto written = writeText (text, target);
+            EXPECT_TRUE (written.wasOk()) << written.getErrorMessage();
+            EXPECT_EQ (target.loadFileAsString(), text);
+            EXPECT_EQ (fileNames (folder), juce::StringArray (name)) << "a temporary file was left beside it";
+        }
+    }
+}

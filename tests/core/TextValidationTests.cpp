@@ -455,3 +455,29 @@ TEST (TextValidation, ADocumentReadChildByChildLosesOnlyTheChildrenThatCannotBeR
         }
     }
 }
+
+TEST (TextValidation, ANameCutToABytesLimitEndsWhereACharacterEnds)
+{
+    // "Szene" in four scripts: one, two, three and four bytes a character.
+    const struct
+    {
+        std::string text;
+        size_t maxBytes;
+        std::string cut;
+    } cases[] = {
+        { "Szene", 5, "Szene" },
+        { "Szene", 3, "Sze" },
+        { "Sz\xc3\xa8ne", 3, "Sz" },                       // the limit falls inside "è"
+        { "Sz\xc3\xa8ne", 4, "Sz\xc3\xa8" },               // and just after it
+        { "\xe5\x9c\xba\xe6\x99\xaf", 5, "\xe5\x9c\xba" }, // two three-byte characters, cut inside the second
+        { "\xf0\x9f\x8e\xb9\xf0\x9f\x8e\xb9", 7, "\xf0\x9f\x8e\xb9" },
+        { "\xf0\x9f\x8e\xb9", 3, "" },
+        { "", 0, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto cut = cutToUtf8Bytes (juce::String::fromUTF8 (c.text.c_str()), c.maxBytes);
+        EXPECT_EQ (std::string (cut.toRawUTF8()), c.cut) << c.text << " to " << c.maxBytes;
+    }
+}

@@ -1,5 +1,6 @@
 #include "core/ModelIDs.h"
 #include "model/AutoSaver.h"
+#include "model/ProjectFiles.h"
 #include "support/EngineTest.h"
 #include "support/ScopedSmallDisk.h"
 #include "support/ScriptedAlerts.h"
@@ -249,6 +250,65 @@ TEST_F (AutoSaverTest, AutoSavesOlderThan30DaysAreDeletedAndThoseOfUnknownAgeKep
     for (const auto& f : files)
         EXPECT_EQ (folder.getChildFile (f.name).existsAsFile(), f.kept) << f.name;
     EXPECT_TRUE (dangling.isSymbolicLink());
+}
+
+TEST_F (AutoSaverTest, AProjectWhoseNameTakesAllTheFileSystemAllowsIsAutoSavedUnderANameThatFitsWithItsTemporaryFile)
+{
+    constexpr size_t longestName = 255;
+    const auto projects = folders.getRoot().getChildFile ("Shows");
+    ASSERT_TRUE (projects.createDirectory());
+    ASSERT_TRUE (AutoSaver::getAutoSaveFolder().createDirectory());
+
+    for (const auto& folder : { projects, AutoSaver::getAutoSaveFolder() })
+        if (::pathconf (folder.getFullPathName().toRawUTF8(), _PC_NAME_MAX) != (long) longestName)
+            GTEST_SKIP() << "the test's folders take names of another length";
+
+    // One byte, and three bytes, a character: "Live Set" in Latin and Chinese letters, repeated to 255 bytes.
+    for (const auto* piece : { "Live Set ", "\xe7\x8e\xb0\xe5\x9c\xba" })
+    {
+        const juce::String character { juce::CharPointer_UTF8 (piece) }, extension { ".korvel" };
+        juce::String name;
+
+        while (name.getNumBytesAsUTF8() + character.getNumBytesAsUTF8() + extension.getNumBytesAsUTF8() <= longestName)
+            name += character;
+
+        while (name.getNumBytesAsUTF8() + extension.getNumBytesAsUTF8() < longestName)
+            name += "x";
+
+        const auto projectFile = projects.getChildFile (name + extension);
+        ASSERT_EQ (projectFile.getFileName().getNumBytesAsUTF8(), longestName);
+
+        AutoSaver::getAutoSaveFolder().deleteRecursively();
+        project = std::make_unique<Project> (*engine);
+        project->setFile (projectFile);
+        edit();
+
+        // As when the program is asked to end with the edit unsaved.
+        AutoSaver saver (*project);
+        const auto saved = saver.saveUnsavedWork();
+        ASSERT_TRUE (saved.wasOk()) << saved.getErrorMessage();
+
+        const auto names = autoSaveNames();
+        ASSERT_EQ (names.size(), 1);
+        const auto& autoSave = names[0];
+        const juce::String dated (" [Auto-saved on 2023-11-14 at 22.13].korvel");
+        EXPECT_TRUE (autoSave.endsWith (dated)) << autoSave;
+        EXPECT_TRUE (name.startsWith (autoSave.dropLastCharacters (dated.length()))) << autoSave;
+        EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (autoSave.toRawUTF8(), (int) autoSave.getNumBytesAsUTF8()));
+
+        juce::ValueTree read;
+        ASSERT_TRUE (loadValueTreeFromXmlFile (AutoSaver::getAutoSaveFolder().getChildFile (autoSave), read));
+        EXPECT_TRUE (read.isEquivalentTo (project->getTree()));
+
+        // The write's temporary file, as it is left when the program is made to end at once while it writes: its
+        // name fits too, and names the auto-save at the next start.
+        const auto unfinished = AutoSaver::getAutoSaveFolder().getChildFile (
+            autoSave.dropLastCharacters (extension.length()) + "_temp0a1b2c3d" + extension);
+        ASSERT_TRUE (AutoSaver::getAutoSaveFolder().getChildFile (autoSave).moveFileTo (unfinished))
+            << unfinished.getFileName().getNumBytesAsUTF8() << " bytes";
+        EXPECT_EQ (AutoSaver::recoverUnfinishedAutoSaves(),
+                   juce::Array<juce::File> (AutoSaver::getAutoSaveFolder().getChildFile (autoSave)));
+    }
 }
 
 TEST_F (AutoSaverTest, MissingFolderHasNothingToDeleteAndSizeZero)
