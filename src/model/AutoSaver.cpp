@@ -134,7 +134,8 @@ void AutoSaver::deleteOldAutoSaves (const Clock& clock)
     if (! folder.isDirectory())
         return;
 
-    const auto now = clock.currentTimeMillis();
+    std::vector<std::pair<juce::File, juce::int64>> aged;
+    juce::int64 newest = std::numeric_limits<juce::int64>::min();
 
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.korvel", juce::File::findFiles))
     {
@@ -144,10 +145,19 @@ void AutoSaver::deleteOldAutoSaves (const Clock& clock)
         if (modified == 0)
             continue;
 
-        if ((double) (now - modified) / 1000.0 / 86400.0 > maxAgeInDays && ! entry.getFile().deleteFile())
-            std::cerr << "Korvel: the old auto-save " << entry.getFile().getFullPathName() << " could not be deleted."
-                      << std::endl;
+        aged.emplace_back (entry.getFile(), modified);
+        newest = std::max (newest, modified);
     }
+
+    // Old only when both the clock and the newest auto-save say so: a clock set far wrong, at this start or in the
+    // run that wrote one of them, cannot age the others out by itself.
+    const auto now = clock.currentTimeMillis();
+    const auto isOld = [] (juce::int64 ageMs) { return (double) ageMs / 1000.0 / 86400.0 > maxAgeInDays; };
+
+    for (const auto& [file, modified] : aged)
+        if (isOld (now - modified) && isOld (newest - modified) && ! file.deleteFile())
+            std::cerr << "Korvel: the old auto-save " << file.getFullPathName() << " could not be deleted."
+                      << std::endl;
 }
 
 juce::String AutoSaver::getAutoSaveFolderSizeText()

@@ -46,7 +46,12 @@ public:
     */
     static juce::Array<juce::File> recoverUnfinishedAutoSaves();
 
-    /** Deletes the auto-saves modified more than 30 days ago by the clock; a file whose age cannot be read is kept. */
+    /**
+        Deletes the auto-saves modified more than 30 days ago, both by the
+        clock and before the newest auto-save, so that a clock set far ahead
+        or far behind deletes none that the other does not also find old. A
+        file whose age cannot be read is kept.
+    */
     static void deleteOldAutoSaves (const Clock& clock);
 
     /** The most entries of the auto-save folder the size text looks at. */

@@ -14,6 +14,7 @@
 #include <optional>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -228,8 +229,9 @@ TEST_F (AutoSaverTest, AutoSavesOlderThan30DaysAreDeletedAndThoseOfUnknownAgeKep
         { "Show [Auto-saved on b].korvel", 30 * dayMs + 1000, false },
         { "Show [Auto-saved on c].korvel", 400 * dayMs, false },
         { "Show [Auto-saved on d].korvel", dayMs, true },
+        { "Show [Auto-saved on e].korvel", 0, true }, // the newest: the run before this start was a moment ago
         { "notes.txt", 400 * dayMs, true },
-        { "nested/Show [Auto-saved on e].korvel", 400 * dayMs, true },
+        { "nested/Show [Auto-saved on f].korvel", 400 * dayMs, true },
     };
 
     for (const auto& f : files)
@@ -240,7 +242,7 @@ TEST_F (AutoSaverTest, AutoSavesOlderThan30DaysAreDeletedAndThoseOfUnknownAgeKep
     }
 
     // A link to a file that is gone: its age cannot be read.
-    const auto dangling = folder.getChildFile ("Lost [Auto-saved on f].korvel");
+    const auto dangling = folder.getChildFile ("Lost [Auto-saved on g].korvel");
     ASSERT_EQ (symlink (folders.getRoot().getChildFile ("gone.korvel").getFullPathName().toRawUTF8(),
                         dangling.getFullPathName().toRawUTF8()),
                0);
@@ -250,6 +252,57 @@ TEST_F (AutoSaverTest, AutoSavesOlderThan30DaysAreDeletedAndThoseOfUnknownAgeKep
     for (const auto& f : files)
         EXPECT_EQ (folder.getChildFile (f.name).existsAsFile(), f.kept) << f.name;
     EXPECT_TRUE (dangling.isSymbolicLink());
+}
+
+TEST_F (AutoSaverTest, AClockFarAheadOrFarBehindAtStartDeletesOnlyWhatIsAlsoOldBesideTheNewestAutoSave)
+{
+    // The auto-saves as the runs before this start left them, dated by a right clock, or by one 40 days ahead.
+    const auto folder = AutoSaver::getAutoSaveFolder();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto rightNow = clock.currentTimeMillis();
+    constexpr juce::int64 yearMs = 365 * dayMs, hourMs = 3600 * 1000;
+
+    struct Saved
+    {
+        juce::int64 ageMs; // by the right clock
+        bool kept;
+    };
+
+    const struct
+    {
+        const char* clockAtStart;
+        juce::int64 clockAheadMs;
+        std::vector<Saved> saved;
+    } cases[] = {
+        { "right", 0, { { hourMs, true }, { 10 * dayMs, true }, { 31 * dayMs, false }, { 400 * dayMs, false } } },
+        { "far ahead", 10 * yearMs, { { hourMs, true }, { 10 * dayMs, true }, { 31 * dayMs, false } } },
+        { "far ahead, nothing saved for a year", 10 * yearMs, { { yearMs, true }, { yearMs + 20 * dayMs, true } } },
+        { "far behind", -10 * yearMs, { { hourMs, true }, { 31 * dayMs, true }, { 400 * dayMs, true } } },
+        { "right after a run 40 days ahead",
+          0,
+          { { -40 * dayMs, true }, { 10 * dayMs, true }, { 31 * dayMs, false } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.clockAtStart);
+        folder.deleteRecursively();
+        ASSERT_TRUE (folder.createDirectory());
+
+        for (size_t i = 0; i < c.saved.size(); ++i)
+        {
+            const auto file = folder.getChildFile ("Show [Auto-saved " + juce::String ((int) i) + "].korvel");
+            ASSERT_TRUE (file.replaceWithText ("<KORVEL/>"));
+            ASSERT_TRUE (file.setLastModificationTime (juce::Time (rightNow - c.saved[i].ageMs)));
+        }
+
+        AutoSaver::deleteOldAutoSaves (ManualClock (1000, rightNow + c.clockAheadMs));
+
+        for (size_t i = 0; i < c.saved.size(); ++i)
+            EXPECT_EQ (folder.getChildFile ("Show [Auto-saved " + juce::String ((int) i) + "].korvel").existsAsFile(),
+                       c.saved[i].kept)
+                << "saved " << c.saved[i].ageMs / hourMs << " hours before";
+    }
 }
 
 TEST_F (AutoSaverTest, AProjectWhoseNameTakesAllTheFileSystemAllowsIsAutoSavedUnderANameThatFitsWithItsTemporaryFile)
