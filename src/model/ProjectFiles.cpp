@@ -78,9 +78,10 @@ bool loadValueTreeFromXmlBytes (const void* data, size_t size, const juce::File&
     return true;
 }
 
-bool loadValueTreeFromXmlFile (const juce::File& file, juce::ValueTree& tree, juce::String* why, juce::String* notice)
+bool loadValueTreeFromXmlFile (const juce::File& file, juce::ValueTree& tree, juce::String* why, juce::String* notice,
+                               size_t maxBytes)
 {
-    const auto read = FileSystemReads::readWholeFile (file);
+    const auto read = FileSystemReads::readWholeFile (file, maxBytes);
 
     if (! read.wasRead())
         return notRead (file.getFullPathName(), read.refusal, why);
@@ -128,6 +129,35 @@ bool loadValueTreeFromXmlFile (Engine& engine, const juce::File& file, juce::Val
     return true;
 }
 
+namespace
+{
+juce::XmlElement::TextFormat treeFileFormat()
+{
+    juce::XmlElement::TextFormat format;
+    format.lineWrapLength = 60;
+    format.newLineChars = "\r\n";
+    return format;
+}
+
+/** Counts what is written to it, and keeps none of it. */
+class CountingStream final : public juce::OutputStream
+{
+public:
+    void flush() override {}
+    bool setPosition (juce::int64) override { return false; }
+    juce::int64 getPosition() override { return count; }
+
+    bool write (const void*, size_t numBytes) override
+    {
+        count += (juce::int64) numBytes;
+        return true;
+    }
+
+private:
+    juce::int64 count = 0;
+};
+} // namespace
+
 juce::Result writeValueTreeToXmlFileSilently (const juce::ValueTree& tree, const juce::File& file)
 {
     auto xml = tree.isValid() && file != juce::File() ? tree.createXml() : nullptr;
@@ -139,10 +169,19 @@ juce::Result writeValueTreeToXmlFileSilently (const juce::ValueTree& tree, const
         if (const auto made = createFolderForWriting (file.getParentDirectory()); made.failed())
             return made;
 
-    juce::XmlElement::TextFormat format;
-    format.lineWrapLength = 60;
-    format.newLineChars = "\r\n";
-    return writeXmlFileSafely (*xml, file, format);
+    return writeXmlFileSafely (*xml, file, treeFileFormat());
+}
+
+juce::int64 xmlFileSizeOf (const juce::ValueTree& tree)
+{
+    const auto xml = tree.createXml();
+
+    if (xml == nullptr)
+        return 0;
+
+    CountingStream counted;
+    xml->writeTo (counted, treeFileFormat());
+    return counted.getPosition();
 }
 
 juce::Result writeValueTreeToXmlFile (const juce::ValueTree& tree, const juce::File& file)

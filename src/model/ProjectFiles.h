@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileSystemReads.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 class Engine;
@@ -24,10 +26,11 @@ bool loadValueTreeFromXmlFile (Engine& engine, const juce::File& file, juce::Val
     not a project's, but tells nobody on screen: why is given the reason when
     nothing was read; where some of its bytes were not text (each stretch read
     as U+FFFD), notice (when given) is set to the sentence that tells the user
-    so, naming the file; it is left as it was otherwise.
+    so, naming the file; it is left as it was otherwise. A file larger than
+    maxBytes is not read.
 */
 bool loadValueTreeFromXmlFile (const juce::File& file, juce::ValueTree& tree, juce::String* why = nullptr,
-                               juce::String* notice = nullptr);
+                               juce::String* notice = nullptr, size_t maxBytes = FileSystemReads::maxFileBytes);
 
 /** As the above, for the bytes of the file, read already (whose name the framework cannot reach, say). */
 bool loadValueTreeFromXmlBytes (const void* data, size_t size, const juce::File& file, juce::ValueTree& tree,
@@ -52,6 +55,9 @@ juce::Result writeValueTreeToXmlFile (Engine& engine, const juce::ValueTree& tre
 
 /** Writes a file that is no project (not ".korvel" or ".krv"), as the above does without markAsSaved. */
 juce::Result writeValueTreeToXmlFile (const juce::ValueTree& tree, const juce::File& file);
+
+/** How many bytes the file that writeValueTreeToXmlFile writes for the tree takes, counted without writing it. */
+juce::int64 xmlFileSizeOf (const juce::ValueTree& tree);
 
 /**
     As the above, but a failure is only returned, not also written to standard

@@ -10,6 +10,7 @@
 #include "model/ProjectFiles.h"
 #include "outputs/OutputIDs.h"
 #include "platform/FileOpener.h"
+#include "platform/FolderSize.h"
 #include "platform/InstalledResources.h"
 #include "platform/UserFolders.h"
 #include "presets/AnalogLabMidiConfig.h"
@@ -24,6 +25,9 @@
 
 namespace
 {
+// The entries of an attached folder counted before it is packed: enough to see one far too large, soon.
+constexpr int maxEntriesMeasured = 100000;
+
 void showPresetAlert (Engine& engine, const juce::String& title, const juce::String& message)
 {
     AlertSpec spec;
@@ -236,12 +240,13 @@ bool Preset::deletePresetFile()
     return true;
 }
 
-std::shared_ptr<Preset> Preset::readPresetFile (Engine& engine, const juce::File& file, juce::String* why)
+std::shared_ptr<Preset> Preset::readPresetFile (Engine& engine, const juce::File& file, juce::String* why,
+                                                size_t maxBytes)
 {
     juce::ValueTree read;
     juce::String notice;
 
-    if (! loadValueTreeFromXmlFile (file, read, why, &notice) || ! read.hasType (IDs::PRESET))
+    if (! loadValueTreeFromXmlFile (file, read, why, &notice, maxBytes) || ! read.hasType (IDs::PRESET))
         return nullptr;
 
     auto preset = std::make_shared<Preset> (engine, read);
@@ -292,9 +297,10 @@ juce::String Preset::formatDateCreated (const juce::Time& time)
 }
 
 void Preset::writePresetFile (const juce::StringArray& attachmentPaths, const FolderTargets& folderTargets,
-                              std::function<void (bool written)> onDone)
+                              std::function<void (bool written)> onDone, size_t maxBytes)
 {
-    tree.setProperty (IDs::DateCreated, formatDateCreated (juce::Time::getCurrentTime()), nullptr);
+    tree.setProperty (IDs::DateCreated, formatDateCreated (juce::Time (engine.getClock().currentTimeMillis())),
+                      nullptr);
 
     const auto fail = [this, &onDone] (const juce::String& message)
     {
@@ -303,6 +309,31 @@ void Preset::writePresetFile (const juce::StringArray& attachmentPaths, const Fo
         if (onDone)
             onDone (false);
     };
+
+    // A preset the reader would refuse is not written: the user is told at once, with what to change.
+    const auto tooLarge = [maxBytes] (juce::int64 size)
+    {
+        return "The preset would take " + juce::File::descriptionOfSizeInBytes (size) + ", more than the " +
+               juce::File::descriptionOfSizeInBytes ((juce::int64) maxBytes) +
+               " Korvel reads of a preset, so it could not be loaded again. Attach fewer or smaller files.";
+    };
+
+    // Counted from the sizes on disk before anything is read: attachments far too large are not packed first.
+    auto withoutAttachments = tree.createCopy();
+    withoutAttachments.getOrCreateChildWithName (IDs::ASSOCIATEDPROJECTLIST, nullptr).removeAllChildren (nullptr);
+    auto leastSize = xmlFileSizeOf (withoutAttachments);
+
+    for (const auto& path : attachmentPaths)
+    {
+        const juce::File file (path);
+
+        if (juce::File::isAbsolutePath (path))
+            leastSize += PresetAttachments::encodedLength (
+                file.isDirectory() ? FolderSize::measure (file, maxEntriesMeasured).bytes : file.getSize());
+    }
+
+    if (leastSize > (juce::int64) maxBytes)
+        return fail (tooLarge (leastSize));
 
     // Packed apart first: a save that stops halfway leaves the preset's attachments as they were.
     juce::ValueTree packed (IDs::ASSOCIATEDPROJECTLIST);
@@ -344,6 +375,14 @@ void Preset::writePresetFile (const juce::StringArray& attachmentPaths, const Fo
         node.setProperty (IDs::FileData, encoded, nullptr);
         packed.appendChild (node, nullptr);
     }
+
+    // As it will be written, to the byte.
+    auto toWrite = tree.createCopy();
+    toWrite.getOrCreateChildWithName (IDs::ASSOCIATEDPROJECTLIST, nullptr)
+        .copyPropertiesAndChildrenFrom (packed, nullptr);
+
+    if (const auto size = xmlFileSizeOf (toWrite); size > (juce::int64) maxBytes)
+        return fail (tooLarge (size));
 
     // Saving again replaces what an earlier save attached instead of adding it a second time.
     tree.getOrCreateChildWithName (IDs::ASSOCIATEDPROJECTLIST, nullptr).copyPropertiesAndChildrenFrom (packed, nullptr);

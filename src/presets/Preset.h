@@ -75,12 +75,21 @@ public:
     bool deletePresetFile();
 
     /**
-        Reads a preset file; nullptr when it does not parse as XML or holds
-        something else than a preset. The preset remembers the file, and what
-        the user is to be told of its bytes that are not text, which its load
-        tells once the glove question is answered (tellOfReplacedBytes).
+        The most a preset file may take, read or written: one attached file of
+        the most it may hold (a third larger as text), with room beside it for
+        the scenes and devices.
     */
-    static std::shared_ptr<Preset> readPresetFile (Engine& engine, const juce::File& file, juce::String* why = nullptr);
+    static constexpr size_t maxFileBytes = 384 * 1024 * 1024;
+
+    /**
+        Reads a preset file of at most maxBytes; nullptr when it is larger,
+        does not parse as XML or holds something else than a preset. The
+        preset remembers the file, and what the user is to be told of its
+        bytes that are not text, which its load tells once the glove question
+        is answered (tellOfReplacedBytes).
+    */
+    static std::shared_ptr<Preset> readPresetFile (Engine& engine, const juce::File& file, juce::String* why = nullptr,
+                                                   size_t maxBytes = maxFileBytes);
 
     /** Writes the tree as a preset file (XML 1.0, UTF-8, lines wrapped at 60 characters, CR LF). */
     bool writeToFile (const juce::File& file) const;
@@ -92,11 +101,13 @@ public:
         Stamps DateCreated, packs the attachments into the preset and saves it
         where the user chooses in the save dialog. onDone answers whether the
         file was written. A path that is not absolute, a folder without a file
-        to open or an attachment that cannot be read is reported and nothing is
-        saved; the attachments replace those a previous save stored.
+        to open, an attachment that cannot be read, or attachments that would
+        make the file larger than maxBytes (so that it could not be read back)
+        are reported and nothing is saved; the attachments replace those a
+        previous save stored.
     */
     void writePresetFile (const juce::StringArray& attachmentPaths, const FolderTargets& folderTargets,
-                          std::function<void (bool written)> onDone);
+                          std::function<void (bool written)> onDone, size_t maxBytes = maxFileBytes);
 
     /**
         Installs the attached files into a new folder of the load's own below

@@ -36,6 +36,11 @@ namespace PresetAttachments
 {
 juce::String encode (const juce::MemoryBlock& bytes) { return bytes.toBase64Encoding(); }
 
+juce::int64 encodedLength (juce::int64 numBytes)
+{
+    return juce::String (numBytes).length() + 1 + (numBytes * 8 + 5) / 6;
+}
+
 bool decode (const juce::String& text, juce::MemoryBlock& bytes)
 {
     const auto dot = text.indexOfChar ('.');
@@ -64,7 +69,7 @@ juce::Result encodeAttachment (const juce::File& path, juce::String& encoded)
         if (auto result = zipFolder (path, archive); result.failed())
             return result;
     }
-    else if (auto read = FileSystemReads::readWholeFile (path); read.wasRead())
+    else if (auto read = FileSystemReads::readWholeFile (path, maxFileBytes); read.wasRead())
     {
         bytes = std::move (read.bytes);
     }

@@ -10,8 +10,14 @@
 */
 namespace PresetAttachments
 {
+/** The most an attached file may hold: it is read whole when the preset is saved. */
+constexpr size_t maxFileBytes = 256 * 1024 * 1024;
+
 /** FileData's text form: the byte count, ".", then the framework's 6-bit characters. */
 juce::String encode (const juce::MemoryBlock& bytes);
+
+/** How many characters encode gives for this many bytes. */
+juce::int64 encodedLength (juce::int64 numBytes);
 
 /**
     Reads FileData's text form. Fails on a text without the count, or whose
@@ -20,7 +26,10 @@ juce::String encode (const juce::MemoryBlock& bytes);
 */
 bool decode (const juce::String& text, juce::MemoryBlock& bytes);
 
-/** The attached bytes of a path in FileData's form: the file's own, or a stored ZIP archive of the folder. */
+/**
+    The attached bytes of a path in FileData's form: the file's own (at most
+    maxFileBytes), or a stored ZIP archive of the folder.
+*/
 juce::Result encodeAttachment (const juce::File& path, juce::String& encoded);
 
 /**

@@ -22,7 +22,7 @@ bool isSameFile (const juce::File& a, const juce::File& b)
 
 bool copyReplacing (const juce::File& source, const juce::File& destination)
 {
-    const auto read = FileSystemReads::readWholeFile (source);
+    const auto read = FileSystemReads::readWholeFile (source, Preset::maxFileBytes);
 
     // Written beside the destination and renamed over it: the old file stays until the copy is whole.
     return read.wasRead() && writeFileSafely (read.bytes.getData(), read.bytes.getSize(), destination).wasOk();
@@ -39,7 +39,7 @@ juce::ValueTree PresetLibrary::readPresetTree (const juce::File& file, juce::Str
 {
     juce::ValueTree tree;
 
-    if (! loadValueTreeFromXmlFile (file, tree, nullptr, notice))
+    if (! loadValueTreeFromXmlFile (file, tree, nullptr, notice, Preset::maxFileBytes))
         return {};
 
     return tree;
@@ -123,7 +123,7 @@ void PresetLibrary::importPresetFile (Engine& engine, const juce::File& chosen,
     juce::ValueTree tree;
     juce::String why;
 
-    if (! loadValueTreeFromXmlFile (chosen, tree, &why))
+    if (! loadValueTreeFromXmlFile (chosen, tree, &why, nullptr, Preset::maxFileBytes))
         return finish (ImportOutcome::failed, describeNotOpened (chosen.getFullPathName(), why));
 
     if (! tree.hasType (IDs::PRESET))

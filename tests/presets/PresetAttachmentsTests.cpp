@@ -1,4 +1,5 @@
 #include "core/ApplicationSettings.h"
+#include "core/ModelIDs.h"
 #include "engine/KorvelEngine.h"
 #include "presets/AnalogLabMidiConfig.h"
 #include "presets/InstalledAttachments.h"
@@ -98,11 +99,13 @@ protected:
     }
 
     /** Saves the preset with the attachments into out.preset; returns whether it was written. */
-    bool save (Preset& preset, const juce::StringArray& paths, const Preset::FolderTargets& targets = {})
+    bool save (Preset& preset, const juce::StringArray& paths, const Preset::FolderTargets& targets = {},
+               size_t maxBytes = Preset::maxFileBytes)
     {
         dialog.chosen = sandbox.getChildFile ("out.preset");
         std::optional<bool> answer;
-        preset.writePresetFile (paths, targets, [&answer] (bool written) { answer = written; });
+        preset.writePresetFile (
+            paths, targets, [&answer] (bool written) { answer = written; }, maxBytes);
         EXPECT_TRUE (answer.has_value());
         return answer.value_or (false);
     }
@@ -741,4 +744,115 @@ TEST_F (PresetAttachmentTest, WithoutAFolderOfTheRunsOwnALoadInstallsNothingAnyw
     EXPECT_EQ (alerts.shown[0].message, "No folder could be made for the preset's attached files in " +
                                             shared.get().getFullPathName() + ". No attached file was installed.");
     EXPECT_TRUE (shared.get().findChildFiles (juce::File::findFilesAndDirectories, true).isEmpty());
+}
+
+TEST_F (PresetAttachmentTest, APresetAtTheMostThePackerWritesIsReadBackAndOneThatWouldPassItIsRefusedWhenPacked)
+{
+    // The limit is the preset's own here, a few kilobytes: the same rule as at the real sizes, without their memory.
+    juce::MemoryBlock recording (6000);
+    juce::Random (7).fillBitsRandomly (recording.getData(), recording.getSize());
+    const auto track = source.getChildFile ("Backing Track.wav");
+    ASSERT_TRUE (track.replaceWithData (recording.getData(), recording.getSize()));
+    const auto folder = source.getChildFile ("Stems");
+    makeFile ("Stems/song.als", "tracks");
+
+    for (const auto& part : { "Stems/Bass.wav", "Stems/Drums.wav" })
+        ASSERT_TRUE (source.getChildFile (part).replaceWithData (recording.getData(), recording.getSize()));
+
+    Preset preset { *engine, juce::ValueTree (IDs::PRESET, { { IDs::Name, "Backing" } }) };
+
+    // How large the preset comes out.
+    ASSERT_TRUE (save (preset, { track.getFullPathName() }));
+    const auto needed = (size_t) dialog.chosen.getSize();
+    ASSERT_TRUE (dialog.chosen.deleteFile());
+
+    // Packed within exactly that, it is written, and read back within it whole.
+    ASSERT_TRUE (save (preset, { track.getFullPathName() }, {}, needed));
+    EXPECT_EQ ((size_t) dialog.chosen.getSize(), needed);
+    juce::String why;
+    const auto read = Preset::readPresetFile (*engine, dialog.chosen, &why, needed);
+    ASSERT_NE (read, nullptr) << why;
+    juce::MemoryBlock unpacked;
+    ASSERT_EQ (attachmentsOf (*read).size(), 1u);
+    ASSERT_TRUE (PresetAttachments::decode (attachmentsOf (*read)[0][IDs::FileData], unpacked));
+    EXPECT_EQ (unpacked, recording);
+
+    // A byte less, and that file is one the reader refuses, saying why.
+    EXPECT_EQ (Preset::readPresetFile (*engine, dialog.chosen, &why, needed - 1), nullptr);
+    EXPECT_TRUE (why.contains ("larger than")) << why;
+
+    // So the packer does not write it: refused at once, with why and what to do, before the save dialog; nor a folder
+    // that would pass the limit.
+    const auto written = dialog.chosen.loadFileAsString();
+    alerts.answerWith = 0;
+
+    for (const auto& attached : { track.getFullPathName(), folder.getFullPathName() })
+    {
+        SCOPED_TRACE (attached);
+        alerts.shown.clear();
+        const auto asked = dialog.asked;
+
+        EXPECT_FALSE (save (preset, { attached }, { { folder.getFileIdentifier(), "song.als" } }, needed - 1));
+        EXPECT_EQ (dialog.asked, asked) << "the save dialog was asked";
+        EXPECT_EQ (dialog.chosen.loadFileAsString(), written);
+        ASSERT_EQ (alerts.shown.size(), 1u);
+        EXPECT_EQ (alerts.shown[0].title, "Cannot create preset");
+        EXPECT_TRUE (alerts.shown[0].message.contains ("Korvel reads of a preset")) << alerts.shown[0].message;
+        EXPECT_TRUE (alerts.shown[0].message.contains ("Attach fewer or smaller files")) << alerts.shown[0].message;
+    }
+}
+
+TEST_F (PresetAttachmentTest, APresetWithOneAttachmentAsLargeAsThePackerTakesFitsTheReadersLimit)
+{
+    // FileData is the byte count, ".", and a character for each 6 bits; the rest of a preset (its scenes, devices
+    // and tags) is given a few megabytes.
+    const auto encoded = [] (juce::int64 bytes) { return juce::String (bytes).length() + 1 + (8 * bytes + 5) / 6; };
+    constexpr juce::int64 roomForTheRest = 8 * 1024 * 1024;
+
+    EXPECT_LE (encoded ((juce::int64) PresetAttachments::maxFileBytes) + roomForTheRest,
+               (juce::int64) Preset::maxFileBytes);
+}
+
+TEST_F (PresetAttachmentTest, APresetMadeWithATwoHundredMegabyteAttachmentLoads)
+{
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    // The file is read whole, about a gigabyte at its most: the sanitizers would take several times that, and the test
+    // runs nothing they look for.
+    GTEST_SKIP() << "a file this large is read in the plain build only";
+#endif
+
+    // As such a preset was written before the limits: 279,620,605 bytes. Written here a block at a time, the
+    // attachment's bytes all 0, so that only the read holds it whole.
+    constexpr juce::int64 attachedBytes = 200 * 1024 * 1024;
+    const auto file = sandbox.getChildFile ("Backing.preset");
+
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+            << "<PRESET Name=\"Backing\" Creator=\"\" Description=\"\" KorvelVersion=\"2.0.5\"\r\n"
+            << "        DateCreated=\"9 Dec 2026 11:48:21pm\" OS=\"Windows\">\r\n"
+            << "  <SCENELIST/>\r\n  <ASSOCIATEDPROJECTLIST>\r\n"
+            << "    <ASSOCIATEDPROJECT ResourceType=\"0\" FileName=\"Backing Track.wav\"\r\n"
+            << "                       FileData=\"" << juce::String (attachedBytes) << ".";
+
+        const juce::String zeros = juce::String::repeatedString (".", 1 << 20);
+
+        for (auto left = (8 * attachedBytes + 5) / 6; left > 0; left -= zeros.length())
+            ASSERT_TRUE (out.write (zeros.toRawUTF8(), (size_t) std::min<juce::int64> (left, zeros.length())));
+
+        out << "\"/>\r\n  </ASSOCIATEDPROJECTLIST>\r\n  <DEVICELIST/>\r\n  <REQUIREMENTLIST/>\r\n  <TAGLIST/>\r\n"
+            << "</PRESET>\r\n";
+        ASSERT_TRUE (out.getStatus().wasOk());
+    }
+
+    ASSERT_GE (file.getSize(), 279620605);
+
+    juce::String why;
+    const auto read = Preset::readPresetFile (*engine, file, &why);
+    ASSERT_NE (read, nullptr) << why;
+    ASSERT_EQ (attachmentsOf (*read).size(), 1u);
+    const auto data = attachmentsOf (*read)[0][IDs::FileData].toString();
+    EXPECT_TRUE (data.startsWith (juce::String (attachedBytes) + ".")) << data.substring (0, 20);
+    EXPECT_EQ (data.length(), juce::String (attachedBytes).length() + 1 + (8 * attachedBytes + 5) / 6);
 }
