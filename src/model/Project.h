@@ -3,6 +3,7 @@
 #include "core/Engine.h"
 #include "core/OpenProject.h"
 #include "core/ValueTreeDefaults.h"
+#include "platform/FileStamp.h"
 
 /**
     The open project: its KORVEL root tree, the file it came from and whether
@@ -62,7 +63,19 @@ public:
 
     bool hasFile() const noexcept { return file != juce::File(); }
     const juce::File& getFile() const noexcept { return file; }
-    void setFile (const juce::File& newFile) { file = newFile; }
+
+    /** Ties the project to the file as it is on disk now: the version the project last read or wrote. */
+    void setFile (const juce::File& newFile) { setFile (newFile, FileStamp::of (newFile)); }
+
+    /** Ties the project to the file as it was found when the project was read from it. */
+    void setFile (const juce::File& newFile, const FileStamp& asFound)
+    {
+        file = newFile;
+        fileStamp = asFound;
+    }
+
+    /** The file as the project last read or wrote it: another stamp on disk now means another program changed it. */
+    const FileStamp& getFileStamp() const noexcept { return fileStamp; }
 
     /** The project file's name with its extension, or "Untitled Project". */
     juce::String getProjectName() const;
@@ -80,6 +93,7 @@ private:
     EngineFlags& engineFlags;
     juce::ValueTree root;
     juce::File file;
+    FileStamp fileStamp;
     bool saved = true;
     ValueTreeDefaults rootDefaults;
     juce::ListenerList<Listener> listeners;

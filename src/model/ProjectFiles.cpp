@@ -7,6 +7,7 @@
 #include "core/OutsideXml.h"
 #include "core/SafeFileWrite.h"
 #include "model/Project.h"
+#include "platform/FileStamp.h"
 #include "platform/FileSystemReads.h"
 #include "platform/UserFolders.h"
 
@@ -108,6 +109,8 @@ void tellOfReplacedBytes (Engine& engine, const juce::StringArray& notices)
 bool loadValueTreeFromXmlFile (Engine& engine, const juce::File& file, juce::ValueTree& tree,
                                const juce::String& pattern, juce::String* why)
 {
+    // Looked at before it is read: a change while it is read then shows as one at the next save.
+    const auto stamp = FileStamp::of (file);
     juce::String notice;
 
     if (! loadValueTreeFromXmlFile (file, tree, why, &notice))
@@ -121,7 +124,7 @@ bool loadValueTreeFromXmlFile (Engine& engine, const juce::File& file, juce::Val
     if (isProjectPattern (pattern) && tree.hasType (IDs::KORVEL))
     {
         if (auto* project = Project::findIn (engine))
-            project->setFile (file);
+            project->setFile (file, stamp);
 
         addToRecentFiles (engine, file);
     }
@@ -202,8 +205,16 @@ juce::Result writeValueTreeToXmlFile (Engine& engine, const juce::ValueTree& tre
         return written;
 
     if (markAsSaved)
+    {
         if (auto* project = Project::findIn (engine))
+        {
             project->setSaved (true);
+
+            // The program's own write is the version the project now holds, not a change made by another.
+            if (project->getFile() == file)
+                project->setFile (file);
+        }
+    }
 
     addToRecentFiles (engine, file);
     return juce::Result::ok();

@@ -4,7 +4,10 @@
 #include "core/Engine.h"
 #include "model/Project.h"
 #include "model/ProjectFiles.h"
+#include "platform/FileStamp.h"
 #include "ui/FileChoosers.h"
+
+#include <system_error>
 
 namespace
 {
@@ -128,10 +131,80 @@ void ProjectFileDialogs::saveProject (Engine& engine, const juce::ValueTree& pro
 {
     auto* project = Project::findIn (engine);
 
-    if (project != nullptr && project->hasFile())
-        return answer (onDone, writeOrTell (engine, projectTree, project->getFile(), true));
+    if (project == nullptr || ! project->hasFile())
+        return saveValueTreeWithDialog (engine, projectTree, projectPattern, std::move (onDone));
 
-    saveValueTreeWithDialog (engine, projectTree, projectPattern, std::move (onDone));
+    const auto file = project->getFile();
+
+    if (FileStamp::of (file) == project->getFileStamp())
+        return answer (onDone, writeOrTell (engine, projectTree, file, true));
+
+    askBeforeSavingOver (engine, projectTree, file, std::move (onDone));
+}
+
+void ProjectFileDialogs::askBeforeSavingOver (Engine& engine, const juce::ValueTree& projectTree,
+                                              const juce::File& file, std::function<void (bool)> onDone)
+{
+    enum
+    {
+        cancel = 0,
+        saveOver = 1,
+        saveAs = 2
+    };
+
+    const auto found = FileStamp::of (file);
+    const auto folder = file.getParentDirectory();
+    const auto name = "\"" + file.getFileName() + "\"";
+    AlertSpec spec;
+    spec.icon = AlertSpec::Icon::warning;
+    juce::String saveOverText = "Save Over It";
+
+    if (found.missing && ! folder.isDirectory())
+    {
+        spec.title = "Project Folder Missing";
+        spec.message = "The folder " + folder.getFullPathName() + ", which held " + name +
+                       ", is no longer there: it was moved or deleted, or the disk it is on was removed. \"Save "
+                       "There\" makes the folder again and writes the project into it; \"Save As...\" writes it "
+                       "elsewhere.";
+        saveOverText = "Save There";
+    }
+    else if (found.missing)
+    {
+        spec.title = "Project File Missing";
+        spec.message = name + " is no longer in " + folder.getFullPathName() +
+                       ": since Korvel opened or last saved it, it was moved, renamed or deleted. \"Save There\" "
+                       "writes the project there again; \"Save As...\" writes it elsewhere.";
+        saveOverText = "Save There";
+    }
+    else
+    {
+        spec.title = "Project File Changed";
+        spec.message = name + " in " + folder.getFullPathName() +
+                       (found.error != 0
+                            ? " cannot be looked at (" + juce::String (std::generic_category().message (found.error)) +
+                                  "), so Korvel cannot tell whether another program changed it since Korvel opened "
+                                  "or last saved it."
+                            : " was changed by another program (a sync tool, another copy of Korvel, a backup) "
+                              "since Korvel opened or last saved it.") +
+                       " \"Save Over It\" replaces that file with the project as you have it here, and what the "
+                       "file holds now is kept nowhere; \"Save As...\" keeps it and writes the project to another "
+                       "file.";
+    }
+
+    // Only a click writes over the file: Return, pressed as for an ordinary save, keeps it.
+    spec.buttons = { { saveOverText, saveOver, true }, { "Save As...", saveAs }, { "Cancel", cancel } };
+
+    engine.getAlerts().show (spec,
+                             [&engine, projectTree, file, onDone] (int result)
+                             {
+                                 if (result == saveOver)
+                                     return answer (onDone, writeOrTell (engine, projectTree, file, true));
+
+                                 if (result == saveAs)
+                                     return saveProjectAs (engine, projectTree, onDone);
+
+                                 answer (onDone, false);
+                             });
 }
 
 void ProjectFileDialogs::saveProjectAs (Engine& engine, const juce::ValueTree& projectTree,

@@ -47,8 +47,21 @@ void saveValueTreeWithDialog (Engine& engine, const juce::ValueTree& tree, const
 void saveValueTreeWithDialog (Engine& engine, const juce::ValueTree& tree, const juce::String& pattern,
                               const juce::File& initialLocation, std::function<void (bool written)> onDone);
 
-/** Writes the project to its file, or asks for one when it has none; a write that fails is said as above. */
+/**
+    Writes the project to its file, or asks for one when it has none; a write
+    that fails is said as above. A file that is no longer the one the project
+    last read or wrote (another program replaced or changed it, or it or its
+    folder is gone) is not written over unasked: askBeforeSavingOver.
+*/
 void saveProject (Engine& engine, const juce::ValueTree& projectTree, std::function<void (bool written)> onDone = {});
+
+/**
+    Says on the alerts that the project's file was changed on disk, or is
+    gone, and asks: write over it (a click only), "Save As..." (saveProjectAs)
+    or "Cancel". Nothing is written until the answer.
+*/
+void askBeforeSavingOver (Engine& engine, const juce::ValueTree& projectTree, const juce::File& file,
+                          std::function<void (bool written)> onDone);
 
 /** Always asks for a file for the project. */
 void saveProjectAs (Engine& engine, const juce::ValueTree& projectTree, std::function<void (bool written)> onDone = {});

@@ -81,6 +81,12 @@ const Point newMappingInputButton { 668, 41 }, newMappingOutputButton { 699, 41 
 /** The file name box of the framework's file chooser, from the chooser's top left corner. */
 const Point fileNameBox { 324, 438 };
 
+/**
+    The first button of the question whether to save over a project file another program changed, from the middle of
+    the question's bottom edge (its text may take more lines or fewer).
+*/
+const Point saveOverItButton { -85, -22 };
+
 /** The first mapping output's tile on the canvas, and its solo button. */
 const Point outputTile { 980, 100 }, outputSoloButton { 1152, 100 };
 
@@ -762,6 +768,75 @@ TEST_F (MenuAndToolbar, AProjectOpenedThroughASymbolicLinkIsSavedIntoTheFileItNa
     EXPECT_EQ (countMappingInputs (real), 1) << "the file the link names does not hold the edit";
     EXPECT_EQ (link.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
     EXPECT_EQ (real.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+/** Puts another version in the file's place as a sync tool does: written beside it, then renamed over it. */
+bool replaceAsAnotherProgramDoes (const juce::File& file, const juce::String& text)
+{
+    const auto beside = file.getSiblingFile ("." + file.getFileName() + ".synced");
+    return beside.replaceWithText (text, false, false, "\n") && beside.moveFileTo (file);
+}
+
+TEST_F (MenuAndToolbar, AProjectFileAnotherProgramReplacedIsNotSavedOverUnaskedAndEachAnswerDoesWhatItSays)
+{
+    const auto show = user.home.getChildFile ("Shows/Show.korvel");
+    const auto mine = user.home.getChildFile ("Shows/Mine.korvel");
+    ASSERT_TRUE (show.getParentDirectory().createDirectory());
+    ASSERT_TRUE (show.replaceWithText (emptyProject));
+    const juce::String theirs ("<KORVEL version=\"2.0.5\" GlobalMute=\"0\" PerformMode=\"0\" Theirs=\"1\"/>\n");
+
+    // Opened, changed here, and replaced on disk meanwhile by another copy of it.
+    openFromTheRecentFilesAndEdit (show);
+    ASSERT_NE (mainWindow.id, 0u);
+    ASSERT_TRUE (replaceAsAnotherProgramDoes (show, theirs));
+
+    // Ctrl+S asks; "Cancel" (Escape) writes nothing, and the edit stays unsaved.
+    x->focus (mainWindow);
+    x->pressKey ("ctrl+s");
+    expectWindow ("Project File Changed", "Escape");
+    EXPECT_EQ (show.loadFileAsString(), theirs);
+    EXPECT_EQ (x->current (mainWindow).title, "[Show.korvel] *");
+    expectCalm ("Cancel");
+
+    // Return is "Save As...": the project goes where the save dialog says, and their version stays.
+    x->pressKey ("ctrl+s");
+    expectWindow ("Project File Changed", "Return");
+    const auto saveDialog = clickIn ("Please select where you would like to save the file...", fileNameBox);
+    ASSERT_TRUE (saveDialog.has_value());
+    x->type ("Mine");
+    x->pressKey ("Return");
+    ASSERT_TRUE (x->waitForWindowToClose (*saveDialog));
+    findMainWindow ("[Mine.korvel]");
+    EXPECT_EQ (show.loadFileAsString(), theirs);
+    EXPECT_EQ (countMappingInputs (mine), 1);
+    expectCalm ("Save As...");
+
+    // Another edit, and Mine.korvel replaced too: Quit's "Save" meets it and asks as well; "Cancel" there keeps the
+    // program running with the edit.
+    x->click (at (newMappingInputButton.x, newMappingInputButton.y));
+    findMainWindow ("[Mine.korvel] *");
+    ASSERT_TRUE (replaceAsAnotherProgramDoes (mine, theirs));
+    x->pressKey ("ctrl+q");
+    expectWindow ("Quit", "Return");
+    expectWindow ("Project File Changed", "Escape");
+    EXPECT_EQ (mine.loadFileAsString(), theirs);
+    EXPECT_EQ (x->current (mainWindow).title, "[Mine.korvel] *");
+    expectCalm ("Quit, Save, Cancel");
+
+    // Quit, "Save", then "Save Over It", which only a click chooses: written over, and the program ends.
+    x->pressKey ("ctrl+q");
+    expectWindow ("Quit", "Return");
+    const auto question = waitForWindowTitled ("Project File Changed");
+    ASSERT_TRUE (question.has_value()) << "windows:" << listWindows();
+    x->settle (300);
+    shoot ("Project File Changed, Save Over It");
+    x->focus (*question);
+    x->click (question->bounds.getPosition() + Point (question->bounds.getWidth() / 2 + saveOverItButton.x,
+                                                      question->bounds.getHeight() + saveOverItButton.y));
+    ASSERT_TRUE (korvel->waitForExit (20000)) << "the program did not quit";
+    EXPECT_EQ (korvel->getExitCode(), 0);
+    EXPECT_EQ (countMappingInputs (mine), 2);
+    EXPECT_EQ (show.loadFileAsString(), theirs);
 }
 
 TEST_F (MenuAndToolbar, TheFileMenuOpensAtOnceWithLinksLoopingInTheAutoSaveFolderAndSigtermEndsTheProgram)

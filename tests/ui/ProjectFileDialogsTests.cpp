@@ -422,3 +422,192 @@ TEST_F (ProjectFileDialogsTest, TheDialogsAskThroughTheEngineTheyAreHandedWhileA
     EXPECT_EQ (choosers.asked.size(), 2u);
     EXPECT_TRUE (laterChoosers.asked.empty());
 }
+
+namespace
+{
+/** Writes the text to the file as another program does that replaces it: under another name, then renamed over it. */
+bool replaceAsAnotherProgramDoes (const juce::File& file, const juce::String& text)
+{
+    const auto beside = file.getSiblingFile (".sync-" + file.getFileName());
+    return beside.replaceWithText (text) && beside.moveFileTo (file);
+}
+
+/** Changes the file's first bytes where they are, keeping its size, and gives it back its modification time. */
+bool rewriteInPlaceKeepingItsTime (const juce::File& file)
+{
+    const auto modified = file.getLastModificationTime();
+
+    {
+        juce::FileOutputStream out (file);
+
+        if (! out.openedOk() || ! out.setPosition (0) || ! out.writeText ("<?XML", false, false, nullptr))
+            return false;
+    }
+
+    return file.setLastModificationTime (modified);
+}
+} // namespace
+
+TEST_F (ProjectFileDialogsTest, AFileChangedOnDiskOrGoneIsNotWrittenOverUntilTheUserSaysSo)
+{
+    const auto show = fileNamed ("Shows/Show.korvel");
+    const juce::String theirs ("<KORVEL version=\"2.0.5\" Theirs=\"1\"/>\r\n");
+
+    struct Case
+    {
+        const char* change;
+        std::function<bool()> make;
+        const char* title;
+        const char* overButton;
+    };
+
+    const Case cases[] = {
+        { "replaced by a sync tool", [&] { return replaceAsAnotherProgramDoes (show, theirs); }, "Project File Changed",
+          "Save Over It" },
+        { "written in place, its size and time kept", [&] { return rewriteInPlaceKeepingItsTime (show); },
+          "Project File Changed", "Save Over It" },
+        { "deleted", [&] { return show.deleteFile(); }, "Project File Missing", "Save There" },
+        { "its folder gone with the disk it was on",
+          [&] { return show.getParentDirectory().moveFileTo (fileNamed ("Unplugged")); }, "Project Folder Missing",
+          "Save There" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.change);
+        fileNamed ("Unplugged").deleteRecursively();
+        ASSERT_TRUE (show.getParentDirectory().createDirectory());
+        choosers.answerWith = show;
+        ASSERT_EQ (
+            answerOf ([&] (auto done) { ProjectFileDialogs::saveProjectAs (*engine, project->getTree(), done); }),
+            true);
+        choosers.answerWith.reset();
+
+        // An edit here, and the change on disk.
+        project->getTree().setProperty (IDs::PerformMode, ! (bool) project->getTree()[IDs::PerformMode], nullptr);
+        ASSERT_TRUE (c.make());
+        const auto onDisk = [&] { return show.existsAsFile() ? show.loadFileAsString() : juce::String ("(none)"); };
+        const auto before = onDisk();
+        const auto folderThere = show.getParentDirectory().isDirectory();
+
+        // Asked each time, with nothing written meanwhile; a cancel writes nothing.
+        for (const auto& [answer, written] : { std::pair { "Cancel", false }, std::pair { c.overButton, true } })
+        {
+            SCOPED_TRACE (answer);
+            alerts.shown.clear();
+            std::optional<bool> result;
+            ProjectFileDialogs::saveProject (*engine, project->getTree(), [&] (bool r) { result = r; });
+            testing_support::pumpMessages();
+
+            ASSERT_EQ (alerts.shown.size(), 1u);
+            const auto& question = alerts.shown[0];
+            EXPECT_EQ (question.title, c.title);
+            EXPECT_TRUE (question.message.contains (show.getFileName())) << question.message;
+            const std::vector<std::pair<juce::String, bool>> buttons { { c.overButton, true },
+                                                                       { "Save As...", false },
+                                                                       { "Cancel", false } };
+            ASSERT_EQ (question.buttons.size(), buttons.size());
+
+            for (size_t i = 0; i < buttons.size(); ++i)
+            {
+                EXPECT_EQ (question.buttons[i].text, buttons[i].first);
+                EXPECT_EQ (question.buttons[i].clickOnly, buttons[i].second) << "only a click writes over the file";
+            }
+
+            EXPECT_FALSE (result.has_value());
+            EXPECT_EQ (onDisk(), before) << "written before the answer";
+            EXPECT_EQ (show.getParentDirectory().isDirectory(), folderThere);
+
+            ASSERT_TRUE (alerts.answer (juce::String (answer)));
+            testing_support::pumpMessages();
+            EXPECT_EQ (result, written);
+            EXPECT_EQ (project->isSaved(), written);
+
+            if (! written)
+            {
+                EXPECT_EQ (onDisk(), before);
+            }
+        }
+
+        EXPECT_TRUE (show.loadFileAsString().contains (
+            (bool) project->getTree()[IDs::PerformMode] ? "PerformMode=\"1\"" : "PerformMode=\"0\""));
+
+        // Written over by the program itself, it is the project's own again: the next save asks nothing.
+        project->getTree().setProperty (IDs::PerformMode, ! (bool) project->getTree()[IDs::PerformMode], nullptr);
+        alerts.shown.clear();
+        EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProject (*engine, project->getTree(), done); }),
+                   true);
+        EXPECT_TRUE (alerts.shown.empty());
+    }
+}
+
+TEST_F (ProjectFileDialogsTest, SaveAsFromTheQuestionKeepsTheOtherVersionAndAQuitsSaveThatMeetsItAsksToo)
+{
+    const auto show = fileNamed ("Show.korvel");
+    const auto mine = fileNamed ("Mine.korvel");
+    const juce::String theirs ("<KORVEL version=\"2.0.5\" Theirs=\"1\"/>\r\n");
+    choosers.answerWith = show;
+    ASSERT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProjectAs (*engine, project->getTree(), done); }),
+               true);
+    choosers.answerWith.reset();
+    project->getTree().setProperty (IDs::PerformMode, true, nullptr);
+    ASSERT_TRUE (replaceAsAnotherProgramDoes (show, theirs));
+
+    // Quit's "Save" meets the changed file: asked, and cancelled there, the quit does not go on and nothing is written.
+    std::optional<bool> mayQuit;
+    ProjectFileDialogs::askToSave (*engine, project->getTree(), "Quit", "Save the current Project before exiting?",
+                                   false, [&] (bool r) { mayQuit = r; });
+    ASSERT_TRUE (alerts.answer ("Save"));
+    ASSERT_EQ (alerts.shown.size(), 2u);
+    EXPECT_EQ (alerts.shown[1].title, "Project File Changed");
+    ASSERT_TRUE (alerts.answer ("Cancel"));
+    testing_support::pumpMessages();
+    EXPECT_EQ (mayQuit, false);
+    EXPECT_EQ (show.loadFileAsString(), theirs);
+    EXPECT_FALSE (project->isSaved());
+
+    // "Save As...": the project goes to another file; theirs stays.
+    mayQuit.reset();
+    ProjectFileDialogs::askToSave (*engine, project->getTree(), "Quit", "Save the current Project before exiting?",
+                                   false, [&] (bool r) { mayQuit = r; });
+    ASSERT_TRUE (alerts.answer ("Save"));
+    ASSERT_TRUE (alerts.answer ("Save As..."));
+    ASSERT_EQ (choosers.asked.size(), 2u);
+    EXPECT_TRUE (choosers.asked.back().saving);
+    EXPECT_TRUE (choosers.asked.back().warnAboutOverwriting);
+    ASSERT_TRUE (choosers.answer (mine));
+    testing_support::pumpMessages();
+
+    EXPECT_EQ (mayQuit, true);
+    EXPECT_EQ (show.loadFileAsString(), theirs);
+    EXPECT_TRUE (mine.loadFileAsString().contains ("PerformMode=\"1\""));
+    EXPECT_EQ (project->getFile(), mine);
+    EXPECT_TRUE (project->isSaved());
+}
+
+TEST_F (ProjectFileDialogsTest, TheProgramsOwnSavesOpensAndSavesThroughALinkAreNeverTakenForAChange)
+{
+    // A project opened through a link into a folder another program keeps in step, saved again and again.
+    const auto real = fileNamed ("Synced/Song-real.korvel");
+    const auto link = fileNamed ("Show/Song.korvel");
+    ASSERT_TRUE (real.getParentDirectory().createDirectory());
+    ASSERT_TRUE (link.getParentDirectory().createDirectory());
+    ASSERT_TRUE (writeValueTreeToXmlFile (*engine, makeProject(), real, false));
+    ASSERT_TRUE (real.createSymbolicLink (link, true));
+
+    juce::ValueTree read;
+    ASSERT_TRUE (loadValueTreeFromXmlFile (*engine, link, read, "*.korvel"));
+    project->loadProject (read);
+    settle();
+
+    for (int save = 0; save < 3; ++save)
+    {
+        project->getTree().setProperty (IDs::PerformMode, save % 2 == 0, nullptr);
+        EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProject (*engine, project->getTree(), done); }),
+                   true);
+        EXPECT_TRUE (alerts.shown.empty()) << "save " << save << " asked: " << alerts.shown[0].title;
+        EXPECT_TRUE (link.isSymbolicLink());
+    }
+
+    EXPECT_TRUE (real.loadFileAsString().contains ("PerformMode=\"1\""));
+}
