@@ -244,15 +244,16 @@ Connection::~Connection()
     {
         std::lock_guard cellLock (cell->lock);
         receiver = cell->transport->getReceiver();
-        auto& dispatcher = receiver->receiver.getDispatcher();
-        const auto last = dispatcher.nextCallbackId();
-
-        for (std::uint64_t id = 0; id < last; ++id)
-            dispatcher.removeCallback (id);
     }
 
-    // A callback still running may call into this connection: wait for it without holding its locks.
-    receiver->receiver.getDispatcher().waitForDelivery();
+    // Each removal waits for a call of its callback still running, which may call into this connection:
+    // no lock of it is held meanwhile.
+    auto& dispatcher = receiver->receiver.getDispatcher();
+    const auto last = dispatcher.nextCallbackId();
+
+    for (std::uint64_t id = 0; id < last; ++id)
+        dispatcher.removeCallback (id);
+
     close();
 }
 
