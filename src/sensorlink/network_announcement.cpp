@@ -363,7 +363,7 @@ void runListener (std::shared_ptr<NetworkAnnouncement::Shared> shared, std::shar
     // The machine's networks change rarely; asking for them with every datagram would let a flood of
     // announcements keep the thread from reading.
     auto networks = localNetworks();
-    auto networksRead = std::chrono::steady_clock::now();
+    auto networksRead = timing.now();
     auto lastExpiry = networksRead;
 
     // With nothing listed the thread sleeps until a datagram comes or it is stopped; otherwise no longer
@@ -377,7 +377,7 @@ void runListener (std::shared_ptr<NetworkAnnouncement::Shared> shared, std::shar
 
         if (shared->wakeup.wait (socket->fd, timeoutMs))
         {
-            if (const auto now = std::chrono::steady_clock::now(); now - networksRead >= timing.networkInterfacesRefresh)
+            if (const auto now = timing.now(); now - networksRead >= timing.networkInterfacesRefresh)
             {
                 networks = localNetworks();
                 networksRead = now;
@@ -394,13 +394,16 @@ void runListener (std::shared_ptr<NetworkAnnouncement::Shared> shared, std::shar
         }
 
         {
+            const auto now = timing.now();
             std::lock_guard lock (shared->messagesLock);
 
             if (message)
+            {
+                message->received = now;
                 index.accept (shared->messages, *message, sender);
+            }
 
             // While datagrams pour in, the list is looked through for old entries once a millisecond.
-            const auto now = std::chrono::steady_clock::now();
 
             if (now - lastExpiry >= std::chrono::milliseconds (1))
             {

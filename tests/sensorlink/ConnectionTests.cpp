@@ -807,6 +807,49 @@ TEST (Connection, ASerialPortAnotherProgramHoldsOpenIsNotFoundUntilItLetsGo)
     EXPECT_TRUE (connection.ping());
 }
 
+TEST (Connection, RatesAreRoundedHalvesAwayFromZeroOverTheTimeBetweenTwoRecords)
+{
+    struct Case
+    {
+        std::uint64_t from, to; // timestamps, microseconds
+        std::uint64_t added;    // to a total meanwhile
+        std::uint32_t rate;
+    };
+
+    constexpr auto most = std::numeric_limits<std::uint32_t>::max();
+    const Case cases[] = {
+        { 0, 4'000'000, 10, 3 },               // 2.5 a second: halves away from zero
+        { 0, 4'000'000, 9, 2 },                // 2.25
+        { 0, 4'000'000, 11, 3 },               // 2.75
+        { 1'000'000, 3'000'000, 1, 1 },        // 0.5 over the two seconds between the records
+        { 0, 2'000'000, 7, 4 },                // 3.5
+        { 0, 250'000, 3, 12 },                 // a quarter of a second
+        { 0, 1'000'000, 0, 0 },                // nothing
+        { 0, 1'000'000, 5'000'000'000, most }, // held at the largest
+        { 5'000'000, 5'000'000, 3, most },     // no time between them: without end, held at the largest
+        { 5'000'000, 5'000'000, 0, 0 },        // no time and nothing: no number
+    };
+
+    for (const auto& c : cases)
+    {
+        for (int field = 0; field < 3; ++field)
+        {
+            SCOPED_TRACE (std::to_string (c.added) + " in " + std::to_string (c.to - c.from) + " us, field " +
+                          std::to_string (field));
+            Statistics previous;
+            previous.timestamp = c.from;
+            previous.dataTotal = previous.messageTotal = previous.errorTotal = 1000;
+            Statistics current = previous;
+            current.timestamp = c.to;
+            (field == 0 ? current.dataTotal : field == 1 ? current.messageTotal : current.errorTotal) += c.added;
+            computeRates (current, previous);
+            EXPECT_EQ (current.dataRate, field == 0 ? c.rate : 0u);
+            EXPECT_EQ (current.messageRate, field == 1 ? c.rate : 0u);
+            EXPECT_EQ (current.errorRate, field == 2 ? c.rate : 0u);
+        }
+    }
+}
+
 TEST (Connection, FreeingWaitsForARunningCallbackSoThatItsContextMayGo)
 {
     TemporaryFolder folder;

@@ -191,6 +191,59 @@ TEST (NetworkAnnouncement, RepeatsUpdateOneEntryAndRemovedCallbacksStop)
     EXPECT_EQ (calls, 4);
 }
 
+namespace
+{
+// The listener's clock in the test below, in milliseconds.
+std::atomic<std::int64_t> testClockMs { 0 };
+
+std::chrono::steady_clock::time_point testClock()
+{
+    return std::chrono::steady_clock::time_point (std::chrono::milliseconds (testClockMs.load()));
+}
+} // namespace
+
+TEST (NetworkAnnouncement, AModuleIsListedUntilTwoSecondsAfterItsLastAnnouncement)
+{
+    // The default expiry, on a clock the test moves: each announcement is taken in at the time the test set.
+    Timing timing;
+    timing.announcementPort = freeUdpPort();
+    timing.now = &testClock;
+    constexpr std::int64_t start = 3'600'000;
+    testClockMs = start;
+    ScopedTiming scoped (timing);
+    auto listener = listen();
+
+    const auto serials = [&]
+    {
+        std::set<std::string> listed;
+
+        for (auto& m : listener->getMessages())
+            listed.insert (m.serialNumber);
+
+        return listed;
+    };
+
+    // Expiry is looked at as the announcement is taken in, so the list that first shows it shows the expiry too.
+    const auto announceAt = [&] (std::int64_t ms, const std::string& serial)
+    {
+        testClockMs = start + ms;
+        sendDatagram (timing.announcementPort, R"({"name":"M","sn":")" + serial + R"(","ip":"127.0.0.1"})");
+        std::set<std::string> listed;
+        EXPECT_TRUE (eventually (
+            [&]
+            {
+                listed = serials();
+                return listed.count (serial) == 1;
+            }));
+        return listed;
+    };
+
+    EXPECT_EQ (announceAt (0, "A"), (std::set<std::string> { "A" }));
+    EXPECT_EQ (announceAt (1999, "B"), (std::set<std::string> { "A", "B" }));
+    EXPECT_EQ (announceAt (2000, "C"), (std::set<std::string> { "B", "C" }));
+    EXPECT_EQ (announceAt (3999, "A"), (std::set<std::string> { "A", "C" }));
+}
+
 TEST (NetworkAnnouncement, ACallbackMayRemoveItselfAndARemovalElsewhereWaitsForItsRunningCall)
 {
     Timing timing;
