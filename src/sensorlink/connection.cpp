@@ -80,16 +80,25 @@ void runStatistics (std::shared_ptr<ReceiverCell> receiver, std::shared_ptr<Free
             statistics.timestamp = static_cast<std::uint64_t> (
                 std::chrono::duration_cast<std::chrono::microseconds> (std::chrono::steady_clock::now() - created)
                     .count());
-            const auto seconds = static_cast<float> (statistics.timestamp - previous.timestamp) / 1'000'000.0f;
-            statistics.dataRate = rateOf (statistics.dataTotal, previous.dataTotal, seconds);
-            statistics.messageRate = rateOf (statistics.messageTotal, previous.messageTotal, seconds);
-            statistics.errorRate = rateOf (statistics.errorTotal, previous.errorTotal, seconds);
+            computeRates (statistics, previous);
             previous = statistics;
             receiver->receiver.getDispatcher().send (statistics);
         }
     }
 }
 
+} // namespace
+
+void computeRates (Statistics& current, const Statistics& previous) noexcept
+{
+    const auto seconds = static_cast<float> (current.timestamp - previous.timestamp) / 1'000'000.0f;
+    current.dataRate = rateOf (current.dataTotal, previous.dataTotal, seconds);
+    current.messageRate = rateOf (current.messageTotal, previous.messageTotal, seconds);
+    current.errorRate = rateOf (current.errorTotal, previous.errorTotal, seconds);
+}
+
+namespace
+{
 bool pingTextMember (const nlohmann::json& object, const char* name, const char* otherName, std::string& out)
 {
     const auto first = object.find (name);
@@ -244,15 +253,16 @@ Connection::~Connection()
     {
         std::lock_guard cellLock (cell->lock);
         receiver = cell->transport->getReceiver();
-        auto& dispatcher = receiver->receiver.getDispatcher();
-        const auto last = dispatcher.nextCallbackId();
-
-        for (std::uint64_t id = 0; id < last; ++id)
-            dispatcher.removeCallback (id);
     }
 
-    // A callback still running may call into this connection: wait for it without holding its locks.
-    receiver->receiver.getDispatcher().waitForDelivery();
+    // Each removal waits for a call of its callback still running, which may call into this connection:
+    // no lock of it is held meanwhile.
+    auto& dispatcher = receiver->receiver.getDispatcher();
+    const auto last = dispatcher.nextCallbackId();
+
+    for (std::uint64_t id = 0; id < last; ++id)
+        dispatcher.removeCallback (id);
+
     close();
 }
 

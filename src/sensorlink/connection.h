@@ -31,6 +31,14 @@ struct PingResponse
     bool operator== (const PingResponse&) const = default;
 };
 
+/**
+    Works out the three rates of a statistics record over the time since the
+    previous record's timestamp, per second: each rounded to the nearest whole
+    number, halves away from zero, and held within the range of a 32-bit
+    unsigned number (0 where the division gives no number).
+*/
+void computeRates (Statistics& current, const Statistics& previous) noexcept;
+
 /** Reads a ping answer: {"ping": {"interface", "name"/"deviceName", "sn"/"serialNumber"}} or the three as an array. */
 std::optional<PingResponse> parsePingResponse (const CommandMessage& response);
 

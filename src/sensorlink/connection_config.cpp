@@ -60,11 +60,6 @@ const char* connectionTypeName (int type) noexcept
 
 namespace
 {
-std::string addressText (const std::optional<Ipv4Address>& address)
-{
-    return address ? formatIpv4 (*address) : std::string ("(invalid address)");
-}
-
 struct DisplayText
 {
     std::string operator() (const UsbConfig& c) const { return "USB " + c.portName; }
@@ -77,12 +72,12 @@ struct DisplayText
 
     std::string operator() (const TcpConfig& c) const
     {
-        return "TCP " + addressText (c.address) + ":" + std::to_string (c.port);
+        return "TCP " + formatIpv4 (c.address) + ":" + std::to_string (c.port);
     }
 
     std::string operator() (const UdpConfig& c) const
     {
-        return "UDP " + addressText (c.address) + ":" + std::to_string (c.sendPort) + ", " +
+        return "UDP " + formatIpv4 (c.address) + ":" + std::to_string (c.sendPort) + ", " +
                std::to_string (c.receivePort);
     }
 

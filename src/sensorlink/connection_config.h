@@ -32,17 +32,20 @@ struct SerialConfig
     bool rtsCtsEnabled = false;
 };
 
-/** A TCP peer; the address is empty when the text it was made from was no IPv4 address, and opening then fails. */
+/** 0.0.0.0, which text that is no IPv4 address becomes: no module is reached there, and opening fails. */
+inline constexpr Ipv4Address noAddress {};
+
+/** A TCP peer. */
 struct TcpConfig
 {
-    std::optional<Ipv4Address> address;
+    Ipv4Address address {};
     std::uint16_t port = 0;
 };
 
 /** A UDP peer: data goes to the device's send port and arrives on the local receive port. */
 struct UdpConfig
 {
-    std::optional<Ipv4Address> address;
+    Ipv4Address address {};
     std::uint16_t sendPort = 0;
     std::uint16_t receivePort = 0;
 };

@@ -17,20 +17,13 @@ std::uint64_t addTo (Dispatcher::Shared& shared, CallbackList<Fn>& list, Fn call
 template <typename Record>
 void deliverRecord (Dispatcher::Shared& shared, const Record& record)
 {
-    // Snapshots are held by name: a callback may replace the list while it runs. The type-free
-    // list is seldom used: while it is empty, a receive thread that delivers takes no lock for it.
+    // The type-free list is seldom used: while it is empty, a receive thread that delivers takes no lock for it.
     if (! shared.dataMessages.empty())
-    {
-        const auto all = shared.dataMessages.snapshot();
+        shared.dataMessages.callEach (&shared, [&] (auto& callback)
+                                      { callback (std::make_unique<DataMessageOf<Record>> (record)); });
 
-        for (auto& entry : *all)
-            entry.callback (std::make_unique<DataMessageOf<Record>> (record));
-    }
-
-    const auto own = std::get<CallbackList<RecordCallback<Record>>> (shared.records).snapshot();
-
-    for (auto& entry : *own)
-        entry.callback (record);
+    std::get<CallbackList<RecordCallback<Record>>> (shared.records)
+        .callEach (&shared, [&] (auto& callback) { callback (record); });
 }
 
 struct Deliver
@@ -39,42 +32,27 @@ struct Deliver
 
     void operator() (ReceiveError error) const
     {
-        const auto entries = shared.receiveErrors.snapshot();
-
-        for (auto& entry : *entries)
-            entry.callback (error);
+        shared.receiveErrors.callEach (&shared, [&] (auto& callback) { callback (error); });
     }
 
     void operator() (const Statistics& statistics) const
     {
-        const auto entries = shared.statistics.snapshot();
-
-        for (auto& entry : *entries)
-            entry.callback (statistics);
+        shared.statistics.callEach (&shared, [&] (auto& callback) { callback (statistics); });
     }
 
     void operator() (const CommandMessage& message) const
     {
-        const auto entries = shared.commandResponses.snapshot();
-
-        for (auto& entry : *entries)
-            entry.callback (message);
+        shared.commandResponses.callEach (&shared, [&] (auto& callback) { callback (message); });
     }
 
     void operator() (const MuxData& data) const
     {
-        const auto entries = shared.mux.snapshot();
-
-        for (auto& entry : *entries)
-            entry.callback (data.channel, data.payload);
+        shared.mux.callEach (&shared, [&] (auto& callback) { callback (data.channel, data.payload); });
     }
 
     void operator() (const EndOfFile&) const
     {
-        const auto entries = shared.endOfFile.snapshot();
-
-        for (auto& entry : *entries)
-            entry.callback();
+        shared.endOfFile.callEach (&shared, [&] (auto& callback) { callback(); });
     }
 
     template <typename Record>
@@ -93,22 +71,13 @@ struct DispatcherIsDataRecord<Item, std::tuple<Records...>>
     static constexpr bool value = (std::is_same_v<Item, Records> || ...);
 };
 
-// The dispatcher whose data message the calling thread is delivering, so that waiting for that delivery is skipped.
-thread_local const Dispatcher::Shared* dispatcherDeliveringOnThisThread = nullptr;
-
 void run (std::shared_ptr<Dispatcher::Shared> shared)
 {
-    shared->threadId.store (std::this_thread::get_id());
     std::vector<DispatchItem> batch;
 
     while (shared->queue.receiveAll (batch))
-    {
         for (auto& item : batch)
-        {
-            std::lock_guard delivering (shared->deliveryMutex);
             std::visit (Deliver { *shared }, item);
-        }
-    }
 
     shared->queue.closeReceiving();
 }
@@ -178,32 +147,35 @@ std::uint64_t Dispatcher::addEndOfFileCallback (EndOfFileCallback callback)
     return addTo (*shared, shared->endOfFile, std::move (callback));
 }
 
+namespace
+{
+std::shared_ptr<CallbackGate> takeOut (Dispatcher::Shared& shared, std::uint64_t id)
+{
+    std::shared_ptr<CallbackGate> gate;
+    const auto from = [&] (auto& list)
+    {
+        if (auto removed = list.remove (id))
+            gate = std::move (removed);
+    };
+
+    from (shared.receiveErrors);
+    from (shared.statistics);
+    from (shared.commandResponses);
+    from (shared.mux);
+    from (shared.dataMessages);
+    std::apply ([&] (auto&... lists) { (from (lists), ...); }, shared.records);
+    from (shared.endOfFile);
+    return gate;
+}
+} // namespace
+
 void Dispatcher::removeCallback (std::uint64_t id)
 {
-    shared->receiveErrors.remove (id);
-    shared->statistics.remove (id);
-    shared->commandResponses.remove (id);
-    shared->mux.remove (id);
-    shared->dataMessages.remove (id);
-    std::apply ([id] (auto&... lists) { (lists.remove (id), ...); }, shared->records);
-    shared->endOfFile.remove (id);
+    if (const auto gate = takeOut (*shared, id))
+        waitUntilNotRunning (shared.get(), *gate);
 }
 
-void Dispatcher::waitForDelivery()
-{
-    if (shared->threadId.load() != std::this_thread::get_id())
-        std::lock_guard wait (shared->deliveryMutex);
-
-    if (dispatcherDeliveringOnThisThread == shared.get())
-        return;
-
-    // Counts compared modulo 2^32: a receiving thread delivers one item at a time, far fewer than 2^31 apart.
-    const auto begun = shared->receivingDeliveriesBegun.load();
-
-    for (auto ended = shared->receivingDeliveriesEnded.load(); static_cast<std::int32_t> (ended - begun) < 0;
-         ended = shared->receivingDeliveriesEnded.load())
-        shared->receivingDeliveriesEnded.wait (ended);
-}
+void Dispatcher::dropCallback (std::uint64_t id) { (void) takeOut (*shared, id); }
 
 void Dispatcher::deliverDataOnReceivingThread() noexcept { shared->dataOnReceivingThread.store (true); }
 
@@ -217,30 +189,7 @@ bool Dispatcher::isDataMessage (const DispatchItem& item) noexcept
         item);
 }
 
-void Dispatcher::deliverOnThisThread (const DispatchItem& item)
-{
-    struct Delivering
-    {
-        Shared& shared;
-        const Shared* outer = dispatcherDeliveringOnThisThread;
-
-        explicit Delivering (Shared& s) : shared (s)
-        {
-            shared.receivingDeliveriesBegun.fetch_add (1);
-            dispatcherDeliveringOnThisThread = &shared;
-        }
-
-        ~Delivering()
-        {
-            dispatcherDeliveringOnThisThread = outer;
-            shared.receivingDeliveriesEnded.fetch_add (1);
-            shared.receivingDeliveriesEnded.notify_all(); // no system call while nobody waits
-        }
-    };
-
-    const Delivering delivering (*shared);
-    std::visit (Deliver { *shared }, item);
-}
+void Dispatcher::deliverOnThisThread (const DispatchItem& item) { std::visit (Deliver { *shared }, item); }
 
 bool Dispatcher::send (DispatchItem item)
 {

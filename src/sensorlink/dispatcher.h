@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sensorlink/callback_list.h"
 #include "sensorlink/channel.h"
 #include "sensorlink/command_message.h"
 #include "sensorlink/data_messages/data_message.h"
@@ -71,10 +72,10 @@ using RecordCallback = std::function<void (const Record&)>;
     dropped and counted (the stream goes on, only that item is lost).
 
     No lock of the dispatcher is held while a callback runs, so a callback may
-    add callbacks, remove them, or call into its connection. Removal never
-    waits; a caller that must know that a removed callback has finished (to
-    release what it captured) calls waitForDelivery() afterwards, holding no
-    lock that a callback might take.
+    add callbacks, remove them, or call into its connection. Once a removal
+    has returned, the removed callback is neither running nor called again,
+    so what it captured may be released; made from within a callback of the
+    same dispatcher, it returns at once and the callback is not called again.
 */
 class Dispatcher
 {
@@ -104,15 +105,17 @@ public:
     template <typename Record>
     std::uint64_t addRecordCallback (RecordCallback<Record> callback);
 
-    /** Removes the callback with this id from whichever list holds it; an unknown id changes nothing. */
+    /**
+        Removes the callback with this id from whichever list holds it and
+        waits until no call of it is running (on the dispatcher thread or on
+        a receiving thread), unless called from within a callback of this
+        dispatcher. An unknown id changes nothing. The caller must hold no
+        lock that the callback may take.
+    */
     void removeCallback (std::uint64_t id);
 
-    /**
-        Returns once the items being delivered (if any) are through, on the
-        dispatcher thread and on a receiving thread alike; skips the delivery
-        of the calling thread itself.
-    */
-    void waitForDelivery();
+    /** Removes it without waiting for a call of it that is running: for callbacks that hold only what they own. */
+    void dropCallback (std::uint64_t id);
 
     /**
         From now on data messages are delivered by the thread that decodes
@@ -155,59 +158,6 @@ private:
     Dispatcher& operator= (const Dispatcher&) = delete;
 };
 
-template <typename Fn>
-struct CallbackList
-{
-    struct Entry
-    {
-        std::uint64_t id;
-        Fn callback;
-    };
-
-    // Taken for each message by a receive thread that delivers (perhaps in real time) and by whoever adds or removes.
-    PriorityInheritingMutex mutex;
-    std::shared_ptr<const std::vector<Entry>> entries = std::make_shared<const std::vector<Entry>>();
-    std::atomic<std::size_t> count { 0 }; // read without the lock by senders
-
-    void add (std::uint64_t id, Fn callback)
-    {
-        std::lock_guard lock (mutex);
-        auto copy = std::make_shared<std::vector<Entry>> (*entries);
-        copy->push_back ({ id, std::move (callback) });
-        entries = std::move (copy);
-        count = entries->size();
-    }
-
-    bool empty() const noexcept { return count.load() == 0; }
-
-    void remove (std::uint64_t id)
-    {
-        std::lock_guard lock (mutex);
-        bool found = false;
-
-        for (auto& e : *entries)
-            found = found || e.id == id;
-
-        if (! found)
-            return;
-
-        auto copy = std::make_shared<std::vector<Entry>>();
-
-        for (auto& e : *entries)
-            if (e.id != id)
-                copy->push_back (e);
-
-        entries = std::move (copy);
-        count = entries->size();
-    }
-
-    std::shared_ptr<const std::vector<Entry>> snapshot()
-    {
-        std::lock_guard lock (mutex);
-        return entries;
-    }
-};
-
 namespace detail
 {
 template <typename Tuple>
@@ -234,15 +184,7 @@ struct Dispatcher::Shared
     detail::RecordCallbackLists<DataMessageRecords>::type records;
     CallbackList<EndOfFileCallback> endOfFile;
 
-    // Held by the dispatcher thread while it delivers one item.
-    std::mutex deliveryMutex;
-    std::atomic<std::thread::id> threadId {};
-
-    // Deliveries on receiving threads, begun and ended: counted rather than locked, so that
-    // a receiving thread never waits for whoever waits for it.
     std::atomic<bool> dataOnReceivingThread { false };
-    std::atomic<std::uint32_t> receivingDeliveriesBegun { 0 };
-    std::atomic<std::uint32_t> receivingDeliveriesEnded { 0 };
 };
 
 inline std::uint64_t Dispatcher::nextCallbackId() const noexcept { return shared->nextId.load(); }

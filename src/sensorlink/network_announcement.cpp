@@ -1,5 +1,6 @@
 #include "sensorlink/network_announcement.h"
 
+#include "sensorlink/callback_list.h"
 #include "sensorlink/connections/socket.h"
 #include "sensorlink/timing.h"
 #include "sensorlink/wakeup.h"
@@ -180,8 +181,7 @@ struct NetworkAnnouncement::Shared
     bool stopped = false;
     Wakeup wakeup; // the listener sleeps on it beside its socket; notified once stopped
 
-    std::mutex callbacksLock;
-    std::vector<std::pair<std::uint64_t, Callback>> callbacks;
+    CallbackList<Callback> callbacks;
 
     mutable std::mutex messagesLock;
     std::vector<NetworkAnnouncementMessage> messages;
@@ -228,7 +228,7 @@ public:
 
     /** When the oldest entry was received; nothing while the list is empty. */
     static std::optional<std::chrono::steady_clock::time_point>
-        oldestReceived (const std::vector<NetworkAnnouncementMessage>& messages)
+    oldestReceived (const std::vector<NetworkAnnouncementMessage>& messages)
     {
         std::optional<std::chrono::steady_clock::time_point> oldest;
 
@@ -363,7 +363,7 @@ void runListener (std::shared_ptr<NetworkAnnouncement::Shared> shared, std::shar
     // The machine's networks change rarely; asking for them with every datagram would let a flood of
     // announcements keep the thread from reading.
     auto networks = localNetworks();
-    auto networksRead = std::chrono::steady_clock::now();
+    auto networksRead = timing.now();
     auto lastExpiry = networksRead;
 
     // With nothing listed the thread sleeps until a datagram comes or it is stopped; otherwise no longer
@@ -377,7 +377,7 @@ void runListener (std::shared_ptr<NetworkAnnouncement::Shared> shared, std::shar
 
         if (shared->wakeup.wait (socket->fd, timeoutMs))
         {
-            if (const auto now = std::chrono::steady_clock::now(); now - networksRead >= timing.networkInterfacesRefresh)
+            if (const auto now = timing.now(); now - networksRead >= timing.networkInterfacesRefresh)
             {
                 networks = localNetworks();
                 networksRead = now;
@@ -394,13 +394,16 @@ void runListener (std::shared_ptr<NetworkAnnouncement::Shared> shared, std::shar
         }
 
         {
+            const auto now = timing.now();
             std::lock_guard lock (shared->messagesLock);
 
             if (message)
+            {
+                message->received = now;
                 index.accept (shared->messages, *message, sender);
+            }
 
             // While datagrams pour in, the list is looked through for old entries once a millisecond.
-            const auto now = std::chrono::steady_clock::now();
 
             if (now - lastExpiry >= std::chrono::milliseconds (1))
             {
@@ -412,7 +415,8 @@ void runListener (std::shared_ptr<NetworkAnnouncement::Shared> shared, std::shar
 
             if (const auto oldest = ModuleIndex::oldestReceived (shared->messages))
             {
-                const auto due = std::chrono::ceil<std::chrono::milliseconds> (*oldest + timing.announcementExpiry - now);
+                const auto due =
+                    std::chrono::ceil<std::chrono::milliseconds> (*oldest + timing.announcementExpiry - now);
                 timeoutMs = static_cast<int> (std::clamp<std::int64_t> (due.count(), 1, 60 * 60 * 1000));
             }
         }
@@ -423,12 +427,7 @@ void runListener (std::shared_ptr<NetworkAnnouncement::Shared> shared, std::shar
             return;
 
         if (message)
-        {
-            std::lock_guard lock (shared->callbacksLock);
-
-            for (auto& [id, callback] : shared->callbacks)
-                callback (*message);
-        }
+            shared->callbacks.callEach (shared.get(), [&] (auto& callback) { callback (*message); });
     }
 }
 } // namespace
@@ -440,7 +439,8 @@ std::variant<std::unique_ptr<NetworkAnnouncement>, IoFailure> NetworkAnnouncemen
     if (socket->fd < 0)
         return failureFromErrno (errno);
 
-    const auto address = socketAddress ({ 0, 0, 0, 0 }, announcementPortDouble().value_or (getTiming().announcementPort));
+    const auto address =
+        socketAddress ({ 0, 0, 0, 0 }, announcementPortDouble().value_or (getTiming().announcementPort));
 
     if (::bind (socket->fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0)
         return failureFromErrno (errno);
@@ -471,15 +471,14 @@ std::uint64_t NetworkAnnouncement::addCallback (Callback callback)
         id = nextId++;
     }
 
-    std::lock_guard lock (shared->callbacksLock);
-    shared->callbacks.emplace_back (id, std::move (callback));
+    shared->callbacks.add (id, std::move (callback));
     return id;
 }
 
 void NetworkAnnouncement::removeCallback (std::uint64_t id)
 {
-    std::lock_guard lock (shared->callbacksLock);
-    std::erase_if (shared->callbacks, [id] (auto& entry) { return entry.first == id; });
+    if (const auto gate = shared->callbacks.remove (id))
+        waitUntilNotRunning (shared.get(), *gate);
 }
 
 std::vector<NetworkAnnouncementMessage> NetworkAnnouncement::getMessages() const

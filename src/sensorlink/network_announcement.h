@@ -90,6 +90,11 @@ public:
     ~NetworkAnnouncement();
 
     std::uint64_t addCallback (Callback callback);
+
+    /**
+        Once this returns the callback is neither running nor called again;
+        from within a callback of this listener it returns at once.
+    */
     void removeCallback (std::uint64_t id);
     std::vector<NetworkAnnouncementMessage> getMessages() const;
 

@@ -22,6 +22,8 @@ struct Timing
     std::chrono::milliseconds portCheckInterval { 1000 };
     // A medium whose reads fail (a vanished device) is retried at this pace rather than in a busy loop.
     std::chrono::milliseconds readErrorPause { 10 };
+    // The announcement listener's clock, by which announcements age; a test may give its own.
+    std::chrono::steady_clock::time_point (*now)() = &std::chrono::steady_clock::now;
 };
 
 /** The timing in force. */

@@ -1,11 +1,13 @@
 #include "sensorlink/connection_config.h"
 #include "sensorlink/ffi/helpers.h"
+#include "sensorlink/ffi/sensorlink.h"
 #include "sensorlink/io_failure.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 using namespace sensorlib;
 
@@ -18,7 +20,7 @@ TEST (ConnectionConfig, DisplayTexts)
     EXPECT_EQ (displayText (FileConfig { "/tmp/a b.bin" }), "File /tmp/a b.bin");
     EXPECT_EQ (displayText (TcpConfig { Ipv4Address { 192, 168, 1, 2 }, 7000 }), "TCP 192.168.1.2:7000");
     EXPECT_EQ (displayText (UdpConfig { Ipv4Address { 10, 0, 0, 1 }, 9000, 8000 }), "UDP 10.0.0.1:9000, 8000");
-    EXPECT_EQ (displayText (TcpConfig { std::nullopt, 7000 }), "TCP (invalid address):7000");
+    EXPECT_EQ (displayText (TcpConfig { noAddress, 7000 }), "TCP 0.0.0.0:7000");
     EXPECT_EQ (displayText (MuxConfig { 0, nullptr }), "Mux 0x00, ");
 
     const char* names[] = { "USB", "Serial", "TCP", "UDP", "Bluetooth", "File", "Mux" };
@@ -63,8 +65,8 @@ TEST (ConnectionConfig, RecordsKeepTextsByTheirRules)
     SENSORLINK_TcpConnectionConfig tcp {};
     std::strcpy (tcp.ip_address, "1.2.3.4 ");
     tcp.port = 5;
-    EXPECT_FALSE (ffi::fromRecord (tcp).address);
-    EXPECT_STREQ (ffi::toRecord (ffi::fromRecord (tcp)).ip_address, "");
+    EXPECT_EQ (ffi::fromRecord (tcp).address, noAddress);
+    EXPECT_STREQ (ffi::toRecord (ffi::fromRecord (tcp)).ip_address, "0.0.0.0");
     std::strcpy (tcp.ip_address, "1.2.3.4");
     EXPECT_STREQ (ffi::toRecord (ffi::fromRecord (tcp)).ip_address, "1.2.3.4");
 
@@ -147,4 +149,44 @@ TEST (ResultCodes, LinuxErrorNumbersTakeTheSameCategories)
         EXPECT_EQ (toResult (classifyErrno (error)), code) << error;
 
     EXPECT_EQ (failureFromErrno (ENOENT).systemCode, ENOENT);
+}
+
+TEST (FlatInterface, AnAddressThatIsNoIpv4TextShowsAs0000AndIsNeverOpened)
+{
+    for (const char* text : { "", "localhost", "1.2.3.256", "1.2.3", "1.2.3.4 ", "0.0.0.0" })
+    {
+        SCOPED_TRACE (std::string ("\"") + text + "\"");
+        SENSORLINK_TcpConnectionConfig tcp {};
+        std::strcpy (tcp.ip_address, text);
+        tcp.port = 80;
+        EXPECT_STREQ (SENSORLINK_tcp_connection_config_to_string (tcp), "TCP 0.0.0.0:80");
+
+        SENSORLINK_UdpConnectionConfig udp {};
+        std::strcpy (udp.ip_address, text);
+        udp.send_port = 9;
+        EXPECT_STREQ (SENSORLINK_udp_connection_config_to_string (udp), "UDP 0.0.0.0:9, 0");
+
+        SENSORLINK_NetworkAnnouncementMessage announced {};
+        std::strcpy (announced.ip_address, text);
+        EXPECT_STREQ (SENSORLINK_network_announcement_message_to_udp_connection_config (announced).ip_address,
+                      "0.0.0.0");
+
+        // Here 0.0.0.0 would reach this machine itself: neither the connection nor one made again from what
+        // its getter gives is opened.
+        auto* tcpConnection = SENSORLINK_connection_new_tcp (tcp);
+        auto* udpConnection = SENSORLINK_connection_new_udp (udp);
+        const auto tcpBack = SENSORLINK_connection_get_config_tcp (tcpConnection);
+        const auto udpBack = SENSORLINK_connection_get_config_udp (udpConnection);
+        EXPECT_STREQ (tcpBack.ip_address, "0.0.0.0");
+        EXPECT_STREQ (udpBack.ip_address, "0.0.0.0");
+        auto* tcpAgain = SENSORLINK_connection_new_tcp (tcpBack);
+        auto* udpAgain = SENSORLINK_connection_new_udp (udpBack);
+
+        for (auto* connection : { tcpConnection, udpConnection, tcpAgain, udpAgain })
+        {
+            EXPECT_EQ (SENSORLINK_connection_open (connection), SENSORLINK_ResultInvalidInput);
+            EXPECT_FALSE (SENSORLINK_connection_is_open (connection));
+            SENSORLINK_connection_free (connection);
+        }
+    }
 }

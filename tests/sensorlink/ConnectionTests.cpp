@@ -3,21 +3,30 @@
 #include "SimulatedModule.h"
 #include "TemporaryFolder.h"
 #include "Waiting.h"
-#include "support/AllocationCounter.h"
 #include "sensorlink/connection.h"
+#include "sensorlink/ffi/sensorlink.h"
 #include "sensorlink/timing.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <future>
+#include <limits>
 #include <malloc.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #include <set>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace sensorlib;
@@ -171,10 +180,10 @@ TEST (Connection, TcpFailures)
     Connection silent (TcpConfig { loopback, closedPort });
     EXPECT_EQ (silent.open(), SENSORLINK_ResultTimedOut);
 
-    // An address that was no IPv4 text is refused rather than tried as 0.0.0.0.
-    Connection invalid (TcpConfig { std::nullopt, closedPort });
+    // 0.0.0.0 (what text that is no IPv4 address becomes) is refused: here it would reach this machine itself.
+    Connection invalid (TcpConfig { noAddress, closedPort });
     EXPECT_EQ (invalid.open(), SENSORLINK_ResultInvalidInput);
-    Connection invalidUdp (UdpConfig { std::nullopt, 1, 0 });
+    Connection invalidUdp (UdpConfig { noAddress, 1, 0 });
     EXPECT_EQ (invalidUdp.open(), SENSORLINK_ResultInvalidInput);
 
     ::close (filler);
@@ -699,4 +708,192 @@ TEST (Connection, StatisticsRatesAndIdsPerConnection)
     EXPECT_GT (seen[0].timestamp, 0u);
     EXPECT_GT (seen[1].timestamp, seen[0].timestamp);
     EXPECT_EQ (seen[1].dataRate + seen[1].messageRate + seen[1].errorRate, 0u);
+}
+
+TEST (Connection, ATcpCommandTooBigForTheSocketArrivesWholeAndTheNextOneAfterIt)
+{
+    // The module's side: a receive buffer kept small, and nothing taken until both commands are queued, so that
+    // the first cannot leave in one send.
+    const int listener = ::socket (AF_INET, SOCK_STREAM, 0);
+    const int small = 4096;
+    ::setsockopt (listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof (small));
+    auto address = loopbackAddress (0);
+    ASSERT_EQ (::bind (listener, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+    ASSERT_EQ (::listen (listener, 1), 0);
+    socklen_t length = sizeof (address);
+    ::getsockname (listener, reinterpret_cast<sockaddr*> (&address), &length);
+
+    Connection connection (TcpConfig { loopback, ntohs (address.sin_port) });
+    std::atomic<int> quaternions { 0 };
+    connection.addRecordCallback<SENSORLINK_QuaternionMessage> ([&] (auto&) { ++quaternions; });
+    ASSERT_EQ (connection.open(), SENSORLINK_ResultOk);
+    const int module = ::accept (listener, nullptr, nullptr);
+    ASSERT_GE (module, 0);
+
+    // Far more than a sending socket may hold here (the system lets one grow to 4 MB).
+    const auto big = "{\"big\":\"" + std::string (16 << 20, 'x') + "\"}\n";
+    const std::string next = "{\"small\":1}\n";
+    auto writer = connection.getCell()->transport->getWriteSender();
+    ASSERT_TRUE (writer);
+    (*writer)->send (std::vector<std::uint8_t> (big.begin(), big.end()));
+    (*writer)->send (std::vector<std::uint8_t> (next.begin(), next.end()));
+
+    // What the module sends while it takes nothing still comes in.
+    const std::string line = "Q,1,1,0,0,0\n";
+    ASSERT_EQ (::send (module, line.data(), line.size(), 0), (ssize_t) line.size());
+    EXPECT_TRUE (eventually ([&] { return quaternions == 1; }));
+
+    std::string received;
+    std::vector<char> chunk (1 << 16);
+
+    for (;;)
+    {
+        pollfd p { module, POLLIN, 0 };
+
+        // A stream that stays silent this long has ended short.
+        if (received.size() >= big.size() + next.size() || ::poll (&p, 1, 10000) <= 0)
+            break;
+
+        const auto n = ::recv (module, chunk.data(), chunk.size(), 0);
+
+        if (n <= 0)
+            break;
+
+        received.append (chunk.data(), static_cast<std::size_t> (n));
+    }
+
+    EXPECT_EQ (received.size(), big.size() + next.size());
+    EXPECT_TRUE (received.substr (0, big.size()) == big) << "the first command came cut or changed";
+    EXPECT_EQ (received.substr (std::min (received.size(), big.size())), next);
+
+    ::close (module);
+    ::close (listener);
+}
+
+TEST (Connection, ASerialPortAnotherProgramHoldsOpenIsNotFoundUntilItLetsGo)
+{
+    SimulatedModule::Options options;
+    options.medium = SimulatedModule::Medium::PseudoTerminal;
+    SimulatedModule module (options);
+
+    // Another program holds the port as its standard input, with neither a lock nor exclusive mode.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 0, module.getPortName().c_str(), O_RDWR | O_NOCTTY, 0);
+    char sleepProgram[] = "/bin/sleep";
+    char seconds[] = "600";
+    char* arguments[] = { sleepProgram, seconds, nullptr };
+    pid_t holder = -1;
+    ASSERT_EQ (posix_spawn (&holder, sleepProgram, &actions, nullptr, arguments, environ), 0);
+    posix_spawn_file_actions_destroy (&actions);
+    const auto holdsIt = [&]
+    {
+        struct stat port
+        {
+        }, input {};
+        const auto descriptor = "/proc/" + std::to_string (holder) + "/fd/0";
+        return ::stat (module.getPortName().c_str(), &port) == 0 && ::stat (descriptor.c_str(), &input) == 0 &&
+               input.st_rdev == port.st_rdev;
+    };
+    ASSERT_TRUE (eventually (holdsIt));
+
+    Connection connection (SerialConfig { module.getPortName(), 115200, false });
+    EXPECT_EQ (connection.open(), SENSORLINK_ResultNotFound);
+    EXPECT_FALSE (connection.isOpen());
+
+    ::kill (holder, SIGKILL);
+    ::waitpid (holder, nullptr, 0);
+    EXPECT_EQ (connection.open(), SENSORLINK_ResultOk);
+    EXPECT_TRUE (connection.ping());
+}
+
+TEST (Connection, RatesAreRoundedHalvesAwayFromZeroOverTheTimeBetweenTwoRecords)
+{
+    struct Case
+    {
+        std::uint64_t from, to; // timestamps, microseconds
+        std::uint64_t added;    // to a total meanwhile
+        std::uint32_t rate;
+    };
+
+    constexpr auto most = std::numeric_limits<std::uint32_t>::max();
+    const Case cases[] = {
+        { 0, 4'000'000, 10, 3 },               // 2.5 a second: halves away from zero
+        { 0, 4'000'000, 9, 2 },                // 2.25
+        { 0, 4'000'000, 11, 3 },               // 2.75
+        { 1'000'000, 3'000'000, 1, 1 },        // 0.5 over the two seconds between the records
+        { 0, 2'000'000, 7, 4 },                // 3.5
+        { 0, 250'000, 3, 12 },                 // a quarter of a second
+        { 0, 1'000'000, 0, 0 },                // nothing
+        { 0, 1'000'000, 5'000'000'000, most }, // held at the largest
+        { 5'000'000, 5'000'000, 3, most },     // no time between them: without end, held at the largest
+        { 5'000'000, 5'000'000, 0, 0 },        // no time and nothing: no number
+    };
+
+    for (const auto& c : cases)
+    {
+        for (int field = 0; field < 3; ++field)
+        {
+            SCOPED_TRACE (std::to_string (c.added) + " in " + std::to_string (c.to - c.from) + " us, field " +
+                          std::to_string (field));
+            Statistics previous;
+            previous.timestamp = c.from;
+            previous.dataTotal = previous.messageTotal = previous.errorTotal = 1000;
+            Statistics current = previous;
+            current.timestamp = c.to;
+            (field == 0 ? current.dataTotal : field == 1 ? current.messageTotal : current.errorTotal) += c.added;
+            computeRates (current, previous);
+            EXPECT_EQ (current.dataRate, field == 0 ? c.rate : 0u);
+            EXPECT_EQ (current.messageRate, field == 1 ? c.rate : 0u);
+            EXPECT_EQ (current.errorRate, field == 2 ? c.rate : 0u);
+        }
+    }
+}
+
+TEST (Connection, FreeingWaitsForARunningCallbackSoThatItsContextMayGo)
+{
+    TemporaryFolder folder;
+    const auto path = folder / "inertial.bin";
+    std::ofstream (path) << "I,1,0,0,0,0,0,1\n";
+
+    struct Context
+    {
+        std::promise<void> entered;
+        std::shared_future<void> released;
+        std::atomic<bool> finished { false };
+    };
+
+    std::promise<void> release;
+    Context context;
+    context.released = release.get_future().share();
+    SENSORLINK_FileConnectionConfig file {};
+    std::strcpy (file.file_path, path.c_str());
+    auto* connection = SENSORLINK_connection_new_file (file);
+    SENSORLINK_connection_add_inertial_callback (
+        connection,
+        [] (SENSORLINK_InertialMessage, void* c)
+        {
+            auto& context = *static_cast<Context*> (c);
+            context.entered.set_value();
+            context.released.wait();
+            context.finished = true;
+        },
+        &context);
+    ASSERT_EQ (SENSORLINK_connection_open (connection), SENSORLINK_ResultOk);
+    context.entered.get_future().wait();
+
+    // How far a free that does not wait could run ahead; load can only make one that waits look later.
+    std::promise<bool> freed;
+    auto freeing = freed.get_future();
+    std::thread freer (
+        [&]
+        {
+            SENSORLINK_connection_free (connection);
+            freed.set_value (context.finished.load());
+        });
+    const bool returnedEarly = freeing.wait_for (std::chrono::milliseconds (500)) == std::future_status::ready;
+    release.set_value();
+    EXPECT_FALSE (returnedEarly);
+    EXPECT_TRUE (freeing.get()) << "freeing returned while a callback was running";
+    freer.join();
 }

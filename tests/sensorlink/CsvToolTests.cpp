@@ -54,6 +54,24 @@ TEST (CsvTool, WritesTheFifteenFilesFromACapture)
     EXPECT_EQ (readFile (folder / "out" / "Quaternion.csv"), "Timestamp (us),W,X,Y,Z\n");
 }
 
+TEST (CsvTool, TextBytesOutsidePrintableAsciiBecomeSpaces)
+{
+    TemporaryFolder folder;
+    {
+        // A binary notification whose text holds bytes either side of the printable range, and a line feed
+        // that came escaped.
+        const unsigned char notification[] = { 0xCE, 9,    0,   0,   0,    0,    0,    0,    0,   'a',  0x7F,
+                                               'b',  0x1F, ' ', '~', 0x80, 0xFF, 0xDB, 0xDC, 'c', 0x00, 0x0A };
+        std::ofstream capture (folder / "capture.bin", std::ios::binary);
+        capture.write (reinterpret_cast<const char*> (notification), sizeof (notification));
+    }
+
+    const auto command = std::string (SENSORLINK_CSV_TOOL) + " '" + (folder / "capture.bin").string() + "' '" +
+                         (folder / "out").string() + "' > /dev/null";
+    ASSERT_EQ (std::system (command.c_str()), 0);
+    EXPECT_EQ (readFile (folder / "out" / "Notification.csv"), "Timestamp (us),String\n9,a b  ~   c \n");
+}
+
 TEST (CsvTool, RefusesAMissingCapture)
 {
     TemporaryFolder folder;

@@ -201,18 +201,24 @@ TEST (DataMessageBinary, TextMessagesTakeRawBytes)
     EXPECT_EQ (std::get<ReceiveError> (parseDataMessage<SENSORLINK_ErrorMessage> (tooShort)),
                ReceiveError::InvalidBinaryLength);
 
-    // 255 bytes of text fit the record; one more is an invalid length.
-    std::vector<std::uint8_t> longest { 0xC6, 1, 0, 0, 0, 0, 0, 0, 0 };
-    longest.insert (longest.end(), 255, 'z');
-    longest.push_back (0x0A);
-    auto e = std::get<SENSORLINK_ErrorMessage> (parseDataMessage<SENSORLINK_ErrorMessage> (longest));
-    EXPECT_EQ (e.text_length, 255u);
-    EXPECT_EQ (e.text[255], 0);
+    // 255 bytes of text fit the record; of a longer text the first 255 are kept, without an error.
+    for (const std::size_t length : { 255, 256, 300, 4000 })
+    {
+        SCOPED_TRACE (length);
+        std::vector<std::uint8_t> line { 0xC6, 7, 0, 0, 0, 0, 0, 0, 0 };
 
-    auto tooLong = longest;
-    tooLong.insert (tooLong.begin() + 9, 'z');
-    EXPECT_EQ (std::get<ReceiveError> (parseDataMessage<SENSORLINK_ErrorMessage> (tooLong)),
-               ReceiveError::InvalidBinaryLength);
+        for (std::size_t i = 0; i < length; ++i)
+            line.push_back (static_cast<std::uint8_t> ('a' + i % 26));
+
+        line.push_back (0x0A);
+        const auto decoded = parseDataMessage<SENSORLINK_ErrorMessage> (line);
+        ASSERT_TRUE (std::holds_alternative<SENSORLINK_ErrorMessage> (decoded));
+        const auto& e = std::get<SENSORLINK_ErrorMessage> (decoded);
+        EXPECT_EQ (e.timestamp, 7u);
+        EXPECT_EQ (e.text_length, 255u);
+        EXPECT_EQ (std::string (e.text, 255), std::string (line.begin() + 9, line.begin() + 9 + 255));
+        EXPECT_EQ (e.text[255], 0);
+    }
 }
 
 TEST (DataMessageCsv, RowsAndHeadings)

@@ -130,9 +130,8 @@ TEST (Dispatcher, CallbacksMayAddAndRemoveCallbacks)
         [&] (auto& m)
         {
             log.add ("t" + std::to_string (m.timestamp));
-            dispatcher.removeCallback (self);
+            dispatcher.removeCallback (self); // from within itself: returns at once
             dispatcher.addBatteryCallback ([&] (auto&) { log.add ("added"); });
-            dispatcher.waitForDelivery(); // on its own thread: returns at once
         });
     dispatcher.send (SENSORLINK_TemperatureMessage { 1, 0 });
     dispatcher.send (SENSORLINK_TemperatureMessage { 2, 0 });
@@ -140,19 +139,28 @@ TEST (Dispatcher, CallbacksMayAddAndRemoveCallbacks)
     EXPECT_EQ (log.waitFor (2), (std::vector<std::string> { "t1", "added" }));
 }
 
-TEST (Dispatcher, WaitForDeliveryWaitsForARunningCallback)
+TEST (Dispatcher, RemovingWaitsForARunningCallAndNoneStartsAfterIt)
 {
+    // How far the test lets a removal that does not wait run ahead before it lets the call end. A loaded
+    // machine can only make the removal look slower, never make one that waits look early.
+    constexpr auto lead = std::chrono::milliseconds (500);
+
     for (const bool onReceivingThread : { false, true })
     {
         SCOPED_TRACE (onReceivingThread ? "delivered on a receiving thread" : "delivered on the dispatcher thread");
+        Log log;
         Dispatcher dispatcher;
         std::promise<void> entered;
         std::promise<void> release;
         auto released = release.get_future().share();
         std::atomic<bool> finished { false };
+        std::atomic<int> calls { 0 };
         const auto id = dispatcher.addRecordCallback<SENSORLINK_TemperatureMessage> (
             [&, released] (auto&)
             {
+                if (calls++ > 0)
+                    return;
+
                 entered.set_value();
                 released.wait();
                 finished = true;
@@ -165,15 +173,30 @@ TEST (Dispatcher, WaitForDeliveryWaitsForARunningCallback)
             dispatcher.send (SENSORLINK_TemperatureMessage { 1, 0 });
 
         entered.get_future().wait();
-        dispatcher.removeCallback (id);
+        std::promise<bool> removed;
+        auto removal = removed.get_future();
+        std::thread remover (
+            [&]
+            {
+                dispatcher.removeCallback (id);
+                removed.set_value (finished.load());
+            });
 
-        std::thread releaser ([&] { release.set_value(); });
-        dispatcher.waitForDelivery();
-        EXPECT_TRUE (finished);
-        releaser.join();
+        const bool returnedEarly = removal.wait_for (lead) == std::future_status::ready;
+        release.set_value();
+        EXPECT_FALSE (returnedEarly);
+        EXPECT_TRUE (removal.get()) << "the removal returned while the callback was running";
+        remover.join();
 
         if (receiving.joinable())
             receiving.join();
+
+        // Items are delivered in order: once the battery has come, the temperature sent before it has passed.
+        dispatcher.addBatteryCallback ([&] (auto&) { log.add ("battery"); });
+        dispatcher.send (SENSORLINK_TemperatureMessage { 2, 0 });
+        dispatcher.send (SENSORLINK_BatteryMessage { 3, 0, 0, 0 });
+        log.waitFor (1);
+        EXPECT_EQ (calls, 1);
     }
 }
 

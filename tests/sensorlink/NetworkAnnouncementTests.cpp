@@ -12,7 +12,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <iterator>
+#include <set>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -189,6 +191,141 @@ TEST (NetworkAnnouncement, RepeatsUpdateOneEntryAndRemovedCallbacksStop)
     EXPECT_EQ (calls, 4);
 }
 
+namespace
+{
+// The listener's clock in the test below, in milliseconds.
+std::atomic<std::int64_t> testClockMs { 0 };
+
+std::chrono::steady_clock::time_point testClock()
+{
+    return std::chrono::steady_clock::time_point (std::chrono::milliseconds (testClockMs.load()));
+}
+} // namespace
+
+TEST (NetworkAnnouncement, AModuleIsListedUntilTwoSecondsAfterItsLastAnnouncement)
+{
+    // The default expiry, on a clock the test moves: each announcement is taken in at the time the test set.
+    Timing timing;
+    timing.announcementPort = freeUdpPort();
+    timing.now = &testClock;
+    constexpr std::int64_t start = 3'600'000;
+    testClockMs = start;
+    ScopedTiming scoped (timing);
+    auto listener = listen();
+
+    const auto serials = [&]
+    {
+        std::set<std::string> listed;
+
+        for (auto& m : listener->getMessages())
+            listed.insert (m.serialNumber);
+
+        return listed;
+    };
+
+    // Expiry is looked at as the announcement is taken in, so the list that first shows it shows the expiry too.
+    const auto announceAt = [&] (std::int64_t ms, const std::string& serial)
+    {
+        testClockMs = start + ms;
+        sendDatagram (timing.announcementPort, R"({"name":"M","sn":")" + serial + R"(","ip":"127.0.0.1"})");
+        std::set<std::string> listed;
+        EXPECT_TRUE (eventually (
+            [&]
+            {
+                listed = serials();
+                return listed.count (serial) == 1;
+            }));
+        return listed;
+    };
+
+    EXPECT_EQ (announceAt (0, "A"), (std::set<std::string> { "A" }));
+    EXPECT_EQ (announceAt (1999, "B"), (std::set<std::string> { "A", "B" }));
+    EXPECT_EQ (announceAt (2000, "C"), (std::set<std::string> { "B", "C" }));
+    EXPECT_EQ (announceAt (3999, "A"), (std::set<std::string> { "A", "C" }));
+}
+
+TEST (NetworkAnnouncement, ACallbackMayRemoveItselfAndARemovalElsewhereWaitsForItsRunningCall)
+{
+    Timing timing;
+    timing.announcementPort = freeUdpPort();
+    ScopedTiming scoped (timing);
+    auto* listener = SENSORLINK_network_announcement_new();
+    const auto announce = [&] { sendDatagram (timing.announcementPort, R"({"name":"M","sn":"1","ip":"127.0.0.1"})"); };
+
+    struct SelfRemoving
+    {
+        SENSORLINK_NetworkAnnouncement* listener = nullptr;
+        std::atomic<std::uint64_t> id { 0 };
+        std::atomic<int> calls { 0 };
+        std::promise<void> removed;
+    };
+
+    // Left to a listener thread that never comes back, should the removal hang.
+    auto* self = new SelfRemoving;
+    self->listener = listener;
+    self->id = SENSORLINK_network_announcement_add_callback (
+        listener,
+        [] (SENSORLINK_NetworkAnnouncementMessage, void* context)
+        {
+            auto& s = *static_cast<SelfRemoving*> (context);
+
+            if (s.calls++ == 0)
+            {
+                SENSORLINK_network_announcement_remove_callback (s.listener, s.id);
+                s.removed.set_value();
+            }
+        },
+        self);
+    announce();
+    ASSERT_EQ (self->removed.get_future().wait_for (std::chrono::seconds (20)), std::future_status::ready)
+        << "a removal from within the callback itself did not return";
+
+    struct Blocking
+    {
+        std::promise<void> entered;
+        std::shared_future<void> released;
+        std::atomic<bool> finished { false };
+    };
+
+    std::promise<void> release;
+    Blocking blocking;
+    blocking.released = release.get_future().share();
+    const auto id = SENSORLINK_network_announcement_add_callback (
+        listener,
+        [] (SENSORLINK_NetworkAnnouncementMessage, void* context)
+        {
+            auto& b = *static_cast<Blocking*> (context);
+
+            if (b.finished)
+                return;
+
+            b.entered.set_value();
+            b.released.wait();
+            b.finished = true;
+        },
+        &blocking);
+    announce();
+    blocking.entered.get_future().wait();
+    EXPECT_EQ (self->calls, 1);
+
+    // How far a removal that does not wait could run ahead; load can only make one that waits look later.
+    std::promise<bool> removed;
+    auto removal = removed.get_future();
+    std::thread remover (
+        [&]
+        {
+            SENSORLINK_network_announcement_remove_callback (listener, id);
+            removed.set_value (blocking.finished.load());
+        });
+    const bool returnedEarly = removal.wait_for (std::chrono::milliseconds (500)) == std::future_status::ready;
+    release.set_value();
+    EXPECT_FALSE (returnedEarly);
+    EXPECT_TRUE (removal.get()) << "the removal returned while the callback was running";
+    remover.join();
+    SENSORLINK_network_announcement_free (listener);
+    delete self;
+}
+
 TEST (NetworkAnnouncement, DatagramRules)
 {
     const std::string base = R"("name":"M","sn":"1","ip":"192.168.0.5")";
@@ -337,10 +474,11 @@ TEST (NetworkAnnouncement, BusyPortLeavesAnInertListener)
     ASSERT_TRUE (std::holds_alternative<IoFailure> (failed));
     EXPECT_EQ (toResult (std::get<IoFailure> (failed).kind), SENSORLINK_ResultAddrInUse);
 
+    // 0, which a caller of the flat interface checks for; a working listener's first id is 0 as well.
     auto* inert = SENSORLINK_network_announcement_new();
     EXPECT_EQ (SENSORLINK_network_announcement_add_callback (
                    inert, [] (auto, void*) {}, nullptr),
-               SENSORLINK_INVALID_CALLBACK_ID);
+               0u);
     SENSORLINK_network_announcement_remove_callback (inert, 0);
     const auto messages = SENSORLINK_network_announcement_get_messages (inert);
     EXPECT_EQ (messages.length, 0u);
@@ -363,7 +501,7 @@ TEST (FlatInterface, DisplayTextBufferBelongsToItsThread)
     SENSORLINK_TcpConnectionConfig tcp {};
     std::strcpy (tcp.ip_address, "999.1.1.1");
     tcp.port = 80;
-    EXPECT_STREQ (SENSORLINK_tcp_connection_config_to_string (tcp), "TCP (invalid address):80");
+    EXPECT_STREQ (SENSORLINK_tcp_connection_config_to_string (tcp), "TCP 0.0.0.0:80");
     auto* connection = SENSORLINK_connection_new_tcp (tcp);
     EXPECT_EQ (SENSORLINK_connection_open (connection), SENSORLINK_ResultInvalidInput);
     SENSORLINK_connection_free (connection);

@@ -67,7 +67,7 @@ juce::String SensorModuleDeviceManager::describePortInUse()
 SensorModuleDeviceManager::~SensorModuleDeviceManager()
 {
     // The callback goes before the function it points to.
-    if (announcementCallbackId != SENSORLINK_INVALID_CALLBACK_ID)
+    if (announcementCallbackId != 0)
         networkAnnouncement->removeCallback (announcementCallbackId);
 
     portScanner.reset();

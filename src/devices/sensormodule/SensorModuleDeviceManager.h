@@ -58,7 +58,7 @@ public:
     bool hasRefreshed() const noexcept { return refreshed.load(); }
 
     /** Whether announcements are heard: false while another program holds their port. */
-    bool isListening() const noexcept { return announcementCallbackId != SENSORLINK_INVALID_CALLBACK_ID; }
+    bool isListening() const noexcept { return announcementCallbackId != 0; }
 
     /** While announcements cannot be heard, the sentence that says why; empty otherwise. */
     juce::String getProblem() const override;
@@ -82,7 +82,7 @@ private:
     std::atomic<bool> refreshed { false };
     std::unique_ptr<sensorlink::NetworkAnnouncement> networkAnnouncement;
     sensorlink::NetworkAnnouncement::Callback announcementCallback;
-    uint64_t announcementCallbackId = SENSORLINK_INVALID_CALLBACK_ID;
+    uint64_t announcementCallbackId = 0; // none
     std::unique_ptr<sensorlink::PortScanner> portScanner;
     int ticksUntilListenRetry = 0;
 

@@ -23,6 +23,8 @@ void callAnnouncementFunction (SENSORLINK_NetworkAnnouncementMessage message, vo
 {
     (*static_cast<NetworkAnnouncement::Callback*> (context)) (message);
 }
+
+void ignoreAnnouncement (SENSORLINK_NetworkAnnouncementMessage, void*) {}
 } // namespace
 
 PortScanner::PortScanner (Callback callback)
@@ -62,7 +64,13 @@ std::vector<std::string> PortScanner::getPortNames()
 }
 
 //==============================================================================
-NetworkAnnouncement::NetworkAnnouncement() : listener (flat().network_announcement_new()) {}
+NetworkAnnouncement::NetworkAnnouncement() : listener (flat().network_announcement_new())
+{
+    // A listener without its port answers every registration with 0, which is also the first id of one that
+    // listens: taking that id here leaves 0 to mean only the first.
+    flat().network_announcement_remove_callback (
+        listener, flat().network_announcement_add_callback (listener, &ignoreAnnouncement, nullptr));
+}
 
 NetworkAnnouncement::~NetworkAnnouncement() { flat().network_announcement_free (listener); }
 

@@ -47,7 +47,7 @@ public:
     /**
         The function runs on the listener's thread for each announcement; the
         caller keeps it alive, at the same address, until it is removed.
-        Returns SENSORLINK_INVALID_CALLBACK_ID when the listener has no socket.
+        Returns 0 when the listener has no socket.
     */
     uint64_t addCallback (Callback& callback);
     void removeCallback (uint64_t id);

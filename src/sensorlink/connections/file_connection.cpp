@@ -25,8 +25,7 @@ std::optional<IoFailure> FileConnection::open()
 
     return startThread (
         std::move (file), false,
-        [receiver = receiver] (Socket& f, std::uint8_t* buffer, std::size_t size, std::size_t& count,
-                               Wakeup&)
+        [receiver = receiver] (Socket& f, std::uint8_t* buffer, std::size_t size, std::size_t& count, Wakeup&)
         {
             const auto n = ::read (f.fd, buffer, size);
 
@@ -43,6 +42,6 @@ std::optional<IoFailure> FileConnection::open()
             receiver->receiver.getDispatcher().send (EndOfFile {});
             return ReadOutcome::Lost;
         },
-        [] (Socket&, const std::vector<std::uint8_t>&) {});
+        [] (Socket&, const std::vector<std::uint8_t>&, const WhileWriting&) {});
 }
 } // namespace sensorlib

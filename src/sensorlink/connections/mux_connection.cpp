@@ -59,7 +59,9 @@ std::optional<IoFailure> MuxConnection::open()
                 control->wakeup.wait (-1);
             }
 
-            withParentDispatcher (*parent, [id] (Dispatcher& dispatcher) { dispatcher.removeCallback (id); });
+            // Not waited for: the callback holds only the channel's receiver, and a call of it running now may be
+            // closing this very channel from a callback of the child.
+            withParentDispatcher (*parent, [id] (Dispatcher& dispatcher) { dispatcher.dropCallback (id); });
             writes->closeReceiving();
             control->finished();
         })

@@ -31,6 +31,7 @@ std::optional<IoFailure> SerialConnection::open()
             count = static_cast<std::size_t> (n);
             return n > 0 ? ReadOutcome::Data : ReadOutcome::Nothing;
         },
-        [] (SerialPort& port, const std::vector<std::uint8_t>& bytes) { port.write (bytes.data(), bytes.size()); });
+        [] (SerialPort& port, const std::vector<std::uint8_t>& bytes, const WhileWriting&)
+        { port.write (bytes.data(), bytes.size()); });
 }
 } // namespace sensorlib

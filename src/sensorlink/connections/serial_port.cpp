@@ -4,10 +4,14 @@
 #include <libserialport.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <string>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -124,6 +128,93 @@ IoFailure openFailure (int error)
     return failureFromErrno (error);
 }
 
+/** Whether a process holds the terminal open by a descriptor other than this one (this process's others included). */
+bool heldElsewhere (int fd)
+{
+    struct stat own
+    {
+    };
+
+    if (::fstat (fd, &own) != 0 || ! S_ISCHR (own.st_mode))
+        return false;
+
+    DIR* processes = ::opendir ("/proc");
+
+    if (processes == nullptr)
+        return false;
+
+    const auto self = ::getpid();
+    bool held = false;
+
+    while (! held)
+    {
+        const auto* process = ::readdir (processes);
+
+        if (process == nullptr)
+            break;
+
+        char* end = nullptr;
+        const auto pid = std::strtol (process->d_name, &end, 10);
+
+        if (*end != 0 || pid <= 0)
+            continue;
+
+        const auto folder = "/proc/" + std::string (process->d_name) + "/fd/";
+        DIR* descriptors = ::opendir (folder.c_str());
+
+        // A process that has just ended, or that belongs to a user whose processes this one may not see.
+        if (descriptors == nullptr)
+            continue;
+
+        while (const auto* descriptor = ::readdir (descriptors))
+        {
+            const auto number = std::strtol (descriptor->d_name, &end, 10);
+
+            if (*end != 0 || descriptor->d_name[0] == 0 || (pid == self && number == fd))
+                continue;
+
+            const auto path = folder + descriptor->d_name;
+            char target[2];
+
+            // Sockets, pipes and the like have no path; only a file can be the terminal.
+            if (::readlink (path.c_str(), target, sizeof (target)) <= 0 || target[0] != '/')
+                continue;
+
+            struct stat other
+            {
+            };
+
+            if (::stat (path.c_str(), &other) == 0 && S_ISCHR (other.st_mode) && other.st_rdev == own.st_rdev)
+            {
+                held = true;
+                break;
+            }
+        }
+
+        ::closedir (descriptors);
+    }
+
+    ::closedir (processes);
+    return held;
+}
+
+/**
+    Makes an open port this program's alone, or says why it cannot be: another
+    user of it in this program or another that takes the lock, or any other
+    program that holds it open, makes it count as not found; then exclusive
+    mode keeps out whoever opens it after this (but the superuser).
+*/
+std::optional<IoFailure> takeForThisProgramAlone (int fd)
+{
+    if (::flock (fd, LOCK_EX | LOCK_NB) != 0 || heldElsewhere (fd))
+        return openFailure (EBUSY);
+
+    if (::ioctl (fd, TIOCEXCL) != 0)
+        return openFailure (errno);
+
+    return std::nullopt;
+}
+
 std::variant<std::unique_ptr<SerialPort>, IoFailure> openTerminal (const SerialConfig& config)
 {
     const int fd = ::open (config.portName.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -140,13 +231,8 @@ std::variant<std::unique_ptr<SerialPort>, IoFailure> openTerminal (const SerialC
     if (! ::isatty (fd))
         return fail ({ IoFailureKind::InvalidInput, ENOTTY });
 
-    // The lock keeps out another user of the port in this program too (the firmware update's boot-loader host),
-    // also where the exclusive mode does not, as for the superuser.
-    if (::flock (fd, LOCK_EX | LOCK_NB) != 0)
-        return fail (openFailure (EBUSY));
-
-    if (::ioctl (fd, TIOCEXCL) != 0)
-        return fail (openFailure (errno));
+    if (auto failure = takeForThisProgramAlone (fd))
+        return fail (*failure);
 
     termios settings {};
 
@@ -193,11 +279,14 @@ std::variant<std::unique_ptr<SerialPort>, IoFailure> openSerialPort (const Seria
         return openFailure (error);
     }
 
-    if (int fd = -1; sp_get_port_handle (port, &fd) == SP_OK && ::flock (fd, LOCK_EX | LOCK_NB) != 0)
+    if (int fd = -1; sp_get_port_handle (port, &fd) == SP_OK)
     {
-        sp_close (port);
-        sp_free_port (port);
-        return openFailure (EBUSY);
+        if (auto failure = takeForThisProgramAlone (fd))
+        {
+            sp_close (port);
+            sp_free_port (port);
+            return *failure;
+        }
     }
 
     sp_port_config* settings = nullptr;

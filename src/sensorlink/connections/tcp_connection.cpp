@@ -12,7 +12,8 @@ namespace sensorlib
 {
 std::optional<IoFailure> TcpConnection::open()
 {
-    if (! config.address)
+    // 0.0.0.0 (also what text that is no address becomes) names no module; here it would reach this machine.
+    if (config.address == noAddress)
         return IoFailure { IoFailureKind::InvalidInput, std::nullopt };
 
     // The new stream first: when it cannot be had, a link already running goes on undisturbed.
@@ -21,7 +22,7 @@ std::optional<IoFailure> TcpConnection::open()
     if (socket->fd < 0)
         return failureFromErrno (errno);
 
-    const auto address = socketAddress (*config.address, config.port);
+    const auto address = socketAddress (config.address, config.port);
 
     if (::connect (socket->fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0)
     {
@@ -72,7 +73,49 @@ std::optional<IoFailure> TcpConnection::open()
 
             return ReadOutcome::Nothing;
         },
-        [] (Socket& s, const std::vector<std::uint8_t>& bytes)
-        { (void) ::send (s.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); });
+        [] (Socket& s, const std::vector<std::uint8_t>& bytes, const WhileWriting& whileWriting)
+        {
+            // The whole buffer, or the next one would go on from the middle of this one's line. While the peer is
+            // slow to take it, what it sends is read meanwhile, so that neither side waits for the other.
+            std::size_t sent = 0;
+            bool peerEnded = false;
+
+            while (sent < bytes.size() && ! whileWriting.closeRequested())
+            {
+                const auto n = ::send (s.fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+
+                if (n > 0)
+                {
+                    sent += static_cast<std::size_t> (n);
+                    continue;
+                }
+
+                if (n < 0 && errno == EINTR)
+                    continue;
+
+                if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+                    return; // the stream broke: nothing written after this reaches the module either
+
+                // Briefly, so that a request to close is seen in time.
+                pollfd p { s.fd, static_cast<short> (POLLOUT | (peerEnded ? 0 : POLLIN)), 0 };
+
+                if (::poll (&p, 1, 10) <= 0)
+                    continue;
+
+                if ((p.revents & POLLIN) != 0)
+                {
+                    const auto received = ::recv (s.fd, whileWriting.buffer, whileWriting.size, 0);
+
+                    if (received > 0)
+                        whileWriting.feed (static_cast<std::size_t> (received));
+                    else if (received == 0)
+                        peerEnded = true; // it may still take what is sent; the loop's next read ends the link
+                }
+                else if ((p.revents & POLLOUT) == 0)
+                {
+                    return; // failed or hung up
+                }
+            }
+        });
 }
 } // namespace sensorlib

@@ -21,12 +21,28 @@ enum class ReadOutcome
 };
 
 /**
+    What a write that must wait for its medium to take more may do meanwhile:
+    feed what arrives to the receiver (in the thread's read buffer), and see
+    that the thread is asked to end.
+*/
+struct WhileWriting
+{
+    ReceiverCell& receiver;
+    const ThreadControl& control;
+    std::uint8_t* buffer;
+    std::size_t size;
+
+    void feed (std::size_t count) const { feedReceiver (receiver, buffer, count); }
+    bool closeRequested() const noexcept { return control.closeRequested.load(); }
+};
+
+/**
     The loop that every byte-stream transport thread runs: close check, one
     read of up to 2048 bytes fed to the receiver, then every queued buffer
     written in order. `read` (medium, buffer, size, count, wakeup) fills the
     buffer and says what happened; a medium that can be waited on sleeps in
     wakeup.wait() until it has data or the thread is woken for a write or a
-    close. `write` (medium, bytes) sends one buffer. When the loop
+    close. `write` (medium, bytes, whileWriting) sends one buffer. When the loop
     ends, the write channel refuses further buffers, the medium is closed, and
     only then does the thread report that it has ended.
 */
@@ -44,6 +60,7 @@ void runTransportLoop (const std::shared_ptr<ThreadControl>& control, const std:
         std::array<std::uint8_t, 2048> buffer;
         std::vector<std::vector<std::uint8_t>> pending;
         const auto errorPause = getTiming().readErrorPause;
+        const WhileWriting whileWriting { *receiver, *control, buffer.data(), buffer.size() };
 
         while (! control->closeRequested)
         {
@@ -59,7 +76,7 @@ void runTransportLoop (const std::shared_ptr<ThreadControl>& control, const std:
 
             if (writes != nullptr && writes->tryReceiveAll (pending))
                 for (auto& bytes : pending)
-                    write (*medium, bytes);
+                    write (*medium, bytes, whileWriting);
         }
 
         if (writes != nullptr)

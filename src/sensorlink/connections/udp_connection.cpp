@@ -10,7 +10,8 @@ namespace sensorlib
 {
 std::optional<IoFailure> UdpConnection::open()
 {
-    if (! config.address)
+    // 0.0.0.0 (also what text that is no address becomes) names no module; here it would reach this machine.
+    if (config.address == noAddress)
         return IoFailure { IoFailureKind::InvalidInput, std::nullopt };
 
     // The new socket first: when it cannot be had, a link already running goes on undisturbed.
@@ -24,7 +25,7 @@ std::optional<IoFailure> UdpConnection::open()
     if (::bind (socket->fd, reinterpret_cast<const sockaddr*> (&local), sizeof (local)) != 0)
         return failureFromErrno (errno);
 
-    const auto destination = socketAddress (*config.address, config.sendPort);
+    const auto destination = socketAddress (config.address, config.sendPort);
 
     return startThread (
         std::move (socket), true,
@@ -44,7 +45,7 @@ std::optional<IoFailure> UdpConnection::open()
             count = static_cast<std::size_t> (n);
             return ReadOutcome::Data;
         },
-        [destination] (Socket& s, const std::vector<std::uint8_t>& bytes)
+        [destination] (Socket& s, const std::vector<std::uint8_t>& bytes, const WhileWriting&)
         {
             (void) ::sendto (s.fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*> (&destination),
                              sizeof (destination));

@@ -18,6 +18,7 @@
 #include "sensorlink/data_messages/serial_accessory.h"
 #include "sensorlink/data_messages/temperature.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <span>
@@ -181,12 +182,12 @@ DecodeResult<Record> parseDataMessage (std::span<const std::uint8_t> line) noexc
     {
         if constexpr (Traits::isText)
         {
-            // The record holds 255 bytes of text: a longer text is an error, not cut short in silence.
-            if (n < detail::binaryHeader + 1 || n - detail::binaryHeader - 1 > 255)
+            if (n < detail::binaryHeader + 1)
                 return ReceiveError::InvalidBinaryLength;
 
+            // The record holds 255 bytes of text; the rest of a longer one is left out, as in the text form.
             record.timestamp = detail::readU64 (line.data() + 1);
-            const auto length = n - detail::binaryHeader - 1;
+            const auto length = std::min<std::size_t> (n - detail::binaryHeader - 1, 255);
             std::memcpy (record.text, line.data() + detail::binaryHeader, length);
             record.text_length = length;
         }

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 struct SENSORLINK_ConnectionObject
 {
@@ -57,10 +59,13 @@ std::vector<std::string> textsOf (const char* const* commands, std::uint32_t cou
 template <typename Config, typename Record>
 Record configRecord (SENSORLINK_Connection* c)
 {
-    const auto config = c->connection.getConfig();
+    if (c != nullptr)
+    {
+        const auto config = c->connection.getConfig();
 
-    if (auto* wanted = std::get_if<Config> (&config))
-        return ffi::toRecord (*wanted);
+        if (auto* wanted = std::get_if<Config> (&config))
+            return ffi::toRecord (*wanted);
+    }
 
     Record zero;
     std::memset (&zero, 0, sizeof (zero));
@@ -70,7 +75,21 @@ Record configRecord (SENSORLINK_Connection* c)
 template <typename Record>
 std::uint64_t addCallback (SENSORLINK_Connection* c, void (*callback) (Record, void*), void* context)
 {
+    if (c == nullptr || callback == nullptr)
+        return 0;
+
     return c->connection.addRecordCallback<Record> ([callback, context] (const Record& r) { callback (r, context); });
+}
+
+SENSORLINK_CommandMessage firstResponse (const std::vector<std::optional<CommandMessage>>& responses)
+{
+    SENSORLINK_CommandMessage record;
+    std::memset (&record, 0, sizeof (record));
+
+    if (! responses.empty() && responses[0])
+        record = ffi::toRecord (*responses[0]);
+
+    return record;
 }
 } // namespace
 
@@ -109,30 +128,56 @@ extern "C"
 
     SENSORLINK_Connection* SENSORLINK_connection_new_mux (const SENSORLINK_MuxConnectionConfig* config)
     {
-        return make (config->config);
+        return config != nullptr ? make (config->config) : nullptr;
     }
 
     void SENSORLINK_connection_free (SENSORLINK_Connection* connection) { delete connection; }
 
     SENSORLINK_Result SENSORLINK_connection_open (SENSORLINK_Connection* connection)
     {
-        return connection->connection.open();
+        return connection != nullptr ? connection->connection.open() : SENSORLINK_ResultInvalidInput;
     }
 
     void SENSORLINK_connection_open_async (SENSORLINK_Connection* connection,
                                            void (*callback) (SENSORLINK_Result result, void* context), void* context)
     {
-        connection->connection.openAsync ([callback, context] (SENSORLINK_Result r) { callback (r, context); });
+        if (callback == nullptr)
+            return;
+
+        if (connection != nullptr)
+        {
+            connection->connection.openAsync ([callback, context] (SENSORLINK_Result r) { callback (r, context); });
+            return;
+        }
+
+        // Told as an open that fails is told: on a thread of its own, never within this call.
+        try
+        {
+            std::thread ([callback, context] { callback (SENSORLINK_ResultInvalidInput, context); }).detach();
+        }
+        catch (const std::system_error&)
+        {
+        }
     }
 
-    void SENSORLINK_connection_close (SENSORLINK_Connection* connection) { connection->connection.close(); }
+    void SENSORLINK_connection_close (SENSORLINK_Connection* connection)
+    {
+        if (connection != nullptr)
+            connection->connection.close();
+    }
 
-    bool SENSORLINK_connection_is_open (SENSORLINK_Connection* connection) { return connection->connection.isOpen(); }
+    bool SENSORLINK_connection_is_open (SENSORLINK_Connection* connection)
+    {
+        return connection != nullptr && connection->connection.isOpen();
+    }
 
     SENSORLINK_PingResponse SENSORLINK_connection_ping (SENSORLINK_Connection* connection)
     {
         SENSORLINK_PingResponse record;
         std::memset (&record, 0, sizeof (record));
+
+        if (connection == nullptr)
+            return record;
 
         if (const auto answer = connection->connection.ping())
         {
@@ -148,15 +193,11 @@ extern "C"
                                                                   const char* command, uint32_t retries,
                                                                   uint32_t timeout_ms)
     {
-        const auto responses = connection->connection.sendCommands (textsOf (&command, 1), retries,
-                                                                    std::chrono::milliseconds (timeout_ms));
-        SENSORLINK_CommandMessage record;
-        std::memset (&record, 0, sizeof (record));
+        if (connection == nullptr)
+            return firstResponse ({});
 
-        if (! responses.empty() && responses[0])
-            record = ffi::toRecord (*responses[0]);
-
-        return record;
+        return firstResponse (connection->connection.sendCommands (textsOf (&command, 1), retries,
+                                                                   std::chrono::milliseconds (timeout_ms)));
     }
 
     void SENSORLINK_connection_send_command_async (SENSORLINK_Connection* connection, const char* command,
@@ -164,25 +205,20 @@ extern "C"
                                                    void (*callback) (SENSORLINK_CommandMessage response, void* context),
                                                    void* context)
     {
+        if (connection == nullptr || callback == nullptr)
+            return;
+
         connection->connection.sendCommandsAsync (textsOf (&command, 1), retries,
                                                   std::chrono::milliseconds (timeout_ms),
                                                   [callback, context] (std::vector<std::optional<CommandMessage>> r)
-                                                  {
-                                                      SENSORLINK_CommandMessage record;
-                                                      std::memset (&record, 0, sizeof (record));
-
-                                                      if (! r.empty() && r[0])
-                                                          record = ffi::toRecord (*r[0]);
-
-                                                      callback (record, context);
-                                                  });
+                                                  { callback (firstResponse (r), context); });
     }
 
     SENSORLINK_CommandMessages SENSORLINK_connection_send_commands (SENSORLINK_Connection* connection,
                                                                     const char* const* commands, uint32_t count,
                                                                     uint32_t retries, uint32_t timeout_ms)
     {
-        if (count == 0)
+        if (connection == nullptr || count == 0 || commands == nullptr)
             return SENSORLINK_CommandMessages {};
 
         return toArray (connection->connection.sendCommands (textsOf (commands, count), retries,
@@ -193,6 +229,9 @@ extern "C"
         SENSORLINK_Connection* connection, const char* const* commands, uint32_t count, uint32_t retries,
         uint32_t timeout_ms, void (*callback) (SENSORLINK_CommandMessages responses, void* context), void* context)
     {
+        if (connection == nullptr || callback == nullptr || (commands == nullptr && count > 0))
+            return;
+
         connection->connection.sendCommandsAsync (
             textsOf (commands, count), retries, std::chrono::milliseconds (timeout_ms),
             [callback, context] (std::vector<std::optional<CommandMessage>> r) { callback (toArray (r), context); });
@@ -202,7 +241,8 @@ extern "C"
 
     SENSORLINK_ConnectionType SENSORLINK_connection_get_type (SENSORLINK_Connection* connection)
     {
-        return static_cast<SENSORLINK_ConnectionType> (connection->connection.getType());
+        // One past the seven kinds, which the type's display text shows as "Unknown".
+        return static_cast<SENSORLINK_ConnectionType> (connection != nullptr ? connection->connection.getType() : 7);
     }
 
     SENSORLINK_UsbConnectionConfig SENSORLINK_connection_get_config_usb (SENSORLINK_Connection* c)
@@ -237,6 +277,9 @@ extern "C"
 
     SENSORLINK_MuxConnectionConfig* SENSORLINK_connection_get_config_mux (SENSORLINK_Connection* c)
     {
+        if (c == nullptr)
+            return nullptr;
+
         const auto config = c->connection.getConfig();
 
         if (auto* mux = std::get_if<MuxConfig> (&config))
@@ -287,12 +330,13 @@ extern "C"
 
     void SENSORLINK_connection_deliver_data_on_receive_thread (SENSORLINK_Connection* c, int32_t realtime_priority)
     {
-        c->connection.deliverDataOnReceiveThread (realtime_priority);
+        if (c != nullptr)
+            c->connection.deliverDataOnReceiveThread (realtime_priority);
     }
 
     const char* SENSORLINK_mux_connection_config_to_string (const SENSORLINK_MuxConnectionConfig* config)
     {
-        return ffi::toDisplayBuffer (displayText (config->config));
+        return ffi::toDisplayBuffer (config != nullptr ? displayText (config->config) : std::string());
     }
 
     void SENSORLINK_mux_connection_config_free (SENSORLINK_MuxConnectionConfig* config) { delete config; }

@@ -99,12 +99,12 @@ SerialConfig fromRecord (const SENSORLINK_SerialConnectionConfig& r)
 
 TcpConfig fromRecord (const SENSORLINK_TcpConnectionConfig& r)
 {
-    return { parseIpv4 (fromTextField (r.ip_address)), r.port };
+    return { parseIpv4 (fromTextField (r.ip_address)).value_or (noAddress), r.port };
 }
 
 UdpConfig fromRecord (const SENSORLINK_UdpConnectionConfig& r)
 {
-    return { parseIpv4 (fromTextField (r.ip_address)), r.send_port, r.receive_port };
+    return { parseIpv4 (fromTextField (r.ip_address)).value_or (noAddress), r.send_port, r.receive_port };
 }
 
 BluetoothConfig fromRecord (const SENSORLINK_BluetoothConnectionConfig& r) { return { fromTextField (r.port_name) }; }
@@ -132,10 +132,7 @@ SENSORLINK_TcpConnectionConfig toRecord (const TcpConfig& c) noexcept
     SENSORLINK_TcpConnectionConfig r;
     std::memset (&r, 0, sizeof (r));
 
-    // An address that was refused comes back empty, so that it is refused again.
-    if (c.address)
-        toTextField (formatIpv4 (*c.address), r.ip_address);
-
+    toTextField (formatIpv4 (c.address), r.ip_address);
     r.port = c.port;
     return r;
 }
@@ -145,9 +142,7 @@ SENSORLINK_UdpConnectionConfig toRecord (const UdpConfig& c) noexcept
     SENSORLINK_UdpConnectionConfig r;
     std::memset (&r, 0, sizeof (r));
 
-    if (c.address)
-        toTextField (formatIpv4 (*c.address), r.ip_address);
-
+    toTextField (formatIpv4 (c.address), r.ip_address);
     r.send_port = c.sendPort;
     r.receive_port = c.receivePort;
     return r;

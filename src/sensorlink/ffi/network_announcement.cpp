@@ -53,8 +53,8 @@ extern "C"
         SENSORLINK_NetworkAnnouncement* announcement,
         void (*callback) (SENSORLINK_NetworkAnnouncementMessage message, void* context), void* context)
     {
-        if (announcement->listener == nullptr)
-            return SENSORLINK_INVALID_CALLBACK_ID;
+        if (announcement == nullptr || announcement->listener == nullptr || callback == nullptr)
+            return 0;
 
         return announcement->listener->addCallback ([callback, context] (const NetworkAnnouncementMessage& m)
                                                     { callback (ffi::announcementRecord (m), context); });
@@ -62,7 +62,7 @@ extern "C"
 
     void SENSORLINK_network_announcement_remove_callback (SENSORLINK_NetworkAnnouncement* announcement, uint64_t id)
     {
-        if (announcement->listener != nullptr)
+        if (announcement != nullptr && announcement->listener != nullptr)
             announcement->listener->removeCallback (id);
     }
 
@@ -71,7 +71,7 @@ extern "C"
     {
         SENSORLINK_NetworkAnnouncementMessages array {};
 
-        if (announcement->listener == nullptr)
+        if (announcement == nullptr || announcement->listener == nullptr)
             return array;
 
         const auto messages = announcement->listener->getMessages();
@@ -102,10 +102,8 @@ extern "C"
     {
         SENSORLINK_UdpConnectionConfig record;
         std::memset (&record, 0, sizeof (record));
-        // An address that does not read stays empty, so that a connection made from it refuses to open.
-        if (const auto address = parseIpv4 (ffi::fromTextField (message.ip_address)))
-            ffi::toTextField (formatIpv4 (*address), record.ip_address);
-
+        ffi::toTextField (formatIpv4 (parseIpv4 (ffi::fromTextField (message.ip_address)).value_or (noAddress)),
+                          record.ip_address);
         record.send_port = message.udp_receive;
         record.receive_port = message.udp_send;
         return record;

@@ -59,6 +59,9 @@ extern "C"
     SENSORLINK_PortScanner* SENSORLINK_port_scanner_new (void (*callback) (SENSORLINK_Devices devices, void* context),
                                                          void* context)
     {
+        if (callback == nullptr)
+            return nullptr;
+
         return new SENSORLINK_PortScanner { std::make_unique<PortScanner> (
             [callback, context] (std::vector<ScannedDevice> devices) { callback (toDevices (devices), context); }) };
     }
@@ -67,7 +70,7 @@ extern "C"
 
     SENSORLINK_Devices SENSORLINK_port_scanner_get_devices (SENSORLINK_PortScanner* scanner)
     {
-        return toDevices (scanner->scanner->getDevices());
+        return scanner != nullptr ? toDevices (scanner->scanner->getDevices()) : SENSORLINK_Devices {};
     }
 
     SENSORLINK_CharArrays SENSORLINK_port_scanner_get_port_names (void)

@@ -13,6 +13,13 @@
     Display-text functions return a pointer into one 256-byte buffer per
     calling thread: the text stays valid until the next display-text call on
     the same thread.
+
+    A NULL pointer where a handle, a text, an array or a callback belongs is
+    refused, and the function answers as it does to other input it cannot
+    use: a NULL handle, an all-zero record, an empty array, an empty text, a
+    callback id of 0, SENSORLINK_ResultInvalidInput, or nothing at all; the
+    comments below say which. A NULL callback is never registered, so no
+    library thread ever calls one. Free functions take NULL and do nothing.
 */
 #ifndef SENSORLINK_H
 #define SENSORLINK_H
@@ -28,13 +35,11 @@ extern "C"
     typedef struct SENSORLINK_PortScannerObject SENSORLINK_PortScanner;
     typedef struct SENSORLINK_NetworkAnnouncementObject SENSORLINK_NetworkAnnouncement;
 
-/* Returned by SENSORLINK_network_announcement_add_callback when the listener
-   could not bind its port; no valid callback id has this value. */
-#define SENSORLINK_INVALID_CALLBACK_ID UINT64_MAX
-
     /* ---- Connections ----
-       A TCP or UDP record whose ip_address is not dotted-decimal IPv4 text makes a
-       connection whose open fails with SENSORLINK_ResultInvalidInput. */
+       A TCP or UDP record whose ip_address is not dotted-decimal IPv4 text stands
+       for the address 0.0.0.0, as its configuration getter and display text show.
+       No module is reached there: opening a connection to 0.0.0.0 fails with
+       SENSORLINK_ResultInvalidInput. */
 
     SENSORLINK_Connection* SENSORLINK_connection_new_usb (SENSORLINK_UsbConnectionConfig config);
     SENSORLINK_Connection* SENSORLINK_connection_new_serial (SENSORLINK_SerialConnectionConfig config);
@@ -42,25 +47,35 @@ extern "C"
     SENSORLINK_Connection* SENSORLINK_connection_new_udp (SENSORLINK_UdpConnectionConfig config);
     SENSORLINK_Connection* SENSORLINK_connection_new_bluetooth (SENSORLINK_BluetoothConnectionConfig config);
     SENSORLINK_Connection* SENSORLINK_connection_new_file (SENSORLINK_FileConnectionConfig config);
-    /* The configuration is not consumed. */
+    /* The configuration is not consumed. NULL for a NULL configuration. */
     SENSORLINK_Connection* SENSORLINK_connection_new_mux (const SENSORLINK_MuxConnectionConfig* config);
+    /* Once it has returned, no callback of the connection is running or starts any more. */
     void SENSORLINK_connection_free (SENSORLINK_Connection* connection);
 
+    /* SENSORLINK_ResultInvalidInput for a NULL connection. */
     SENSORLINK_Result SENSORLINK_connection_open (SENSORLINK_Connection* connection);
-    /* The callback runs on a thread of its own, unless the connection is freed first. */
+    /* The callback runs on a thread of its own, unless the connection is freed first;
+       for a NULL connection it is called there with SENSORLINK_ResultInvalidInput.
+       With a NULL callback nothing is opened. */
     void SENSORLINK_connection_open_async (SENSORLINK_Connection* connection,
                                            void (*callback) (SENSORLINK_Result result, void* context), void* context);
     void SENSORLINK_connection_close (SENSORLINK_Connection* connection);
     /* True while the link is open; false before opening, after closing, and once
-       the peer has ended it (a TCP module that closed the stream, a replay at its end). */
+       the peer has ended it (a TCP module that closed the stream, a replay at its end),
+       and for a NULL connection. */
     bool SENSORLINK_connection_is_open (SENSORLINK_Connection* connection);
 
-    /* All zero when the module gave no valid answer (about one second on a silent link). */
+    /* All zero when the module gave no valid answer (about one second on a silent link)
+       and for a NULL connection. */
     SENSORLINK_PingResponse SENSORLINK_connection_ping (SENSORLINK_Connection* connection);
 
     /* A command is one JSON object of one member; the response is the first line
        from the module with the same key, even a late answer to an earlier command.
-       All zero when none came within retries + 1 attempts of timeout_ms each. */
+       All zero when none came within retries + 1 attempts of timeout_ms each. A NULL
+       connection gives all zero at once; a NULL command is no JSON object and is
+       never sent. The asynchronous form does nothing for a NULL connection or
+       callback; like the synchronous one, it neither writes nor calls back on a
+       connection that was never opened. */
     SENSORLINK_CommandMessage SENSORLINK_connection_send_command (SENSORLINK_Connection* connection,
                                                                   const char* command, uint32_t retries,
                                                                   uint32_t timeout_ms);
@@ -69,7 +84,10 @@ extern "C"
                                                    void (*callback) (SENSORLINK_CommandMessage response, void* context),
                                                    void* context);
     /* One response per command, in command order; length 0 when the connection
-       has never been opened or is a file replay. */
+       has never been opened or is a file replay, and for a NULL connection or a
+       NULL array. A NULL text in the array is never sent and gets an all-zero
+       record. The asynchronous form does nothing for a NULL connection or
+       callback, or for a NULL array with a count above 0. */
     SENSORLINK_CommandMessages SENSORLINK_connection_send_commands (SENSORLINK_Connection* connection,
                                                                     const char* const* commands, uint32_t count,
                                                                     uint32_t retries, uint32_t timeout_ms);
@@ -79,21 +97,24 @@ extern "C"
         uint32_t timeout_ms, void (*callback) (SENSORLINK_CommandMessages responses, void* context), void* context);
     void SENSORLINK_command_messages_free (SENSORLINK_CommandMessages messages);
 
+    /* For a NULL connection a value of none of the seven kinds, which
+       SENSORLINK_connection_type_to_string shows as "Unknown". */
     SENSORLINK_ConnectionType SENSORLINK_connection_get_type (SENSORLINK_Connection* connection);
-    /* Each getter gives an all-zero record for a connection of another kind. */
+    /* Each getter gives an all-zero record for a connection of another kind and for NULL. */
     SENSORLINK_UsbConnectionConfig SENSORLINK_connection_get_config_usb (SENSORLINK_Connection* connection);
     SENSORLINK_SerialConnectionConfig SENSORLINK_connection_get_config_serial (SENSORLINK_Connection* connection);
     SENSORLINK_TcpConnectionConfig SENSORLINK_connection_get_config_tcp (SENSORLINK_Connection* connection);
     SENSORLINK_UdpConnectionConfig SENSORLINK_connection_get_config_udp (SENSORLINK_Connection* connection);
     SENSORLINK_BluetoothConnectionConfig SENSORLINK_connection_get_config_bluetooth (SENSORLINK_Connection* connection);
     SENSORLINK_FileConnectionConfig SENSORLINK_connection_get_config_file (SENSORLINK_Connection* connection);
-    /* A new object owned by the caller; NULL for a connection of another kind. */
+    /* A new object owned by the caller; NULL for a connection of another kind and for NULL. */
     SENSORLINK_MuxConnectionConfig* SENSORLINK_connection_get_config_mux (SENSORLINK_Connection* connection);
 
     /* Message callbacks run on the connection's dispatcher thread, one message at
        a time in arrival order; they stay registered until the connection is freed.
        A callback must not free its own connection. The ids of one connection are
-       unique across all kinds and start at 0. */
+       unique across all kinds and start at 0. A NULL connection or callback
+       registers nothing and gives 0. */
     uint64_t SENSORLINK_connection_add_inertial_callback (SENSORLINK_Connection* connection,
                                                           void (*callback) (SENSORLINK_InertialMessage message,
                                                                             void* context),
@@ -125,7 +146,8 @@ extern "C"
        round-robin real-time scheduling at realtime_priority (clamped to the
        system's range; 0 asks for none) and keeps its scheduling where the system
        refuses. Call it before opening. A multiplexed connection's messages come
-       on its parent's dispatcher thread, which has no such priority. */
+       on its parent's dispatcher thread, which has no such priority. Nothing
+       happens for a NULL connection. */
     void SENSORLINK_connection_deliver_data_on_receive_thread (SENSORLINK_Connection* connection,
                                                                int32_t realtime_priority);
 
@@ -138,6 +160,7 @@ extern "C"
     const char* SENSORLINK_udp_connection_config_to_string (SENSORLINK_UdpConnectionConfig config);
     const char* SENSORLINK_bluetooth_connection_config_to_string (SENSORLINK_BluetoothConnectionConfig config);
     const char* SENSORLINK_file_connection_config_to_string (SENSORLINK_FileConnectionConfig config);
+    /* An empty text for NULL. */
     const char* SENSORLINK_mux_connection_config_to_string (const SENSORLINK_MuxConnectionConfig* config);
     void SENSORLINK_mux_connection_config_free (SENSORLINK_MuxConnectionConfig* config);
 
@@ -146,9 +169,11 @@ extern "C"
        and owns the array (release it with SENSORLINK_devices_free); it must not
        free its own scanner. */
 
+    /* NULL, and no scanning, for a NULL callback. */
     SENSORLINK_PortScanner* SENSORLINK_port_scanner_new (void (*callback) (SENSORLINK_Devices devices, void* context),
                                                          void* context);
     void SENSORLINK_port_scanner_free (SENSORLINK_PortScanner* scanner);
+    /* Empty for a NULL scanner. */
     SENSORLINK_Devices SENSORLINK_port_scanner_get_devices (SENSORLINK_PortScanner* scanner);
     /* The machine's serial port names; empty when they cannot be listed. */
     SENSORLINK_CharArrays SENSORLINK_port_scanner_get_port_names (void);
@@ -163,13 +188,18 @@ extern "C"
     SENSORLINK_NetworkAnnouncement* SENSORLINK_network_announcement_new (void);
     void SENSORLINK_network_announcement_free (SENSORLINK_NetworkAnnouncement* announcement);
     /* The callback runs on the listener's thread once per accepted announcement;
-       it must not add or remove callbacks or free its listener. Returns
-       SENSORLINK_INVALID_CALLBACK_ID when the listener could not bind its port. */
+       it must not free its listener. The first callback of a listener gets the
+       id 0, the next 1, and so on. A listener that could not bind its port
+       registers nothing and gives 0, as does a NULL listener or callback. */
     uint64_t SENSORLINK_network_announcement_add_callback (
         SENSORLINK_NetworkAnnouncement* announcement,
         void (*callback) (SENSORLINK_NetworkAnnouncementMessage message, void* context), void* context);
+    /* Once it has returned, the callback is neither running nor called again, so its
+       context may be released; called from within a callback of the listener, it
+       returns at once. Nothing happens for a NULL listener or one that could not bind. */
     void SENSORLINK_network_announcement_remove_callback (SENSORLINK_NetworkAnnouncement* announcement, uint64_t id);
-    /* The modules heard within the last two seconds, in order of first hearing. */
+    /* The modules heard within the last two seconds, in order of first hearing; empty for
+       a NULL listener or one that could not bind. */
     SENSORLINK_NetworkAnnouncementMessages
     SENSORLINK_network_announcement_get_messages (SENSORLINK_NetworkAnnouncement* announcement);
     void SENSORLINK_network_announcement_messages_free (SENSORLINK_NetworkAnnouncementMessages messages);

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     const auto config = sensorlib::toUdpConfig (*message);
 
-    if (! config.address || *config.address != message->address || config.sendPort != message->udpReceive ||
+    if (config.address != message->address || config.sendPort != message->udpReceive ||
         config.receivePort != message->udpSend)
         std::abort();
 
