@@ -12,6 +12,7 @@
 #include "ui/UserInterface.h"
 #include "ui/devices/DeviceComponent.h"
 #include "ui/devices/DeviceDiscoveryComponent.h"
+#include "ui/devices/DeviceKindViews.h"
 #include "ui/devices/PlainDeviceComponent.h"
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"
@@ -389,7 +390,7 @@ TEST_F (DeviceTileTest, EachKindsTileHasItsConnectButtonBatteryMeterAndIconScale
         registerAnyKind (c.type);
         auto device = addDevice (c.type.toString());
         ASSERT_NE (device, nullptr);
-        PlainDeviceComponent tile (*device);
+        PlainDeviceComponent tile (*device, DeviceKindViews::plainTileLayout (*device));
         tile.setSize (tileWidth, tileHeight);
 
         EXPECT_FLOAT_EQ (tile.getIconScale(), c.scale);
@@ -424,7 +425,7 @@ TEST_F (DeviceTileTest, EachKindsTileHasItsConnectButtonBatteryMeterAndIconScale
     // A glove of a kind the table does not name gets what gloves get, and its connect button shows its state.
     TestGlove::registerKinds (engine->devices());
     auto glove = std::dynamic_pointer_cast<TestGlove> (manager().addNewDevice (TestGlove::type.toString(), 0));
-    PlainDeviceComponent gloveTile (*glove);
+    PlainDeviceComponent gloveTile (*glove, DeviceKindViews::plainTileLayout (*glove));
     gloveTile.setSize (tileWidth, tileHeight);
     EXPECT_FLOAT_EQ (gloveTile.getIconScale(), 0.85f);
     EXPECT_FALSE (gloveTile.getBatteryMeter().getBounds().isEmpty());
