@@ -1,5 +1,6 @@
 #include "core/ApplicationSettings.h"
 #include "core/ModelIDs.h"
+#include "model/Project.h"
 #include "support/DuverGloveTest.h"
 #include "support/HeldUdpPort.h"
 #include "support/MessageLoop.h"
@@ -404,6 +405,32 @@ TEST_F (DuverGloveTest, NewGloveConnectsOnlyWhenAskedAloud)
     EXPECT_EQ (ui.discoveryWindows[0].title, "Available Ondo Gloves...");
     EXPECT_EQ (ui.discoveryWindows[0].nameFilter, "Ondo Glove (Right)");
     EXPECT_EQ (ui.discoveryWindows[0].iconName, "ondo_glove_2019_right");
+}
+
+// A glove of the other generation converted to this one names a glove this kind never finds: it opens no window
+// while gloves of this kind are about, and waits to be connected.
+TEST_F (DuverGloveTest, AGloveConvertedFromTheOtherGenerationOpensNothingByItself)
+{
+    RecordingDeviceUserInterface ui { *engine };
+    Project project { *engine };
+    project.loadProject (Project::createEmptyProjectTree());
+    SimulatedDuverGlove right (gloveOptions());
+    ASSERT_NE (discover ("AB12CD34", DiscoveredDevice::udp), nullptr);
+
+    auto other = addGlove (TestGlove::type, 1);
+    other->getTree().setProperty (IDs::SerialNumber, "OG-0001", nullptr);
+    const auto id = other->getUniqueId();
+    other.reset();
+
+    manager().convertDeviceType (id, IDs::DuverGloveDevice.toString());
+    auto converted = std::dynamic_pointer_cast<DuverGlove> (manager().getDeviceWithUniqueId (id));
+    ASSERT_NE (converted, nullptr);
+    advance (2000); // past a search for a stored serial number
+    settle();
+
+    EXPECT_TRUE (ui.discoveryWindows.empty());
+    EXPECT_EQ (converted->getTree()[IDs::SerialNumber].toString(), "");
+    EXPECT_EQ ((int) converted->getConnectionStateValue().getValue(), (int) Glove::disconnected);
 }
 
 TEST_F (DuverGloveTest, StoredSerialNumberNotFoundLeavesTheGloveDisconnected)

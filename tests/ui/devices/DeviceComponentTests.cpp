@@ -314,9 +314,13 @@ TEST_F (DeviceTileTest, ConvertingAsksFirstAndDoesNothingForTheDevicesOwnType)
     HookedTile tile (*device, false, false);
     tile.setSize (tileWidth, tileHeight);
 
-    // The device's own type: no question, no conversion.
+    // The menu offers the other kinds only; the device's own type, chosen all the same, asks nothing and converts
+    // nothing.
     chooseFromMenu = 3;
     tile.mouseDown (testing_support::mouseEventOn (tile, { 60.0f, 80.0f }, juce::ModifierKeys::rightButtonModifier));
+    ASSERT_FALSE (shownMenus.isEmpty());
+    EXPECT_EQ (shownMenus.getReference (shownMenus.size() - 1),
+               "Convert To...: [Leap Motion (1), Ondo Glove (2019+) (2)]");
     EXPECT_TRUE (alerts.shown.empty());
     EXPECT_EQ (manager().getDeviceWithUniqueId (id), device);
 
