@@ -547,22 +547,24 @@ TEST_F (DuverGloveTest, AConnectThatCannotGoAheadSaysWhyAndLeavesTheOtherTileIts
                                                       (juce::uint16) commandPort, (juce::uint16) 9000);
     };
 
+    // The refused tile bears the same name as the one holding the glove: that one is named by its place among them.
     const Case cases[] = {
         { "the glove of another tile",
           [&] { return listed; },
-          { "Ondo Glove (Right) AB12CD34", "\"Ondo Glove Right\"" } },
+          { "Ondo Glove (Right) AB12CD34", "the first tile named \"Ondo Glove Right\"" } },
         { "a glove of the same serial number",
           [&] { return udp ("Ondo Glove (Left)", "AB12CD34", "127.0.0.2", twin.getCommandPort()); },
-          { "AB12CD34", "\"Ondo Glove Right\"" } },
+          { "AB12CD34", "the first tile named \"Ondo Glove Right\"" } },
         { "a glove that would stream to the other tile's port",
           [&] { return udp ("Ondo Glove (Right)", "EF56GH78", "127.0.1.1", sameEnding.getCommandPort()); },
-          { "UDP port ", "\"Ondo Glove Right\"" } },
+          { "UDP port ", "the first tile named \"Ondo Glove Right\"" } },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         auto second = addDuverGlove (1);
+        ASSERT_EQ (second->getTree()[IDs::UserDeviceName].toString(), "Ondo Glove Right");
         second->connectToDevice (c.glove());
         ASSERT_TRUE (waitForState (*second, Glove::disconnected));
 
