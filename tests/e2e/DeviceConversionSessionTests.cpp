@@ -171,6 +171,11 @@ TEST_F (DeviceConversionSession, AGloveConvertedToTheOtherGenerationIsSavedAsItU
         ASSERT_TRUE (project.replaceWithText (text));
 
         programArguments = { project.getFullPathName().toStdString() };
+
+        // A 2019 glove with a serial number is looked for; here on ports of this test's own, where nothing answers.
+        extraEnvironment = { "KORVEL_DUVER_DISCOVERY_DOUBLE=127.0.0.1:" + std::to_string (unusedLoopbackUdpPort()) +
+                             ":" + std::to_string (unusedLoopbackUdpPort()) + ":" +
+                             std::to_string (unusedLoopbackUdpPort()) };
         startOnNewProject();
         ASSERT_FALSE (HasFatalFailure());
 

@@ -390,6 +390,10 @@ TEST_F (DeveloperToolSession, TheReadmesFirmwareUpdateWritesTheSimulatedBootLoad
 
     shoot ("updated");
     EXPECT_TRUE (written) << "the boot loader wrote nothing";
+
+    // A moment later the wizard shows its result, for a person to look at.
+    x->settle (2000);
+    shoot ("result");
 }
 
 TEST_F (ToolSession, AHealthCheckOfTheGloveEndsInASavedReportWithItsVersions)
