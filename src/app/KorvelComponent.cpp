@@ -78,7 +78,8 @@ KorvelComponent::KorvelComponent (KorvelEngine& engineToShow, const juce::ValueT
 
 KorvelComponent::~KorvelComponent()
 {
-    // The area outlives this component: it leaves empty, and the next main component adds it again.
+    // The area outlives this component, unless the windows' services went first as the program closes: it leaves
+    // empty, and the next main component adds it again.
     if (auto* area = UserInterfaceServices::serviceOf<InspectorContainerComponent> (engine))
         area->clear();
 

@@ -544,6 +544,11 @@ void DeviceManager::convertDeviceType (int id, const juce::String& newType)
         return;
     }
 
+    // A serial number names one device, of the kind converted from: kept, the new kind would look for a device it
+    // can never find, and offer its connection window whenever others of its kind are about.
+    if (node[IDs::DeviceType].toString() != newType)
+        node.removeProperty (IDs::SerialNumber, nullptr);
+
     node.setProperty (IDs::DeviceType, newType, nullptr);
     node.removeProperty (IDs::UserDeviceName, nullptr);
 

@@ -554,6 +554,7 @@ TEST_F (DeviceManagerTest, ConversionReloadsTheProjectWithTheNodeRetypedAndItsId
     const auto id = device->getUniqueId();
     device->getTree().setProperty (IDs::UserDeviceName, "Left Hand", nullptr);
     device->getTree().setProperty (IDs::PostureTrainingSet, "12.abcdef", nullptr);
+    device->getTree().setProperty (IDs::SerialNumber, "OG-0001", nullptr);
     auto other = addTestDevice();
 
     // A mapping that refers to the device by its id.
@@ -575,6 +576,7 @@ TEST_F (DeviceManagerTest, ConversionReloadsTheProjectWithTheNodeRetypedAndItsId
     EXPECT_FALSE (converted.hasProperty (IDs::UserDeviceName));
     EXPECT_EQ (converted.getProperty (IDs::PostureTrainingSet).toString(), "");
     EXPECT_FALSE (converted.hasProperty (IDs::CalibrationParameters));
+    EXPECT_FALSE (converted.hasProperty (IDs::SerialNumber)) << "the serial number is the old kind's device's";
 
     EXPECT_EQ (oldDevice.removed, std::vector<int> { id });
     EXPECT_EQ (manager().getDevices().size(), 2u);

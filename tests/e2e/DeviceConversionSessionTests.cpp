@@ -1,7 +1,8 @@
 // A glove converted to the other generation from its tile's "Convert To..."
-// menu, in the built program: the window shows the converted project, and
-// saving it writes the new kind of device, without the old name, under the
-// same id, which the project's mapping still names.
+// menu, in the built program: the menu offers the other kinds, the window
+// shows the converted project, and saving it writes the new kind of device,
+// without the old name and serial number, under the same id, which the
+// project's mapping still names.
 
 #include "PerformerSession.h"
 #include "SavedProjectText.h"
@@ -54,7 +55,8 @@ protected:
         shoot ("tile-menu");
 
         // Resting on "Convert To..." opens its menu; the pointer may rest there already as the menu appears, and a
-        // click opens it where the rest was not enough. The two menus are told apart by their heights: one row, three.
+        // click opens it where the rest was not enough. The two menus are told apart by their heights: one row, two
+        // (the kinds other than the device's own).
         std::optional<XSession::Window> kinds;
 
         for (int step = 0; step < 100 && ! kinds; ++step)
@@ -87,7 +89,7 @@ protected:
 
         x->settle (300);
         shoot ("convert-to");
-        const auto row = rowOf (*kinds, kindRow, 3);
+        const auto row = rowOf (*kinds, kindRow, 2);
         x->moveTo (row);
         x->settle (400);
         // The question may take the place of the menu under the same window id: it is known by its title. A menu
@@ -152,22 +154,28 @@ TEST_F (DeviceConversionSession, AGloveConvertedToTheOtherGenerationIsSavedAsItU
     struct Case
     {
         const char* from;
-        int kindRow; // in "Convert To...": Leap Motion, Ondo Glove (2019+), Ondo Glove (2025+)
+        int kindRow; // in "Convert To...": Leap Motion, then the other generation
         const char* to;
+        const char* serialNumber;
     };
 
-    for (const auto& c :
-         { Case { "OndoGloveV2Device", 1, "DuverGloveDevice" }, Case { "DuverGloveDevice", 2, "OndoGloveV2Device" } })
+    for (const auto& c : { Case { "OndoGloveV2Device", 1, "DuverGloveDevice", "OG-0001" },
+                           Case { "DuverGloveDevice", 1, "OndoGloveV2Device", "AB12CD35" } })
     {
         SCOPED_TRACE (c.from);
         const auto project = user.home.getChildFile (juce::String (c.from) + ".korvel");
-        const auto text =
-            projectText ("    <DEVICE DeviceType=\"" + juce::String (c.from) + "\" DeviceUniqueId=\"" +
-                             juce::String (gloveId) + "\" UserDeviceName=\"My Glove\" Hand=\"0\" Mute=\"0\"/>\n",
-                         { controllerMapping (0, gloveId, "Little", 20) });
+        const auto text = projectText ("    <DEVICE DeviceType=\"" + juce::String (c.from) + "\" DeviceUniqueId=\"" +
+                                           juce::String (gloveId) + "\" UserDeviceName=\"My Glove\" SerialNumber=\"" +
+                                           c.serialNumber + "\" Hand=\"0\" Mute=\"0\"/>\n",
+                                       { controllerMapping (0, gloveId, "Little", 20) });
         ASSERT_TRUE (project.replaceWithText (text));
 
         programArguments = { project.getFullPathName().toStdString() };
+
+        // A 2019 glove with a serial number is looked for; here on ports of this test's own, where nothing answers.
+        extraEnvironment = { "KORVEL_DUVER_DISCOVERY_DOUBLE=127.0.0.1:" + std::to_string (unusedLoopbackUdpPort()) +
+                             ":" + std::to_string (unusedLoopbackUdpPort()) + ":" +
+                             std::to_string (unusedLoopbackUdpPort()) };
         startOnNewProject();
         ASSERT_FALSE (HasFatalFailure());
 
@@ -201,6 +209,8 @@ TEST_F (DeviceConversionSession, AGloveConvertedToTheOtherGenerationIsSavedAsItU
         EXPECT_EQ (glove->getIntAttribute ("DeviceUniqueId"), gloveId);
         // The user's name goes with the old kind; the new one bears its own, for the hand it is worn on.
         EXPECT_EQ (glove->getStringAttribute ("UserDeviceName"), "Ondo Glove Left");
+        // The serial number named a glove of the old kind, which the new one never finds.
+        EXPECT_EQ (glove->getStringAttribute ("SerialNumber"), "");
 
         // The mapping's input still names the glove.
         const juce::XmlElement* identifier = root.get();

@@ -235,11 +235,20 @@ TEST_F (ReadmeWalkthrough, TwoSimulated2019GlovesInTheReadmesOrder)
         "--ahoy-port", ahoyPort, "--answer-port", answerPort, "--port-base", portBase
     };
     auto right = runScript ("run-simulated-2019-glove", ports);
-    ASSERT_TRUE (right->readLine (60000).has_value()) << "the simulated right glove did not start";
+    const auto rightSays = right->readLine (60000);
+    ASSERT_TRUE (rightSays.has_value()) << "the simulated right glove did not start";
     auto leftArguments = ports;
     leftArguments.push_back ("--left");
     auto left = runScript ("run-simulated-2019-glove", leftArguments);
-    ASSERT_TRUE (left->readLine (60000).has_value()) << "the simulated left glove did not start beside the right one";
+    const auto leftSays = left->readLine (60000);
+    ASSERT_TRUE (leftSays.has_value()) << "the simulated left glove did not start beside the right one";
+
+    // Each names its hand, serial number and address first, so that the two terminals are told apart.
+    for (const auto& [line, words] :
+         { std::pair (*rightSays, std::vector<std::string> { "right", "AB12CD34", "127.0.0.1" }),
+           std::pair (*leftSays, std::vector<std::string> { "left", "AB12CD35", "127.0.0.2" }) })
+        for (const auto& word : words)
+            EXPECT_NE (line.find (word), std::string::npos) << line;
 
     // 2. Korvel started as the script says; "+" > "Ondo Glove (Right)" > "Ondo Glove (2019+)", connect, pick it.
     extraEnvironment.push_back ("KORVEL_DUVER_DISCOVERY_DOUBLE=127.0.0.1:" + ahoyPort + ":" + answerPort + ":" +

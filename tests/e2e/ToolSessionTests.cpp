@@ -343,6 +343,59 @@ TEST_F (DeveloperToolSession, AFirmwareImageChosenInTheUpdateWindowIsWrittenInto
     std::cout << "Firmware update, from its button to the image in flash: " << seconds << " s" << std::endl;
 }
 
+// The README's firmware update, as it stands: the simulated boot loader by its script, which writes an image it
+// takes, found waiting by the wizard, which writes that image into it.
+TEST_F (DeveloperToolSession, TheReadmesFirmwareUpdateWritesTheSimulatedBootLoadersImage)
+{
+    const auto image = user.home.getChildFile ("stand-in.hex");
+    const auto source = juce::File (KORVEL_TEST_DATA_DIR).getParentDirectory().getParentDirectory();
+    const auto build = juce::File (KORVEL_TEST_BINARY_DIR).getParentDirectory();
+    PeerProcess bootloader ({ source.getChildFile ("scripts/run-simulated-bootloader").getFullPathName().toStdString(),
+                              "--image", image.getFullPathName().toStdString() },
+                            { "KORVEL_BUILD_DIR=" + build.getFullPathName().toStdString() });
+
+    const auto portLine = bootloader.readLine (60000);
+    const std::string prefix = "Boot loader on ";
+    ASSERT_TRUE (portLine.has_value() && portLine->rfind (prefix, 0) == 0) << "the simulated boot loader did not start";
+    EXPECT_EQ (bootloader.readLine (10000),
+               std::optional<std::string> ("A firmware image it takes: " + image.getFullPathName().toStdString()));
+    ASSERT_TRUE (image.existsAsFile());
+    plugIn (portLine->substr (prefix.size()));
+    startOnNewProject();
+
+    auto menu = opens ([&] { x->click (at (devicesMenu.x, devicesMenu.y)); }, "the Devices menu");
+    ASSERT_NE (menu.id, 0u);
+    auto wizard = opens ([&] { x->click (menu.bounds.getPosition() + firmwareUpdateItem); }, "the firmware update");
+    ASSERT_NE (wizard.id, 0u);
+    const auto in = [&] (Point p) { return wizard.bounds.getPosition() + p; };
+
+    // "Glove waiting in its boot loader on <port>" is listed once the wizard has found it there.
+    EXPECT_TRUE (
+        toolWaitUntil ([&] { return toolShowsSomething (*x, gloveList + wizard.bounds.getPosition()); }, 30000))
+        << "no glove listed";
+    shoot ("waiting-glove-found");
+
+    auto chooser = opens ([&] { x->click (in (selectButton)); }, "the hex file chooser");
+    ASSERT_NE (chooser.id, 0u);
+    choose (chooser, image);
+    x->focus (wizard);
+    shoot ("image-chosen");
+    x->click (in (updateButton));
+
+    // The script tells what its boot loader erased and wrote, once a page of the image is written.
+    bool written = false;
+
+    for (auto line = bootloader.readLine (180000); line.has_value() && ! written; line = bootloader.readLine (180000))
+        written = line->rfind ("Erased ", 0) == 0;
+
+    shoot ("updated");
+    EXPECT_TRUE (written) << "the boot loader wrote nothing";
+
+    // A moment later the wizard shows its result, for a person to look at.
+    x->settle (2000);
+    shoot ("result");
+}
+
 TEST_F (ToolSession, AHealthCheckOfTheGloveEndsInASavedReportWithItsVersions)
 {
     const auto serialNumber = serialNumberOfThisRun ("OG-HC-");

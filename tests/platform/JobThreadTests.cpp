@@ -77,9 +77,19 @@ TEST (JobThread, AJobLeftRunningEndsByItselfAfterItsThreadObjectIsGone)
 
 TEST (JobThread, RemovingTheJobsDropsTheQueuedOnesAndWaitsForTheRunningOneAsLongAsAsked)
 {
-    HeldJob held;
-    std::atomic<int> ran { 0 };
     JobThread thread ("Removed");
+    std::atomic<int> ran { 0 };
+
+    // The jobs run in the order given: once a job added last has run, every job before it has run or was dropped.
+    const auto everyJobBeforeHasEnded = [&thread]
+    {
+        std::promise<void> done;
+        thread.addJob ([&] { done.set_value(); });
+        return done.get_future().wait_for (std::chrono::seconds (60)) == std::future_status::ready;
+    };
+
+    // A removal with a limit drops the queued job at once, and says that the held one still runs.
+    HeldJob held;
     thread.addJob (held.job());
     thread.addJob ([&] { ++ran; });
     held.began.get_future().wait();
@@ -87,12 +97,30 @@ TEST (JobThread, RemovingTheJobsDropsTheQueuedOnesAndWaitsForTheRunningOneAsLong
     EXPECT_FALSE (thread.removeAllJobs (50));
     EXPECT_TRUE (thread.isBusy());
     held.gate.set_value();
-    EXPECT_TRUE (thread.removeAllJobs());
+    ASSERT_TRUE (everyJobBeforeHasEnded());
     EXPECT_TRUE (held.finished.load());
-    EXPECT_EQ (ran.load(), 0);
+    EXPECT_EQ (ran.load(), 0) << "the job queued before the removal ran after it";
+
+    // Without a limit it returns once the running job has ended. The job is let go only after a moment in which a
+    // removal that did not wait would have returned.
+    HeldJob second;
+    thread.addJob (second.job());
+    second.began.get_future().wait();
+    std::promise<bool> finishedAtReturn;
+    auto returned = finishedAtReturn.get_future();
+
+    std::thread remover (
+        [&]
+        {
+            const auto none = thread.removeAllJobs();
+            finishedAtReturn.set_value (none && second.finished.load());
+        });
+
+    returned.wait_for (std::chrono::milliseconds (200));
+    second.gate.set_value();
+    remover.join();
+    EXPECT_TRUE (returned.get()) << "the removal returned before the running job ended";
 
     // The thread goes on taking jobs.
-    std::promise<void> later;
-    thread.addJob ([&] { later.set_value(); });
-    EXPECT_EQ (later.get_future().wait_for (std::chrono::seconds (60)), std::future_status::ready);
+    EXPECT_TRUE (everyJobBeforeHasEnded());
 }

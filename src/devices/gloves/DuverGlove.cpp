@@ -9,6 +9,7 @@
 #include "devices/gloves/DuverGloveDeviceManager.h"
 
 #include <iostream>
+#include <iterator>
 
 using namespace DuverHelpers;
 
@@ -233,10 +234,7 @@ juce::String DuverGlove::whyTakenElsewhere (const DiscoveredDevice& device, cons
         if (state != connectedWireless && state != connectedUsb)
             continue;
 
-        const auto theirName = tile->getTree()[IDs::UserDeviceName].toString();
-        const auto tileName =
-            (theirName == tree[IDs::UserDeviceName].toString() ? "another tile named \"" : "the tile \"") + theirName +
-            "\"";
+        const auto tileName = describeTile (tile->getTree());
         const bool sameSerial =
             device.serialNumber.isNotEmpty() && tile->getTree()[IDs::SerialNumber].toString() == device.serialNumber;
         const bool samePlace =
@@ -256,6 +254,43 @@ juce::String DuverGlove::whyTakenElsewhere (const DiscoveredDevice& device, cons
     }
 
     return {};
+}
+
+juce::String DuverGlove::describeTile (const juce::ValueTree& tile) const
+{
+    const auto name = tile[IDs::UserDeviceName].toString();
+    int named = 0, place = 0;
+
+    const auto count = [&] (const juce::ValueTree& other)
+    {
+        if (other[IDs::UserDeviceName].toString() != name)
+            return;
+
+        ++named;
+
+        if (other == tile)
+            place = named;
+    };
+
+    // The panel shows the project's devices in the order of their nodes; devices of no project, as made.
+    if (const auto& nodes = deviceManager.getDeviceManagerTree(); tile.isAChildOf (nodes))
+        for (const auto& other : nodes)
+            count (other);
+    else
+        for (const auto& other : deviceManager.getDevices())
+            count (other->getTree());
+
+    // Tiles bear their kind's name until renamed: where several do, the panel's order tells which one is meant.
+    static const char* const ordinals[] = { "first", "second",  "third",  "fourth", "fifth",
+                                            "sixth", "seventh", "eighth", "ninth",  "tenth" };
+
+    if (named < 2 || place < 1)
+        return "the tile \"" + name + "\"";
+
+    if (place <= (int) std::size (ordinals))
+        return juce::String ("the ") + ordinals[place - 1] + " tile named \"" + name + "\"";
+
+    return "tile " + juce::String (place) + " of those named \"" + name + "\"";
 }
 
 void DuverGlove::refuseConnect (const juce::String& reason)

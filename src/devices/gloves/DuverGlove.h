@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/JobThread.h"
 #include "devices/ConnectionWatcher.h"
 #include "devices/DeviceConnectionClient.h"
 #include "devices/DeviceIDs.h"
@@ -8,6 +7,7 @@
 #include "devices/Glove.h"
 #include "devices/gloves/Duver.h"
 #include "devices/gloves/DuverGloveDetails.h"
+#include "platform/JobThread.h"
 
 #include <juce_core/juce_core.h>
 
@@ -124,6 +124,9 @@ private:
     */
     juce::String whyTakenElsewhere (const DiscoveredDevice& device,
                                     const DuverHelpers::ConnectionSettings& settings) const;
+
+    /** A tile as the devices panel lets the user find it: by its name, and by its place among tiles of that name. */
+    juce::String describeTile (const juce::ValueTree& tile) const;
 
     /** Shows the tile disconnected and says why, on the tile, in the Device Log and on the error output. */
     void refuseConnect (const juce::String& reason);

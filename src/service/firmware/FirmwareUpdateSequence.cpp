@@ -198,6 +198,57 @@ juce::String failureText (const std::vector<std::string>& tried, const std::stri
            ".";
 }
 
+/** The options of a quiet read of a hex file, with the first complaint the host's reader logged. */
+struct ReadOptions : BootloaderHostOptions
+{
+    juce::String complaint;
+};
+
+void recordComplaint (BootloaderHostOptions* options, int event, int, void* data)
+{
+    auto& read = static_cast<ReadOptions&> (*options);
+
+    if (event == BootloaderEvent::logText && data != nullptr && read.complaint.isEmpty())
+    {
+        const juce::String text (static_cast<const char*> (data));
+
+        if (text.contains ("aborting") || text.startsWith ("failed to open"))
+            read.complaint = text;
+    }
+}
+
+/** What the host's reader complained of, in words a performer can act on. */
+juce::String describeComplaint (const juce::String& complaint)
+{
+    // "... in line 7: ..." or "... on line 7: ...".
+    const auto marker = complaint.contains (" in line ") ? " in line " : " on line ";
+    const auto number = complaint.fromFirstOccurrenceOf (marker, false, false).getIntValue();
+    const auto line = "line " + juce::String (number);
+
+    if (complaint.startsWith ("Unknown start code"))
+    {
+        // The host names the line's first character; a line end there is an empty line.
+        const auto first = complaint.fromFirstOccurrenceOf (": ", false, false);
+
+        if (number == 1)
+            return "it is not an Intel-HEX file";
+
+        return first.isEmpty() || first[0] == '\r' || first[0] == '\n' ? line + " is empty"
+                                                                       : line + " does not begin with \":\"";
+    }
+
+    if (complaint.startsWith ("Invalid character"))
+        return line + " holds a character that is no hexadecimal digit";
+
+    if (complaint.startsWith ("Invalid line length"))
+        return line + " is longer or shorter than its byte count says";
+
+    if (complaint.startsWith ("Wrong checksum"))
+        return line + " does not match its checksum";
+
+    return "it could not be read";
+}
+
 /** One upload of the image, on a port by name or in a conversation begun before; true once written. */
 bool upload (AttemptOptions& options, const juce::MemoryBlock& image)
 {
@@ -212,13 +263,16 @@ bool upload (AttemptOptions& options, const juce::MemoryBlock& image)
     return runBootloaderHost (&options) == 0;
 }
 
-/** The image the pass writes, read once before anything is touched; empty when it cannot be flashed. */
-juce::MemoryBlock readImage (const juce::String& hexPath)
+/** The image the pass writes, read once before anything is touched; empty, and why, when it cannot be flashed. */
+juce::MemoryBlock readImage (const juce::String& hexPath, juce::String& whyNot)
 {
-    if (! FirmwareUpdateSequence::isUsableFirmwareFile (hexPath))
+    whyNot = FirmwareUpdateSequence::whyNotUsable (hexPath);
+
+    if (whyNot.isNotEmpty())
         return {};
 
     auto read = FileSystemReads::readWholeFile (juce::File (hexPath));
+    whyNot = read.refusal;
     return read.wasRead() ? std::move (read.bytes) : juce::MemoryBlock();
 }
 } // namespace
@@ -238,25 +292,54 @@ BootloaderHostOptions FirmwareUpdateSequence::bootloaderOptions (const std::stri
 
 bool FirmwareUpdateSequence::isUsableFirmwareFile (const juce::String& hexPath)
 {
+    return whyNotUsable (hexPath).isEmpty();
+}
+
+juce::String FirmwareUpdateSequence::whyNoFileAt (const juce::String& hexPath)
+{
+    if (hexPath.isEmpty())
+        return "no file was chosen";
+
+    if (! juce::File::isAbsolutePath (hexPath))
+        return "there is no file at that path";
+
+    return FileSystemReads::lookAt (hexPath.toStdString()).refusal;
+}
+
+juce::String FirmwareUpdateSequence::whyNotUsable (const juce::String& hexPath)
+{
     // The host's reader below would wait on a named pipe for good, or read a device without end.
-    if (! juce::File::isAbsolutePath (hexPath) || ! FileSystemReads::lookAt (hexPath.toStdString()).wasRead())
-        return false;
+    if (auto noFile = whyNoFileAt (hexPath); noFile.isNotEmpty())
+        return noFile;
 
     const auto table = bootloader::buildDeviceTable();
     const auto* device = bootloader::findDevice (table, deviceName);
 
     if (device == nullptr)
-        return false;
+        return "the glove's controller is unknown";
 
     // The host's own reader, quietly: the same file fails here exactly where a run would fail on it.
-    BootloaderHostOptions options;
-    initBootloaderHostOptions (&options);
+    ReadOptions options;
+    static_cast<BootloaderHostOptions&> (options) = bootloaderOptions ({});
     options.hexFilePath = hexPath.toStdString();
+    options.callback = &recordComplaint;
     bootloader::FlashImage image;
 
-    return bootloader::allocateImage (options, image, bootloader::deriveGeometry (*device)) &&
-           bootloader::parseHexFile (options, image) == 0 && ! image.regions.empty() &&
-           image.regions.front().usedPages > 0;
+    if (! bootloader::allocateImage (options, image, bootloader::deriveGeometry (*device)))
+        return "there is not enough memory to read it";
+
+    if (bootloader::parseHexFile (options, image) != 0)
+        return describeComplaint (options.complaint);
+
+    if (image.regions.empty() || image.regions.front().usedPages == 0)
+        return "it holds no data for the glove's program memory";
+
+    return {};
+}
+
+juce::String FirmwareUpdateSequence::describeNotValid (const juce::String& whyNot)
+{
+    return "Firmware update file was not valid: " + whyNot + ".";
 }
 
 std::vector<std::string> FirmwareUpdateSequence::orderPortNames (std::vector<std::string> names)
@@ -271,11 +354,12 @@ void FirmwareUpdateSequence::run (const std::shared_ptr<sensorlink::ConnectionCo
     // Read once, before the glove is touched: the wizard deletes its copy of the
     // image when it closes, which may happen while this pass still tries ports.
     // An image that cannot be flashed must not even switch the glove into its boot loader.
-    const auto image = readImage (hexPath);
+    juce::String whyNot;
+    const auto image = readImage (hexPath, whyNot);
 
     if (image.isEmpty())
     {
-        reporter.failed ("Firmware update file was not valid");
+        reporter.failed (describeNotValid (whyNot));
         return;
     }
 
@@ -363,11 +447,12 @@ void FirmwareUpdateSequence::run (const std::shared_ptr<sensorlink::ConnectionCo
 void FirmwareUpdateSequence::runInConversation (const std::shared_ptr<BootloaderConversation>& conversation,
                                                 const juce::String& hexPath, Reporter& reporter)
 {
-    const auto image = readImage (hexPath);
+    juce::String whyNot;
+    const auto image = readImage (hexPath, whyNot);
 
     if (image.isEmpty())
     {
-        reporter.failed ("Firmware update file was not valid");
+        reporter.failed (describeNotValid (whyNot));
         return;
     }
 

@@ -67,6 +67,21 @@ public:
     static bool isUsableFirmwareFile (const juce::String& hexPath);
 
     /**
+        Why the file is not usable, as a clause that follows "not valid: "
+        ("it is not an Intel-HEX file"); empty when it is usable.
+    */
+    static juce::String whyNotUsable (const juce::String& hexPath);
+
+    /**
+        Why there is no file to read at the path, without opening it: nothing
+        chosen, nothing there, a folder, a pipe, too large; empty when there is.
+    */
+    static juce::String whyNoFileAt (const juce::String& hexPath);
+
+    /** The result of a pass refused for its file: "Firmware update file was not valid: " and why. */
+    static juce::String describeNotValid (const juce::String& whyNot);
+
+    /**
         The order in which ports are tried: every name containing "usb" (in
         any case) first, the others after them, each group in the given order.
         Names containing "bluetooth" stay in the list; they are not tried.

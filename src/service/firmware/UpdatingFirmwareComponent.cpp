@@ -190,9 +190,9 @@ void UpdatingFirmwareComponent::handleCommandMessage (int commandId)
 
     const auto hexPath = wizard.getFirmwareFilePath();
 
-    if (hexPath.isEmpty() || ! juce::File::isAbsolutePath (hexPath) || ! juce::File (hexPath).existsAsFile())
+    if (const auto noFile = FirmwareUpdateSequence::whyNoFileAt (hexPath); noFile.isNotEmpty())
     {
-        setSuccessful (false, "Firmware update file was not valid");
+        setSuccessful (false, FirmwareUpdateSequence::describeNotValid (noFile));
         return;
     }
 

@@ -9,6 +9,7 @@ namespace
 using Ring = CircularBuffer<float, ConnectionAnalyser::historySize>;
 
 constexpr int titleHeight = 20, legendBottom = 60, timeStripHeight = 20, legendBoxWidth = 120, totalBoxWidth = 160;
+constexpr int legendPadding = 10;
 
 /** The sample `back` places before the newest; the oldest for anything further back. */
 float sampleBack (const Ring& ring, int back)
@@ -172,10 +173,13 @@ void ConnectionStatisticGraph::paint (juce::Graphics& g)
                 continue;
 
             const auto& ring = stream->getHistory (metric);
-            const auto boxWidth = juce::jmin (legendBoxWidth, remaining);
+            const auto text = stream->getName() + ": " + juce::String (newest (ring), 1) + info.unit;
+
+            // A long stream name or a high rate widens its box rather than losing the end of its value.
+            const auto textWidth = (int) std::ceil (g.getCurrentFont().getStringWidthFloat (text)) + legendPadding;
+            const auto boxWidth = juce::jmin (juce::jmax (legendBoxWidth, textWidth), remaining);
             g.setColour (getStreamColour (i));
-            g.drawText (stream->getName() + ": " + juce::String (newest (ring), 1) + info.unit, right - boxWidth, 22,
-                        boxWidth, 36, juce::Justification::centred, false);
+            g.drawText (text, right - boxWidth, 22, boxWidth, 36, juce::Justification::centred, false);
             right -= boxWidth;
             remaining -= boxWidth;
             drawCurve (g, plot, ring, scale);

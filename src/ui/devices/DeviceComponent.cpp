@@ -317,8 +317,10 @@ void DeviceComponent::showConvertMenu()
 {
     juce::PopupMenu types;
 
+    // A device is offered the kinds it can become, not the one it is.
     for (const auto& conversion : getConversions())
-        types.addItem (conversion.itemId, conversion.text, true, false);
+        if (deviceTree[IDs::DeviceType].toString() != conversion.deviceType)
+            types.addItem (conversion.itemId, conversion.text, true, false);
 
     juce::PopupMenu menu;
     menu.addSubMenu ("Convert To...", types);

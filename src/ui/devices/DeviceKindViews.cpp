@@ -2,6 +2,7 @@
 
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
+#include "devices/Glove.h"
 #include "devices/gloves/OscBoardGlove.h"
 #include "devices/other/IMUMocap.h"
 #include "devices/other/LeapMotion.h"
@@ -131,4 +132,16 @@ const DeviceKindView* DeviceKindViews::find (const juce::Identifier& type)
             return &view;
 
     return nullptr;
+}
+
+PlainTileLayout DeviceKindViews::plainTileLayout (const Device& device)
+{
+    if (const auto* kind = find (device.getDeviceType()); kind != nullptr && kind->layout)
+        return *kind->layout;
+
+    if (dynamic_cast<const Glove*> (&device) != nullptr)
+        if (const auto* glove = find (IDs::OndoGloveV2Device); glove != nullptr && glove->layout)
+            return *glove->layout;
+
+    return {};
 }

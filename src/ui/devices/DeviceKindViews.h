@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/DeviceUserInterface.h"
+#include "ui/devices/PlainTileLayout.h"
 
 #include <optional>
 #include <vector>
@@ -24,15 +25,7 @@ struct DeviceKindView
         juce::Identifier enablingSetting {}; // the setting that shows the entry when on; none: always shown
     };
 
-    /**
-        What the kind's plain tile (PlainDeviceComponent) shows: its connect
-        button, its battery meter and its icon's share of the icon area.
-    */
-    struct Layout
-    {
-        bool showConnectButton = false, showBatteryMeter = false;
-        float iconScale = 0.85f;
-    };
+    using Layout = PlainTileLayout;
 
     juce::Identifier type;
     DeviceUserInterface::TileMaker tile {}; // none: the plain tile
@@ -47,4 +40,7 @@ const std::vector<DeviceKindView>& all();
 
 /** The record of a device type, or nullptr for a type that has none. */
 const DeviceKindView* find (const juce::Identifier& type);
+
+/** The layout of the device's plain tile: its kind's, or for a glove of a kind with none, what gloves show. */
+PlainTileLayout plainTileLayout (const Device& device);
 } // namespace DeviceKindViews

@@ -2,6 +2,7 @@
 
 #include "ui/InspectorComponent.h"
 #include "ui/devices/DeviceComponent.h"
+#include "ui/devices/PlainTileLayout.h"
 
 /** The page of a device whose kind has no inspector yet: its name and mute switch. */
 class PlainDeviceInspector final : public InspectorComponent
@@ -14,14 +15,16 @@ public:
 
 /**
     The tile of a device kind whose own tile is not built yet: the tile base
-    with the connect button, battery meter and icon scale that the kind's tile
-    has, the connect button showing the device's connection state where it
-    has one, and an inspector page with the device's name and mute switch.
+    with the connect button, battery meter and icon scale its kind's layout
+    gives (DeviceKindViews::plainTileLayout), the connect button showing the
+    device's connection state where it has one, and an inspector page with
+    the device's name and mute switch. It knows no kind's records: a record
+    may name this tile without a circle of includes.
 */
 class PlainDeviceComponent final : public DeviceComponent
 {
 public:
-    explicit PlainDeviceComponent (Device& device);
+    PlainDeviceComponent (Device& device, const PlainTileLayout& layout);
 
     float getIconScale() override { return iconScale; }
 

@@ -80,7 +80,8 @@ juce::TextEditor* NumericLabel<NumberType>::createEditorComponent()
 {
     auto* editor = juce::Label::createEditorComponent();
     editor->setJustification (juce::Justification::centred);
-    editor->setInputRestrictions (maxCharacters, std::is_integral_v<NumberType> ? "-0123456789" : "-0123456789.");
+    // A decimal box reads a leading plus as no sign, so it is typed as a sign is.
+    editor->setInputRestrictions (maxCharacters, std::is_integral_v<NumberType> ? "-0123456789" : "+-0123456789.");
     return editor;
 }
 

@@ -210,6 +210,7 @@ void ChordEditingPanel::copyChord()
 
 void ChordEditingPanel::pasteChord()
 {
+    // With its user interface gone (a window closing late), there is nothing to paste.
     auto* clipboards = UserInterfaceServices::serviceOf<MusicClipboards> (engine);
 
     if (clipboards == nullptr || clipboards->chord.empty())

@@ -171,6 +171,7 @@ void NoteMatrixEditPanel::copyNotes()
 
 void NoteMatrixEditPanel::pasteNotes (int offset)
 {
+    // With its user interface gone (a window closing late), there is nothing to paste.
     auto* clipboards = UserInterfaceServices::serviceOf<MusicClipboards> (engine);
 
     if (clipboards == nullptr || clipboards->notes.empty() || ! melody.isValid())

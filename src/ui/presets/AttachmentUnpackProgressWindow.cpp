@@ -90,6 +90,7 @@ private:
 std::unique_ptr<AttachmentUnpackProgress::Shown> AttachmentUnpackProgressWindow::show (const juce::String& presetName,
                                                                                        std::function<void()> onCancel)
 {
+    // None once the windows' services have gone: a preset still unpacking as the program closes shows no window.
     return std::make_unique<ShownUnpack> (UserInterfaceServices::serviceOf<DialogWindowManager> (engine), presetName,
                                           std::move (onCancel));
 }

@@ -2,6 +2,7 @@
 
 #include "engine/KorvelEngine.h"
 #include "ui/UserInterfaceServices.h"
+#include "ui/devices/DeviceKindViews.h"
 #include "ui/devices/PlainDeviceComponent.h"
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"
@@ -38,7 +39,7 @@ void DeviceComponentContainer::addDeviceComponent (const juce::ValueTree& device
 
     // Kinds whose own tile is not built yet get the plain one.
     if (tile == nullptr)
-        tile = new PlainDeviceComponent (*device);
+        tile = new PlainDeviceComponent (*device, DeviceKindViews::plainTileLayout (*device));
 
     addAndMakeVisible (tiles.add (tile));
     repaint();

@@ -1,5 +1,6 @@
 #include "core/ApplicationSettings.h"
 #include "core/ModelIDs.h"
+#include "model/Project.h"
 #include "support/DuverGloveTest.h"
 #include "support/HeldUdpPort.h"
 #include "support/MessageLoop.h"
@@ -406,6 +407,32 @@ TEST_F (DuverGloveTest, NewGloveConnectsOnlyWhenAskedAloud)
     EXPECT_EQ (ui.discoveryWindows[0].iconName, "ondo_glove_2019_right");
 }
 
+// A glove of the other generation converted to this one names a glove this kind never finds: it opens no window
+// while gloves of this kind are about, and waits to be connected.
+TEST_F (DuverGloveTest, AGloveConvertedFromTheOtherGenerationOpensNothingByItself)
+{
+    RecordingDeviceUserInterface ui { *engine };
+    Project project { *engine };
+    project.loadProject (Project::createEmptyProjectTree());
+    SimulatedDuverGlove right (gloveOptions());
+    ASSERT_NE (discover ("AB12CD34", DiscoveredDevice::udp), nullptr);
+
+    auto other = addGlove (TestGlove::type, 1);
+    other->getTree().setProperty (IDs::SerialNumber, "OG-0001", nullptr);
+    const auto id = other->getUniqueId();
+    other.reset();
+
+    manager().convertDeviceType (id, IDs::DuverGloveDevice.toString());
+    auto converted = std::dynamic_pointer_cast<DuverGlove> (manager().getDeviceWithUniqueId (id));
+    ASSERT_NE (converted, nullptr);
+    advance (2000); // past a search for a stored serial number
+    settle();
+
+    EXPECT_TRUE (ui.discoveryWindows.empty());
+    EXPECT_EQ (converted->getTree()[IDs::SerialNumber].toString(), "");
+    EXPECT_EQ ((int) converted->getConnectionStateValue().getValue(), (int) Glove::disconnected);
+}
+
 TEST_F (DuverGloveTest, StoredSerialNumberNotFoundLeavesTheGloveDisconnected)
 {
     auto glove = addDuverGlove (0);
@@ -520,22 +547,24 @@ TEST_F (DuverGloveTest, AConnectThatCannotGoAheadSaysWhyAndLeavesTheOtherTileIts
                                                       (juce::uint16) commandPort, (juce::uint16) 9000);
     };
 
+    // The refused tile bears the same name as the one holding the glove: that one is named by its place among them.
     const Case cases[] = {
         { "the glove of another tile",
           [&] { return listed; },
-          { "Ondo Glove (Right) AB12CD34", "\"Ondo Glove Right\"" } },
+          { "Ondo Glove (Right) AB12CD34", "the first tile named \"Ondo Glove Right\"" } },
         { "a glove of the same serial number",
           [&] { return udp ("Ondo Glove (Left)", "AB12CD34", "127.0.0.2", twin.getCommandPort()); },
-          { "AB12CD34", "\"Ondo Glove Right\"" } },
+          { "AB12CD34", "the first tile named \"Ondo Glove Right\"" } },
         { "a glove that would stream to the other tile's port",
           [&] { return udp ("Ondo Glove (Right)", "EF56GH78", "127.0.1.1", sameEnding.getCommandPort()); },
-          { "UDP port ", "\"Ondo Glove Right\"" } },
+          { "UDP port ", "the first tile named \"Ondo Glove Right\"" } },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         auto second = addDuverGlove (1);
+        ASSERT_EQ (second->getTree()[IDs::UserDeviceName].toString(), "Ondo Glove Right");
         second->connectToDevice (c.glove());
         ASSERT_TRUE (waitForState (*second, Glove::disconnected));
 

@@ -566,3 +566,27 @@ TEST (BootloaderHostRun, TheSimulatedBootLoaderProgramTakesAFirmwareUpdate)
     EXPECT_EQ (runBootloaderHost (&options), 0) << recorder.log;
     EXPECT_EQ (simulator.readLine (10000), std::optional<std::string> ("Contacted by the host"));
 }
+
+TEST (BootloaderHostRun, TheSimulatedBootLoaderProgramWritesAFirmwareImageThatItTakes)
+{
+    TemporaryDirectory folder;
+    const auto image = folder.file ("stand-in.hex").string();
+    PeerProcess simulator ({ KORVEL_BOOTLOADER_SIM, "--image", image });
+    const auto first = simulator.readLine (10000);
+    ASSERT_TRUE (first.has_value());
+    const std::string prefix = "Boot loader on ";
+    ASSERT_EQ (first->rfind (prefix, 0), 0u) << *first;
+    EXPECT_EQ (simulator.readLine (10000), std::optional<std::string> ("A firmware image it takes: " + image));
+
+    // As the program's firmware update runs the host, the image written there.
+    auto options = SimulatedLine::programOptions();
+    options.portName = first->substr (prefix.size());
+    options.hexFilePath = image;
+    HostRecorder recorder (options);
+
+    EXPECT_EQ (runBootloaderHost (&options), 0) << recorder.log;
+    EXPECT_EQ (simulator.readLine (10000), std::optional<std::string> ("Contacted by the host"));
+    const auto written = simulator.readLine (10000);
+    ASSERT_TRUE (written.has_value());
+    EXPECT_EQ (written->rfind ("Erased ", 0), 0u) << *written;
+}

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <functional>
 
+#include <sys/stat.h>
+
 using namespace firmware_test;
 using Strings = std::vector<std::string>;
 
@@ -286,28 +288,45 @@ TEST_F (FirmwareUpdateSequenceTest, WithoutTheGlovesAnswerNoPortIsTried)
     EXPECT_TRUE (pause.requests().empty());
 }
 
-TEST_F (FirmwareUpdateSequenceTest, AFileThatIsNoUsableImageIsNeverSent)
+TEST_F (FirmwareUpdateSequenceTest, AFileThatIsNoUsableImageIsNeverSentAndTheRefusalSaysWhy)
 {
     auto text = bootloader_test::hexText (firmwareImage());
+    const auto secondLine = text.find (':', 1);
     auto badChecksum = text;
-    const auto secondLine = badChecksum.find (':', 1);
     badChecksum[secondLine + 9] = badChecksum[secondLine + 9] == '0' ? '1' : '0';
+    auto badDigit = text;
+    badDigit[secondLine + 9] = 'G';
+    const auto lines = std::count (text.begin(), text.end(), '\n');
+
+    const auto pipe = folder.file ("firmware-pipe.hex");
+    ASSERT_EQ (::mkfifo (pipe.c_str(), 0600), 0);
 
     const struct
     {
         const char* what;
         juce::String path;
+        std::string why;
     } cases[] = {
-        { "a data byte that does not match its checksum", writeFile ("bad-checksum.hex", badChecksum) },
-        { "only the end-of-file record", writeFile ("empty-image.hex", ":00000001FF\r\n") },
+        { "a data byte that does not match its checksum", writeFile ("bad-checksum.hex", badChecksum),
+          "line 2 does not match its checksum" },
+        { "a letter among the digits", writeFile ("bad-digit.hex", badDigit),
+          "line 2 holds a character that is no hexadecimal digit" },
+        { "an empty line after the end-of-file record", writeFile ("blank-end.hex", text + "\r\n"),
+          "line " + std::to_string (lines + 1) + " is empty" },
+        { "a text file", writeFile ("notes.hex", "not a firmware image\r\n"), "it is not an Intel-HEX file" },
+        { "only the end-of-file record", writeFile ("empty-image.hex", ":00000001FF\r\n"),
+          "it holds no data for the glove's program memory" },
         { "only boot flash data",
           writeFile ("boot-flash.hex",
-                     bootloader_test::hexText ({ { bootStart, bootloader_test::patternBytes (64, 3) } })) },
-        { "an empty file", writeFile ("nothing.hex", "") },
-        { "a line far too long", writeFile ("long-line.hex", ":" + std::string (400, '0') + "\r\n") },
-        { "a folder", folder.file ("").string() },
-        { "a file that is not there", folder.file ("missing.hex").string() },
-        { "no path", {} },
+                     bootloader_test::hexText ({ { bootStart, bootloader_test::patternBytes (64, 3) } })),
+          "it holds no data for the glove's program memory" },
+        { "an empty file", writeFile ("nothing.hex", ""), "it holds no data for the glove's program memory" },
+        { "a line far too long", writeFile ("long-line.hex", ":" + std::string (400, '0') + "\r\n"),
+          "line 1 is longer or shorter than its byte count says" },
+        { "a folder", folder.file ("").string(), "it is a folder, not a file" },
+        { "a named pipe", pipe.string(), "it is not a regular file (a named pipe)" },
+        { "a file that is not there", folder.file ("missing.hex").string(), "there is no file at that path" },
+        { "no path", {}, "no file was chosen" },
     };
 
     ManualBootloaderClock clock;
@@ -324,7 +343,7 @@ TEST_F (FirmwareUpdateSequenceTest, AFileThatIsNoUsableImageIsNeverSent)
         const auto pass = run (configFor (glove), c.path);
 
         EXPECT_TRUE (pass.steps.empty());
-        EXPECT_EQ (pass.outcomes, Strings { "Firmware update file was not valid" });
+        EXPECT_EQ (pass.outcomes, Strings { "Firmware update file was not valid: " + c.why + "." });
     }
 
     EXPECT_EQ (countLines (glove, bootloaderCommand), 0);

@@ -507,10 +507,13 @@ TEST_F (FirmwareWizardTest, AnUpdateWithoutAnImageFileEndsAtOnce)
     {
         const char* what;
         juce::String path;
+        juce::String result;
     } cases[] = {
-        { "no path", {} },
-        { "a file that is gone", files.getChildFile ("gone.hex").getFullPathName() },
-        { "a folder", files.get().getFullPathName() },
+        { "no path", {}, "Firmware update file was not valid: no file was chosen." },
+        { "a file that is gone", files.getChildFile ("gone.hex").getFullPathName(),
+          "Firmware update file was not valid: there is no file at that path." },
+        { "a folder", files.get().getFullPathName(),
+          "Firmware update file was not valid: it is a folder, not a file." },
     };
 
     for (const auto& c : cases)
@@ -525,7 +528,7 @@ TEST_F (FirmwareWizardTest, AnUpdateWithoutAnImageFileEndsAtOnce)
 
         EXPECT_FALSE (updating.isUpdateRunning()) << "no thread was started";
         EXPECT_EQ (updating.getProgressText(), "") << "no step was taken";
-        EXPECT_EQ (wizard.getResultText(), "Firmware update file was not valid");
+        EXPECT_EQ (wizard.getResultText(), c.result);
         ASSERT_NE (dynamic_cast<ResultComponent*> (wizard.getCurrentPage()), nullptr);
 
         // The page has a way on: back to the first page, where another image can be chosen.
@@ -822,7 +825,7 @@ TEST_F (FirmwareWizardTest, TryAgainAfterAnImageThatIsNotValidOffersTheGloveStil
 
         click (begin, "Update Firmware");
         ASSERT_TRUE (waitForPass (wizard));
-        ASSERT_EQ (wizard.getResultText(), "Firmware update file was not valid");
+        ASSERT_EQ (wizard.getResultText(), "Firmware update file was not valid: it is not an Intel-HEX file.");
 
         tryAgainWithTheRightImage (wizard, begin, glove, right);
     }

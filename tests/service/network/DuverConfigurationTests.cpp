@@ -79,7 +79,7 @@ protected:
         for (std::size_t i = 0; i < expected; ++i)
         {
             ASSERT_TRUE (runMessageLoopUntil (
-                [&] { return discovery().getDevices ({}, DiscoveredDevice::usb).size() > i; }, 10000));
+                [&] { return discovery().getDevices ({}, DiscoveredDevice::usb).size() > i; }, sweepsLimitMs));
             step (DuverGloveDeviceManager::probeSpacingMs);
         }
 
@@ -87,17 +87,20 @@ protected:
         ASSERT_EQ (wizard->getCurrentPage(), &wizard->getScanResultsPage());
 
         // The probes run on the discovery's own thread: the wizard opens the ports only once the last of the
-        // three sweeps has asked every board and let its port go.
+        // three sweeps has asked every board and let its port go. Nine port openings on a loaded machine take what
+        // they take: these waits end when that has happened, and only a hang runs into their limit.
         for (auto& board : boards)
-            ASSERT_TRUE (board->waitForReceived ("/ahoy", 3 * 2));
+            ASSERT_TRUE (board->waitForReceived ("/ahoy", 3 * 2, sweepsLimitMs));
 
         for (auto& board : boards)
-            ASSERT_TRUE (board->waitUntilPortReleased());
+            ASSERT_TRUE (board->waitUntilPortReleased (sweepsLimitMs));
     }
+
+    const int sweepsLimitMs = testing_support::scaledTimeout (120000);
 
     void configure (int type, const juce::String& ssid = {}, const juce::String& password = {})
     {
-        ASSERT_TRUE (testing_support::runGloveNetworkSetup (*wizard, type, ssid, password));
+        ASSERT_TRUE (testing_support::runGloveNetworkSetup (*wizard, type, ssid, password, runLimitMs));
     }
 
     /** What the board received from its new name on: the Wi-Fi phase and the reset. */
@@ -123,6 +126,9 @@ protected:
         that answering patiently would.
     */
     void answerWithinTwelveSeconds() { engine->getOptions().duverAttemptTimeoutMs = 2000; }
+
+    /** The run's outcome, however long a loaded machine makes the run take. */
+    static constexpr int runLimitMs = 600000;
 
     juce::String heading() const { return wizard->getCompletionPage().getHeading(); }
     bool succeeded() const { return wizard->getCompletionPage().hasSucceeded(); }

@@ -1,16 +1,19 @@
 // A PIC32 serial boot loader on a pseudo-terminal, for trying a firmware
-// update without a glove: point the update at the port this prints. Ctrl+C
-// ends it.
+// update without a glove: point the update at the port this prints. With
+// --image FILE it first writes there a made-up firmware image that it takes.
+// Ctrl+C ends it.
 //
-//   bootloader-sim [--text] [--echo] [--id N] [--placement P --size S]
+//   bootloader-sim [--image FILE] [--text] [--echo] [--id N] [--placement P --size S]
 //                  [--no-placement] [--region 0|1] [--password TEXT]
 
+#include "BootloaderTestSupport.h"
 #include "PseudoTerminalBootloader.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include <unistd.h>
@@ -23,15 +26,28 @@ void requestStop (int) { stopRequested = 1; }
 
 int usage()
 {
-    std::fprintf (stderr, "usage: bootloader-sim [--text] [--echo] [--id N] [--placement P --size S] "
+    std::fprintf (stderr, "usage: bootloader-sim [--image FILE] [--text] [--echo] [--id N] [--placement P --size S] "
                           "[--no-placement] [--region 0|1] [--password TEXT]\n");
     return 2;
+}
+
+/**
+    Writes an Intel-HEX image of made-up bytes at the start of program flash,
+    away from where the boot loader sits by default; no glove's firmware.
+*/
+bool writeImage (const std::string& path, const SimulatedBootloaderSettings& settings)
+{
+    std::ofstream file (path, std::ios::binary | std::ios::trunc);
+    file << bootloader_test::hexText ({ { settings.mainStart, bootloader_test::patternBytes (4096, 1) } });
+    file.close();
+    return ! file.fail();
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
     SimulatedBootloaderSettings settings;
+    std::string imagePath;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -45,11 +61,13 @@ int main (int argc, char** argv)
         else if (option == "--no-placement")
             settings.reportsPlacement = false;
         else if (const char* v = (option == "--id" || option == "--placement" || option == "--size" ||
-                                  option == "--region" || option == "--password")
+                                  option == "--region" || option == "--password" || option == "--image")
                                      ? value()
                                      : nullptr)
         {
-            if (option == "--password")
+            if (option == "--image")
+                imagePath = v;
+            else if (option == "--password")
                 settings.password = v;
             else if (option == "--id")
                 settings.deviceId = (std::uint16_t) std::strtoul (v, nullptr, 0);
@@ -64,6 +82,12 @@ int main (int argc, char** argv)
             return usage();
     }
 
+    if (! imagePath.empty() && ! writeImage (imagePath, settings))
+    {
+        std::fprintf (stderr, "The firmware image could not be written to %s\n", imagePath.c_str());
+        return 1;
+    }
+
     PseudoTerminalBootloader port (settings);
 
     if (port.getPortName().empty())
@@ -76,6 +100,10 @@ int main (int argc, char** argv)
     std::signal (SIGTERM, requestStop);
 
     std::printf ("Boot loader on %s\n", port.getPortName().c_str());
+
+    if (! imagePath.empty())
+        std::printf ("A firmware image it takes: %s\n", imagePath.c_str());
+
     std::fflush (stdout);
 
     int lastHellos = 0, lastRows = 0;

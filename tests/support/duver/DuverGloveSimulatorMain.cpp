@@ -104,11 +104,15 @@ int main (int argc, char** argv)
         return 1;
     }
 
+    // Which glove this is, first: two of them started side by side are told apart by their first lines.
+    const auto glove2019 = std::string (options.left ? "A left" : "A right") + " 2019 glove, serial number " +
+                           options.identity["/serialnumber"] + ", named \"" + options.name + "\"";
+
     if (options.usb)
-        std::cout << "Serial port: " << glove.getPortName() << std::endl;
+        std::cout << "Serial port: " << glove.getPortName() << " (" << glove2019 << ")" << std::endl;
     else
-        std::cout << "Listening for \"/ahoy\" on UDP port " << options.ahoyPort << ", commands on "
-                  << glove.getCommandPort() << std::endl;
+        std::cout << glove2019 << ", at " << options.address << ": listening for \"/ahoy\" on UDP port "
+                  << options.ahoyPort << ", commands on " << glove.getCommandPort() << std::endl;
 
     std::signal (SIGINT, [] (int) { interrupted = 1; });
     std::signal (SIGTERM, [] (int) { interrupted = 1; });

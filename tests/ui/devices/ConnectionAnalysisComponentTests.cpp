@@ -200,6 +200,45 @@ TEST_F (ConnectionWindowTest, HidingGraphsCollapsesThemAndTheRestShareTheHeight)
     testing_support::saveTestImage (testing_support::renderComponent (window), "connection-analysis-window");
 }
 
+TEST_F (ConnectionWindowTest, EachStreamsLegendShowsItsWholeNameAndValue)
+{
+    // Two streams at 100 packets a second: names and values longer than a legend's usual box.
+    analyser->addStream ("Flex Sensors", 50.0f);
+    analyser->addStream ("Orientation", 50.0f);
+    tick ({ 100, 100 }, 3);
+
+    ConnectionAnalysisComponent window (*engine, *analyser);
+    const auto graph = testing_support::renderComponent (window.getGraph (0));
+    const juce::Rectangle<int> legendRow (0, 22, graph.getWidth(), 36);
+
+    /** The columns of the legend row that hold the stream's colour, first and last. */
+    const auto columnsOf = [&] (juce::Colour colour)
+    {
+        juce::Range<int> columns;
+
+        for (int x = legendRow.getX(); x < legendRow.getRight(); ++x)
+            for (int y = legendRow.getY(); y < legendRow.getBottom(); ++y)
+                if (const auto c = graph.getPixelAt (x, y); c.getSaturation() > 0.4f && c.getBrightness() > 0.4f &&
+                                                            std::abs (c.getHue() - colour.getHue()) < 0.05f)
+                    columns = columns.isEmpty() ? juce::Range<int> (x, x + 1) : columns.getUnionWith ({ x, x + 1 });
+
+        return columns;
+    };
+
+    const auto flex = columnsOf (ConnectionStatisticGraph::getStreamColour (0));
+    const auto orientation = columnsOf (ConnectionStatisticGraph::getStreamColour (1));
+
+    for (const auto& [text, columns] : { std::pair (juce::String ("Flex Sensors: 100.0Hz"), flex),
+                                         std::pair (juce::String ("Orientation: 100.0Hz"), orientation) })
+    {
+        const auto width = juce::Font().getStringWidthFloat (text);
+        EXPECT_GE ((float) columns.getLength(), width - 4.0f) << text << " is cut short";
+    }
+
+    EXPECT_LE (orientation.getEnd(), flex.getStart()) << "the second stream's legend stands left of the first's";
+    testing_support::saveTestImage (graph, "connection-analysis-legend");
+}
+
 TEST_F (ConnectionWindowTest, ExportAsksForAFolderAndCancellingWritesNothing)
 {
     analyser->addStream ("Orientation", 50.0f);

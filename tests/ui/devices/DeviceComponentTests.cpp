@@ -12,6 +12,7 @@
 #include "ui/UserInterface.h"
 #include "ui/devices/DeviceComponent.h"
 #include "ui/devices/DeviceDiscoveryComponent.h"
+#include "ui/devices/DeviceKindViews.h"
 #include "ui/devices/PlainDeviceComponent.h"
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"
@@ -313,9 +314,13 @@ TEST_F (DeviceTileTest, ConvertingAsksFirstAndDoesNothingForTheDevicesOwnType)
     HookedTile tile (*device, false, false);
     tile.setSize (tileWidth, tileHeight);
 
-    // The device's own type: no question, no conversion.
+    // The menu offers the other kinds only; the device's own type, chosen all the same, asks nothing and converts
+    // nothing.
     chooseFromMenu = 3;
     tile.mouseDown (testing_support::mouseEventOn (tile, { 60.0f, 80.0f }, juce::ModifierKeys::rightButtonModifier));
+    ASSERT_FALSE (shownMenus.isEmpty());
+    EXPECT_EQ (shownMenus.getReference (shownMenus.size() - 1),
+               "Convert To...: [Leap Motion (1), Ondo Glove (2019+) (2)]");
     EXPECT_TRUE (alerts.shown.empty());
     EXPECT_EQ (manager().getDeviceWithUniqueId (id), device);
 
@@ -389,7 +394,7 @@ TEST_F (DeviceTileTest, EachKindsTileHasItsConnectButtonBatteryMeterAndIconScale
         registerAnyKind (c.type);
         auto device = addDevice (c.type.toString());
         ASSERT_NE (device, nullptr);
-        PlainDeviceComponent tile (*device);
+        PlainDeviceComponent tile (*device, DeviceKindViews::plainTileLayout (*device));
         tile.setSize (tileWidth, tileHeight);
 
         EXPECT_FLOAT_EQ (tile.getIconScale(), c.scale);
@@ -424,7 +429,7 @@ TEST_F (DeviceTileTest, EachKindsTileHasItsConnectButtonBatteryMeterAndIconScale
     // A glove of a kind the table does not name gets what gloves get, and its connect button shows its state.
     TestGlove::registerKinds (engine->devices());
     auto glove = std::dynamic_pointer_cast<TestGlove> (manager().addNewDevice (TestGlove::type.toString(), 0));
-    PlainDeviceComponent gloveTile (*glove);
+    PlainDeviceComponent gloveTile (*glove, DeviceKindViews::plainTileLayout (*glove));
     gloveTile.setSize (tileWidth, tileHeight);
     EXPECT_FLOAT_EQ (gloveTile.getIconScale(), 0.85f);
     EXPECT_FALSE (gloveTile.getBatteryMeter().getBounds().isEmpty());

@@ -118,9 +118,10 @@ TEST_F (NumberBoxes, TheEditorTakesTenCharactersOfDigitsAndSignsOnly)
     EXPECT_EQ (integer.label.getCurrentTextEditor()->getJustificationType(), juce::Justification::centred);
     moveFocusAway();
 
+    // A decimal box takes a plus sign too, which it reads as no sign.
     typeInto (decimal.label, "-0.5e+3, 1234567");
     ASSERT_NE (decimal.label.getCurrentTextEditor(), nullptr);
-    EXPECT_EQ (decimal.label.getCurrentTextEditor()->getText(), "-0.5312345");
+    EXPECT_EQ (decimal.label.getCurrentTextEditor()->getText(), "-0.5+31234");
     moveFocusAway();
 }
 
@@ -182,13 +183,23 @@ TEST_F (NumberBoxes, ADecimalBoxReadsTextThatHoldsNoNumberAsZero)
         EXPECT_EQ (takeCalloutMessage(), "") << "'" << c.text << "'";
     }
 
-    // Typed, as the performer did: a lone point stores 0 and shows 0.00.
-    decimal.setValue (0.75f);
-    pumpMessages();
-    typeAndLeave (decimal.label, ".");
-    EXPECT_EQ ((double) decimal.value.getValue(), 0.0);
-    EXPECT_EQ (decimal.label.getText(), "0.00");
-    EXPECT_EQ (takeCalloutMessage(), "");
+    // Typed, as a performer does: a lone point, sign or plus stores 0 and shows 0.00, the plus before a number too.
+    const struct
+    {
+        const char* typed;
+        double stored;
+        const char* shown;
+    } typed[] = { { "+.5", 0.5, "0.50" }, { ".", 0.0, "0.00" }, { "-", 0.0, "0.00" }, { "+", 0.0, "0.00" } };
+
+    for (auto& c : typed)
+    {
+        decimal.setValue (0.75f);
+        pumpMessages();
+        enter (decimal.label, c.typed);
+        EXPECT_EQ ((double) decimal.value.getValue(), c.stored) << "'" << c.typed << "'";
+        EXPECT_EQ (decimal.label.getText(), c.shown) << "'" << c.typed << "'";
+        EXPECT_EQ (takeCalloutMessage(), "") << "'" << c.typed << "'";
+    }
 
     // 0 outside the range is refused as any number outside it is.
     decimal.setRange (0.5f, 1.0f, {});

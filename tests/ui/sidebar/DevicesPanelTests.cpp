@@ -151,7 +151,8 @@ TEST_F (DevicesPanelTest, TheMenuListsSevenKindsUnlessMoreAreSwitchedOn)
         EXPECT_EQ (menu->show(), 0);
         ASSERT_EQ (shownMenus.size(), 1u);
         const auto& items = shownMenus[0];
-        EXPECT_EQ (groups (items), c.groups);
+        // As text: a kind added to the menu is told by its maker and item id, not by two unreadable arrays.
+        EXPECT_EQ (groups (items).joinIntoString ("; "), c.groups.joinIntoString ("; "));
 
         // Every later group follows a separator; the first item is the left glove.
         EXPECT_FALSE (items.front().isSeparator);

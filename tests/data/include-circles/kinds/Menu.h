@@ -1,0 +1,7 @@
+#pragma once
+
+#include "Layout.h"
+
+struct Menu
+{
+};

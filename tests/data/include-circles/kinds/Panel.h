@@ -1,0 +1,8 @@
+#pragma once
+
+#include "kinds/Records.h"
+#include "kinds/Menu.h"
+
+struct Panel
+{
+};

@@ -1,0 +1,3 @@
+#include "kinds/Records.h"
+
+#include "kinds/tiles/PlainTile.h"

@@ -1,0 +1,3 @@
+#include "kinds/tiles/PlainTile.h"
+
+#include "kinds/Records.h"
