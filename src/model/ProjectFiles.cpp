@@ -2,6 +2,7 @@
 
 #include "core/Alerts.h"
 #include "core/ApplicationSettings.h"
+#include "core/CountingStream.h"
 #include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "core/OutsideXml.h"
@@ -141,24 +142,6 @@ juce::XmlElement::TextFormat treeFileFormat()
     format.newLineChars = "\r\n";
     return format;
 }
-
-/** Counts what is written to it, and keeps none of it. */
-class CountingStream final : public juce::OutputStream
-{
-public:
-    void flush() override {}
-    bool setPosition (juce::int64) override { return false; }
-    juce::int64 getPosition() override { return count; }
-
-    bool write (const void*, size_t numBytes) override
-    {
-        count += (juce::int64) numBytes;
-        return true;
-    }
-
-private:
-    juce::int64 count = 0;
-};
 } // namespace
 
 juce::Result writeValueTreeToXmlFileSilently (const juce::ValueTree& tree, const juce::File& file)
@@ -182,9 +165,10 @@ juce::int64 xmlFileSizeOf (const juce::ValueTree& tree)
     if (xml == nullptr)
         return 0;
 
-    CountingStream counted;
+    juce::int64 size = 0;
+    CountingStream counted (size);
     xml->writeTo (counted, treeFileFormat());
-    return counted.getPosition();
+    return size;
 }
 
 juce::Result writeValueTreeToXmlFile (const juce::ValueTree& tree, const juce::File& file)

@@ -4,6 +4,7 @@
 // must hold against any bytes, and never write more than the limits allow.
 // The unpack writes into a count here, never to the disk.
 
+#include "core/CountingStream.h"
 #include "core/OutsideXml.h"
 #include "core/TextValidation.h"
 #include "presets/AttachmentUnpack.h"
@@ -14,26 +15,6 @@
 
 namespace
 {
-/** A stream that only counts what it is given. */
-class CountingStream final : public juce::OutputStream
-{
-public:
-    explicit CountingStream (juce::int64& countTo) : count (countTo) {}
-
-    void flush() override {}
-    bool setPosition (juce::int64) override { return false; }
-    juce::int64 getPosition() override { return count; }
-
-    bool write (const void*, size_t numBytes) override
-    {
-        count += (juce::int64) numBytes;
-        return true;
-    }
-
-private:
-    juce::int64& count;
-};
-
 /** Every file as the number of bytes written to it last. */
 class CountingDestination final : public AttachmentUnpack::Destination
 {

@@ -52,6 +52,22 @@ foreach(source ${sources})
     endforeach()
 endforeach()
 
+# The classes the class at index <from> reaches through its includes, into <out>.
+function(reached_from from out)
+    set(reached "")
+    set(frontier ${includes_${from}})
+
+    while(NOT "${frontier}" STREQUAL "")
+        list(POP_FRONT frontier next)
+        if(NOT next IN_LIST reached)
+            list(APPEND reached ${next})
+            list(APPEND frontier ${includes_${next}})
+        endif()
+    endwhile()
+
+    set(${out} ${reached} PARENT_SCOPE)
+endfunction()
+
 # A class in a circle reaches itself. Those that reach it and that it reaches make its circle, reported once.
 list(LENGTH classes count)
 math(EXPR last "${count} - 1")
@@ -63,16 +79,7 @@ foreach(start RANGE ${last})
         continue()
     endif()
 
-    set(reached "")
-    set(frontier ${includes_${start}})
-
-    while(NOT "${frontier}" STREQUAL "")
-        list(POP_FRONT frontier next)
-        if(NOT next IN_LIST reached)
-            list(APPEND reached ${next})
-            list(APPEND frontier ${includes_${next}})
-        endif()
-    endwhile()
+    reached_from(${start} reached)
 
     if(NOT start IN_LIST reached)
         continue()
@@ -81,16 +88,7 @@ foreach(start RANGE ${last})
     set(members "")
     foreach(other ${reached})
         # Whether the other class reaches back to the start.
-        set(back "")
-        set(frontier ${includes_${other}})
-
-        while(NOT "${frontier}" STREQUAL "")
-            list(POP_FRONT frontier next)
-            if(NOT next IN_LIST back)
-                list(APPEND back ${next})
-                list(APPEND frontier ${includes_${next}})
-            endif()
-        endwhile()
+        reached_from(${other} back)
 
         if(start IN_LIST back)
             list(APPEND reported ${other})
