@@ -230,6 +230,9 @@ void KorvelApplication::initialise (const juce::String& commandLine)
     // Before the first project binds: its scenes make their music tools with these.
     registerInstrumentKinds (engine->arrangements().getInstrumentKinds(), engine->midiOutputs());
 
+    // Before any project opens: the initialisers of its current scene go out of the port as it opens.
+    engine->midiOutputs().openVirtualPort();
+
     loadProject (Project::createEmptyProjectTree()); // the engine binding opens its arrangement
     holders->project.setSaved (true);
 
@@ -237,8 +240,6 @@ void KorvelApplication::initialise (const juce::String& commandLine)
     // that cannot be opened says why and leaves the empty project.
     if (const auto path = CommandLineProject::pathOf (commandLine))
         openNamedProject (*path, false);
-
-    engine->midiOutputs().openVirtualPort();
 
     showMidiPortNoticeIfNeeded();
     askFirstStartQuestions();

@@ -158,11 +158,6 @@ void KorvelComponent::currentArrangementChanged()
         (bool) root.getProperty (IDs::PerformMode) && ! (bool) root.getProperty (IDs::GlobalMute))
         arrangement.openAssociatedFiles();
 
-    if (const auto scene = (int) arrangementTree.getProperty (IDs::CurrentScene, -1); scene >= 0)
-        juce::MessageManager::callAsync (
-            [scene, arrangements = juce::WeakReference<ArrangementManager> (&engine.arrangements())]
-            {
-                if (auto* current = arrangements.get())
-                    current->setCurrentActiveScene (scene);
-            });
+    // The binding has made the arrangement's current scene active already. Asking for it again later would
+    // undo a scene chosen meanwhile, as a remote control's "song, then part" does.
 }

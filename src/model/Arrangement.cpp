@@ -157,10 +157,34 @@ void Arrangement::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTre
         scenes.remove (formerIndex);
 }
 
-void Arrangement::valueTreeChildOrderChanged (juce::ValueTree& parent, int, int)
+void Arrangement::valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex)
 {
-    if (parent == tree)
-        refreshFromTree();
+    if (parent != tree)
+        return;
+
+    // The scenes move with their nodes, active or not: a move sends no initialiser or exit message. The current
+    // scene stays the active one; moveScene then gives CurrentScene its new number, which finds it active already.
+    auto* current = getCurrentScene();
+
+    if (juce::isPositiveAndBelow (oldIndex, scenes.size()) && juce::isPositiveAndBelow (newIndex, scenes.size()))
+        scenes.move (oldIndex, newIndex);
+
+    // Any other order (a sort) is found node by node.
+    for (int i = 0; i < scenes.size(); ++i)
+    {
+        int found = i;
+
+        while (found < scenes.size() && scenes.getUnchecked (found)->getTree() != tree.getChild (i))
+            ++found;
+
+        if (found == scenes.size())
+            return refreshFromTree();
+
+        scenes.swap (i, found);
+    }
+
+    if (current != nullptr)
+        currentSceneIndex.exchange (scenes.indexOf (current));
 }
 
 //==============================================================================

@@ -59,7 +59,7 @@ public:
     /** removeScene on any arrangement node, bound or not. */
     static void removeSceneFrom (juce::ValueTree arrangementNode, int index);
 
-    /** Moves a scene; scene-switch targets and the current scene follow their scenes. */
+    /** Moves a scene; scene-switch targets and the current scene follow their scenes, and no scene sends anything. */
     void moveScene (int fromIndex, int toIndex);
 
     /**

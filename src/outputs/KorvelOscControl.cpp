@@ -19,6 +19,20 @@ int getCurrentSceneIndex (ArrangementControl* control)
 {
     return (int) getArrangementTree (control).getProperty (IDs::CurrentScene, 0);
 }
+
+/** Makes the scene a switch asks for current in the arrangement current now, at once. */
+void switchScene (ArrangementControl& control, const OscControlRequests::Switch& request)
+{
+    if (! request.isAsked())
+        return;
+
+    auto arrangement = control.getCurrentArrangementTree();
+    const auto numScenes = arrangement.getNumChildren();
+    const auto index = OscControlRequests::destination (request, getCurrentSceneIndex (&control), numScenes);
+
+    if (index.has_value() && juce::isPositiveAndBelow (*index, numScenes))
+        arrangement.setProperty (IDs::CurrentScene, *index, nullptr);
+}
 } // namespace
 
 KorvelOscControl::KorvelOscControl (Engine& engineToControl, int port) : engine (engineToControl)
@@ -167,7 +181,11 @@ void KorvelOscControl::carryOutWaiting()
     if (taken.sendExitMessages)
         control->sendExitMessagesOfScene (getCurrentSceneIndex (control));
 
-    // The arrangement before the scene: a scene asked for is one of the arrangement current then.
+    // In the order they were asked for: a scene of the arrangement current now, an arrangement, then a scene of
+    // the arrangement made current. The scenes switch here and now: a switch posted for later would land in
+    // whichever arrangement is current by then.
+    switchScene (*control, taken.scene);
+
     if (taken.arrangement.isAsked())
     {
         auto managerTree = control->getArrangementManagerTree();
@@ -178,14 +196,7 @@ void KorvelOscControl::carryOutWaiting()
             managerTree.setProperty (IDs::CurrentArrangement, *index, nullptr);
     }
 
-    if (taken.scene.isAsked())
-    {
-        const auto numScenes = getArrangementTree (control).getNumChildren();
-        const auto index = OscControlRequests::destination (taken.scene, getCurrentSceneIndex (control), numScenes);
-
-        if (index.has_value() && juce::isPositiveAndBelow (*index, numScenes))
-            control->setCurrentActiveScene (*index);
-    }
+    switchScene (*control, taken.sceneAfterArrangement);
 }
 
 void KorvelOscControl::setSceneFlags (int sceneIndex, OscControlRequests::Flag global,

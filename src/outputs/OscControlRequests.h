@@ -16,11 +16,15 @@
     latest value of each flag of each scene, the latest mute, and whether the
     current scene is to send its initialisers or its exit messages. However
     many requests come before the message thread takes them, it then finds
-    at most one switch of scene and one of arrangement to make, so a flood
-    leaves nothing behind but the last of what it asked.
+    at most one switch of scene in the arrangement current, one of
+    arrangement, and one of scene in the arrangement that makes current, so
+    a flood leaves nothing behind but the last of what it asked, and a scene
+    is never switched in an arrangement other than the one it was asked of.
 
     One thread adds (the receiving thread), without locking, waiting or
     allocating; one thread takes (the message thread), everything at once.
+    A take that meets an add of a switch half done leaves the switches to
+    the next take, which the owner asks for after each add.
 */
 class OscControlRequests
 {
@@ -41,6 +45,7 @@ public:
         int steps = 0;
 
         bool isAsked() const noexcept { return index.has_value() || steps != 0; }
+        bool operator== (const Switch&) const noexcept = default;
     };
 
     /** A flag asked for: left as it is, cleared (set to false), or set to a number. */
@@ -57,19 +62,25 @@ public:
         int value = 0;
     };
 
-    /** What was asked since the last take. */
+    /** What was asked since the last take; the switches in the order they are to be made. */
     struct Taken
     {
         std::optional<int> mute;
         bool sendInitialisers = false, sendExitMessages = false;
-        Switch arrangement, scene;
+
+        /** A scene of the arrangement current now, then an arrangement, then a scene of the arrangement made current.
+         */
+        Switch scene, arrangement, sceneAfterArrangement;
     };
 
     /** Takes everything kept but the scene flags, leaving nothing. */
     Taken take() noexcept;
 
-    /** Takes the scene flags asked for, calling back with the scene index (from 0), IsGlobal's and IgnoreGlobalScenes'.
-     */
+    /**
+        Takes the scene flags asked for, calling back with the scene index
+        (from 0), IsGlobal's and IgnoreGlobalScenes': both as one request left
+        them, never one of them older than the other.
+    */
     template <typename Callback>
     void takeSceneFlags (Callback&& callback) noexcept
     {
@@ -78,11 +89,10 @@ public:
             for (auto bits = changedScenes[word].exchange (0); bits != 0; bits &= bits - 1)
             {
                 const auto scene = (int) (word * 64) + std::countr_zero (bits);
-                const auto global = unpackFlag (sceneFlags[(size_t) scene].global.exchange (0));
-                const auto exclusive = unpackFlag (sceneFlags[(size_t) scene].exclusive.exchange (0));
 
-                if (global.change != Flag::Change::none || exclusive.change != Flag::Change::none)
-                    callback (scene, global, exclusive);
+                // Taken again after an add that came between its mark and its flags: nothing is left then.
+                if (const auto flags = sceneFlags[(size_t) scene].exchange (0); (flags >> globalShift) != 0)
+                    callback (scene, unpackFlag (flags, globalShift), unpackFlag (flags, exclusiveShift));
             }
         }
     }
@@ -91,26 +101,37 @@ public:
     static std::optional<int> destination (const Switch& request, int current, int count) noexcept;
 
 private:
-    static std::uint64_t packFlag (Flag::Change change, int value) noexcept;
-    static Flag unpackFlag (std::uint64_t packed) noexcept;
+    struct Switches
+    {
+        Switch scene, arrangement, sceneAfterArrangement;
+    };
 
-    static void addSwitch (std::atomic<std::uint64_t>& into, std::optional<int> index, int steps) noexcept;
-    static Switch takeSwitch (std::atomic<std::uint64_t>& from) noexcept;
+    static constexpr int globalShift = 32, exclusiveShift = 34;
 
-    // A switch: the index plus one in the high half (0: none named), the steps in the low half.
-    std::atomic<std::uint64_t> sceneSwitch { 0 }, arrangementSwitch { 0 };
+    static std::uint64_t withFlag (std::uint64_t flags, bool global, int value) noexcept;
+    static Flag unpackFlag (std::uint64_t flags, int shift) noexcept;
+
+    static std::uint64_t packSwitch (const Switch& request) noexcept;
+    static Switch unpackSwitch (std::uint64_t packed) noexcept;
+
+    void addSwitch (bool arrangement, std::optional<int> index, int steps) noexcept;
+
+    // The receiving thread's own: what its switches add up to since the message thread last took them.
+    Switches asked;
+
+    // What the receiving thread published of them, each packed: the index plus one in the high half (0: none
+    // named), the steps in the low half. Taken whole, by the count of publications in switchesState: twice that
+    // count, plus one once the message thread has taken the last; an odd count while one is being written.
+    std::array<std::atomic<std::uint64_t>, 3> publishedSwitches {};
+    std::atomic<std::uint64_t> switchesState { 1 };
 
     // The mute: bit 32 says one was asked, the low half is the int sent.
     std::atomic<std::uint64_t> mute { 0 };
     std::atomic<bool> sendInitialisers { false }, sendExitMessages { false };
 
-    // Each of a scene's flags: the change in bits 32 and 33, the number in the low half. Each is
-    // written whole, so what the message thread takes is always one that was asked for last.
-    struct SceneFlagSlot
-    {
-        std::atomic<std::uint64_t> global { 0 }, exclusive { 0 };
-    };
-
-    std::array<SceneFlagSlot, (size_t) numSceneFlagSlots> sceneFlags;
+    // A scene's two flags in one word, so that they are always taken as one request left them: the change of
+    // IsGlobal at globalShift and of IgnoreGlobalScenes at exclusiveShift, two bits each (none, cleared, set to
+    // 0, set to the number), and the number in the low half (only one of them can be set to a number but 0).
+    std::array<std::atomic<std::uint64_t>, (size_t) numSceneFlagSlots> sceneFlags {};
     std::array<std::atomic<std::uint64_t>, (size_t) numSceneFlagSlots / 64> changedScenes {};
 };

@@ -2,9 +2,11 @@
 // loopback, as a desk gone wrong or a stray sender would: valid requests of
 // every kind and garbage, as fast as one socket sends them. What the flood
 // leaves must end with it, the next "/scene" must make one switch, and
-// SIGTERM must end the program at once, during the flood and after it. The
-// scenes' initialisers, sent to the program's MIDI port double, show each
-// switch. Screenshots go to remote-control/ beside this test program.
+// SIGTERM must end the program at once, during the flood and after it. A
+// desk's "song, then part" sent in one burst must end on that part of that
+// song. The scenes' initialisers, sent to the program's MIDI port double,
+// show each switch. Screenshots go to remote-control/ beside this test
+// program.
 
 #include "OwnXServer.h"
 #include "PerformerSession.h"
@@ -114,10 +116,63 @@ protected:
                "</KORVEL>\n";
     }
 
-    void startOnProject()
+    /**
+        Two songs (arrangements) of three parts (scenes), the first part of
+        each current. Part n of song s sets controller 10 s + n to 1 as it
+        starts and to 0 as it stops.
+    */
+    static juce::String songs()
     {
-        const auto file = user.home.getChildFile ("Show.korvel");
-        ASSERT_TRUE (file.replaceWithText (project()));
+        const auto output = [] (int song, int part, bool initialiser)
+        {
+            return "          <MAPPINGOUTPUT UniqueId=\"" +
+                   juce::String (1765900200000 + 100 * song + 10 * part + (initialiser ? 1 : 0)) +
+                   "\" Mute=\"0\" Solo=\"0\" Name=\"\" Initialiser=\"" + (initialiser ? "1" : "0") +
+                   "\" ExitMessage=\"" + (initialiser ? "0" : "1") + "\" OutputValue=\"" + (initialiser ? "1" : "0") +
+                   "\">\n"
+                   "            <MIDIOUTPUT MessageType=\"3\" Channel=\"1\" MIDINumber=\"" +
+                   juce::String (10 * song + part) +
+                   "\" Mute=\"0\" Solo=\"0\" MidiOutputPort=\"Korvel\" NoteLength=\"1000\"/>\n"
+                   "          </MAPPINGOUTPUT>\n";
+        };
+
+        juce::String arrangements;
+
+        for (int song = 1; song <= 2; ++song)
+        {
+            arrangements << "    <ARRANGEMENT Name=\"Song " << song
+                         << "\" NumScenes=\"3\" CurrentScene=\"0\" SoloCount=\"0\" AssociatedProjectFileList=\"\""
+                            " AutoLoadAssociatedFiles=\"0\" MidiAssignment=\"\">\n";
+
+            for (int part = 1; part <= 3; ++part)
+                arrangements << "      <SCENE Title=\"Part " << part
+                             << "\" IsGlobal=\"0\" IgnoreGlobalScenes=\"0\" IsStartUpScene=\"0\" Description=\"\""
+                                " Colour=\"\">\n"
+                                "        <MAPPINGINPUTLIST/>\n"
+                                "        <MAPPINGOUTPUTLIST>\n"
+                             << output (song, part, true) << output (song, part, false)
+                             << "        </MAPPINGOUTPUTLIST>\n"
+                                "        <CONNECTEDNODELIST/>\n"
+                                "        <INSTRUMENTLIST/>\n"
+                                "        <SIGNALPROCESSORLIST/>\n"
+                                "      </SCENE>\n";
+
+            arrangements << "    </ARRANGEMENT>\n";
+        }
+
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<KORVEL version=\"2.0.5\" GlobalMute=\"0\" PerformMode=\"0\">\n"
+               "  <ARRANGEMENTMANAGER CurrentArrangement=\"0\">\n" +
+               arrangements +
+               "  </ARRANGEMENTMANAGER>\n"
+               "  <DEVICEMANGER CurrentDevice=\"-1\"/>\n"
+               "</KORVEL>\n";
+    }
+
+    void startOnProject (const juce::String& text = project(), const juce::String& fileName = "Show.korvel")
+    {
+        const auto file = user.home.getChildFile (fileName);
+        ASSERT_TRUE (file.replaceWithText (text));
         programArguments = { file.getFullPathName().toStdString() };
         startProgram();
         findMainWindow();
@@ -324,4 +379,62 @@ TEST_F (RemoteControlSession, SigtermDuringAFloodEndsTheProgramAtOnce)
     std::cout << "Ended " << took << " ms after SIGTERM, " << sent.load() << " datagrams sent" << std::endl;
     ASSERT_GE (took, 0) << "the program did not end on SIGTERM during the flood";
     EXPECT_LT (took, 2000);
+}
+
+TEST_F (RemoteControlSession, SongThenPartInOneBurstEndsOnThatPartOfThatSongAndTheSavedProjectSaysSo)
+{
+    ASSERT_NO_FATAL_FAILURE (startOnProject (songs(), "Songs.korvel"));
+    const auto controller = [] (int song, int part, int value) {
+        return std::vector<std::uint8_t> { 0xb0, (std::uint8_t) (10 * song + part), (std::uint8_t) value };
+    };
+    ASSERT_TRUE (midi.waitFor (controller (1, 1, 1), 20000)) << "the first song did not start on its first part";
+
+    // One button of a desk: the song, then its part, back to back.
+    send (oscMessage ("/arrangement", { 2 }));
+    send (oscMessage ("/scene", { 3 }));
+
+    // What reaches the port until the part starts, then until its exit messages, asked for once it has started,
+    // mark the end of what the switch sent.
+    std::vector<std::vector<std::uint8_t>> sent;
+    const auto readUntil = [&] (const std::vector<std::uint8_t>& last)
+    {
+        while (auto message = midi.read (20000))
+        {
+            sent.push_back (message->bytes);
+
+            if (message->bytes == last)
+                return true;
+        }
+
+        return false;
+    };
+
+    EXPECT_TRUE (readUntil (controller (2, 3, 1))) << "the third part of the second song did not start";
+    send (oscMessage ("/scene/send/exitmessages", {}));
+    EXPECT_TRUE (readUntil (controller (2, 3, 0))) << "the current part sent no exit message";
+    shoot ("song-then-part");
+
+    // The second song starts on its current part, which then leaves for the third: its initialiser once.
+    EXPECT_EQ (sent, (std::vector<std::vector<std::uint8_t>> { controller (2, 1, 1), controller (2, 1, 0),
+                                                               controller (2, 3, 1), controller (2, 3, 0) }));
+
+    // Saved as it stands: the second song, on its third part.
+    const auto file = user.home.getChildFile ("Songs.korvel");
+    const auto written = file.loadFileAsString();
+    x->focus (mainWindow);
+    x->pressKey ("ctrl+s");
+    const auto end = SteadyClock::now() + std::chrono::seconds (20);
+
+    while (file.loadFileAsString() == written && SteadyClock::now() < end)
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+
+    ASSERT_NE (file.loadFileAsString(), written) << "the project was not saved";
+    const auto saved = juce::parseXML (file);
+    ASSERT_NE (saved, nullptr);
+    const auto* manager = saved->getChildByName ("ARRANGEMENTMANAGER");
+    ASSERT_NE (manager, nullptr);
+    EXPECT_EQ (manager->getIntAttribute ("CurrentArrangement", -1), 1);
+    ASSERT_EQ (manager->getNumChildElements(), 2);
+    EXPECT_EQ (manager->getChildElement (0)->getIntAttribute ("CurrentScene", -1), 0);
+    EXPECT_EQ (manager->getChildElement (1)->getIntAttribute ("CurrentScene", -1), 2);
 }

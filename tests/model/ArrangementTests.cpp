@@ -198,18 +198,53 @@ TEST_F (ArrangementTest, MovingASceneKeepsTargetsAndTheCurrentSceneOnTheirScenes
     }
 }
 
-TEST_F (ArrangementTest, MovingTheCurrentSceneBrieflyActivatesTheSceneThatTakesItsNumber)
+TEST_F (ArrangementTest, MovingScenesKeepsTheCurrentSceneActiveAndStartsOrStopsNoOther)
 {
-    makeScenes (3);
-    auto instruments = arrangementTree.getChild (1).getChildWithName (IDs::INSTRUMENTLIST);
-    instruments.appendChild (makeInstrumentNode ("tool of B"), nullptr);
+    struct Case
+    {
+        int current, from, to;
+        const char* expectedOrder;
+        int expectedCurrent;
+    };
 
-    arrangement->moveScene (0, 2);
+    const Case cases[] = {
+        { 0, 0, 2, "BCA", 2 }, // the current scene down the list
+        { 2, 2, 0, "CAB", 0 }, // and up
+        { 1, 0, 2, "BCA", 0 }, // another scene across it
+        { 0, 1, 2, "ACB", 0 }, // another scene below it
+    };
 
-    // B came to number 0, the old current number, was activated by the rebuild and left again.
-    EXPECT_EQ (journal->get().joinIntoString (","), "tool of B deactivated");
-    EXPECT_EQ (currentScene(), 2);
-    EXPECT_EQ (activeScenes(), "A");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.from) + " to " + juce::String (c.to));
+        arrangementTree = juce::ValueTree (IDs::ARRANGEMENT);
+        makeScenes (3);
+
+        for (int i = 0; i < 3; ++i)
+            arrangementTree.getChild (i)
+                .getChildWithName (IDs::INSTRUMENTLIST)
+                .appendChild (makeInstrumentNode ("tool of " + titleOf (arrangement->getScene (i))), nullptr);
+
+        arrangementTree.setProperty (IDs::CurrentScene, c.current, nullptr);
+        settle();
+        auto* current = arrangement->getCurrentScene();
+        const auto title = titleOf (current);
+        const auto noted = journal->get().size();
+
+        arrangement->moveScene (c.from, c.to);
+        settle();
+
+        juce::String order;
+        for (int i = 0; i < arrangement->getNumScenes(); ++i)
+            order += titleOf (arrangement->getScene (i));
+
+        EXPECT_EQ (order, c.expectedOrder);
+        EXPECT_EQ (currentScene(), c.expectedCurrent);
+        EXPECT_EQ (arrangement->getCurrentScene(), current) << "the current scene is the one it was, not rebuilt";
+        EXPECT_EQ (activeScenes(), title);
+        EXPECT_EQ (journal->get().size(), noted)
+            << "a scene's tools were stopped or rebuilt: " << journal->get().joinIntoString (", ");
+    }
 }
 
 TEST_F (ArrangementTest, SceneSwitchesAreAskedForAsynchronouslyFromAnyThread)
@@ -517,7 +552,7 @@ TEST_F (ArrangementMessagesTest, SwitchingSendsTheMessagesInSceneIndexOrder)
 TEST_F (ArrangementMessagesTest, MovingAndRemovingTheCurrentScene)
 {
     arrangement->moveScene (0, 2);
-    EXPECT_EQ (takeFeedback (device), "B=1,B=1,A=0") << "B passes through the current number on the way";
+    EXPECT_EQ (takeFeedback (device), "") << "a move starts and stops no scene";
     EXPECT_EQ (activeScenes(), "A");
 
     // The removed current scene sends no exit message; the one now at its number starts.

@@ -194,6 +194,47 @@ TEST_F (OscControlTest, NextAndPreviousWrapRound)
     }
 }
 
+// "Song, then part" and "part, then song" from one button: each scene switches in the arrangement current when it
+// was asked for, whether the two come in one take or two.
+TEST_F (OscControlTest, ASceneSwitchesInTheArrangementItWasAskedAfter)
+{
+    bindArrangementsWithScenes ({ 3, 3 });
+
+    struct Case
+    {
+        std::vector<std::pair<std::string, int>> sent;
+        int expectedArrangement;
+        std::vector<int> expectedScenes; // of each arrangement
+    };
+
+    const Case cases[] = {
+        { { { "/arrangement", 2 }, { "/scene", 3 } }, 1, { 0, 2 } },
+        { { { "/scene", 3 }, { "/arrangement", 2 } }, 1, { 2, 0 } },
+        { { { "/scene", 2 }, { "/arrangement", 2 }, { "/scene", 3 } }, 1, { 1, 2 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        managerNode.setProperty (IDs::CurrentArrangement, 0, nullptr);
+
+        for (auto arrangement : managerNode)
+            arrangement.setProperty (IDs::CurrentScene, 0, nullptr);
+
+        settle();
+
+        for (const auto& [address, number] : c.sent)
+            send (address, { number });
+
+        sync();
+        SCOPED_TRACE (c.sent.front().first + " first");
+        EXPECT_EQ (currentArrangement(), c.expectedArrangement);
+        EXPECT_EQ ((int) managerNode.getChild (0)[IDs::CurrentScene], c.expectedScenes[0]);
+        EXPECT_EQ ((int) managerNode.getChild (1)[IDs::CurrentScene], c.expectedScenes[1]);
+        EXPECT_EQ (arrangements().getArrangement().getCurrentScene(),
+                   arrangements().getArrangement().getScene (c.expectedScenes[1]));
+    }
+}
+
 TEST_F (OscControlTest, WithoutScenesNextAndPreviousDoNothing)
 {
     bindArrangementsWithScenes ({ 1 });

@@ -23,6 +23,7 @@ protected:
         settle();
         list = std::make_unique<SceneListComponent> (*engine);
         list->setSize (334, 140);
+        settle(); // the row it selects as it is made is asked for as the current scene, as a click does
         return *list;
     }
 
@@ -233,6 +234,12 @@ TEST_F (SceneListTest, DraggingRowZeroOntoRowTwoMovesTheScene)
     settle();
     EXPECT_EQ (titles(), juce::StringArray ({ "A2", "A3", "A1" }));
     EXPECT_FALSE (scenes.isDragOver());
+
+    // The current scene moved with its row, and stays the only one running.
+    EXPECT_EQ (currentScene(), 2);
+    EXPECT_EQ (scenes.getListBox().getSelectedRow(), 2);
+    EXPECT_TRUE (arrangements().getArrangement().getScene (2)->isActive());
+    EXPECT_FALSE (arrangements().getArrangement().getScene (0)->isActive());
 
     // Below the last row nothing moves.
     scenes.itemDropped ({ description, &source, { 50, 6 * rowHeight } });
