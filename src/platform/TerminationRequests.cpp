@@ -113,9 +113,11 @@ extern "C" void noteTerminationRequest (int signal)
 
     if (requestsTaken.fetch_add (1) > 0)
     {
-        // The same request again a while after the first of its kind: the user insists. Anything sooner, or of
-        // another kind, is the same request said twice (a logout's SIGHUP and SIGTERM), and the end goes on as it is.
-        if (! firstOfItsKind && now - firstOfKindNs[kind].load() >= TerminationRequests::insistAfterMs * 1000000LL)
+        // Ctrl+C pressed again a while after the first: the user at the terminal insists. Anything else is the same
+        // request said twice (a logout's SIGHUP and SIGTERM, a service manager's SIGTERM repeated), and the end, bound
+        // already, goes on as it is.
+        if (signal == SIGINT && ! firstOfItsKind &&
+            now - firstOfKindNs[kind].load() >= TerminationRequests::insistAfterMs * 1000000LL)
         {
             waitForHoldOffs();
             endAsByDefault (signal);

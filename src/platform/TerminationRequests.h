@@ -10,11 +10,11 @@
     terminal) and SIGHUP (that terminal closed) here; the session's end on
     Windows. The first request is handed on once; the requests that follow it
     are the same request said again (a logout sends SIGHUP with SIGTERM), and
-    change nothing, except a request repeated a second or more after the first
-    of its kind (Ctrl+C pressed again): the user insists, and it ends the
-    program at once, whichever thread takes it (once a file being written under
-    a HoldOff is finished). A signal the program was started with set to be
-    ignored stays ignored.
+    change nothing, except Ctrl+C pressed again a second or more after the
+    first: the user insists, and it ends the program at once, whichever thread
+    takes it (once a file being written under a HoldOff is finished, at most
+    holdOffLimitMs). A signal the program was started with set to be ignored
+    stays ignored.
 
     The program may also bound its end (bindTheEnd): a thread of its own then
     ends it a fixed time after the first request or the program's own decision

@@ -239,7 +239,7 @@ TEST (TerminationRequests, EachSignalBecomesOneCallOnTheMessageThreadAndTheSigna
     }
 }
 
-TEST (TerminationRequests, ASecondRequestEndsTheProgramOnlyWhenTheSameComesASecondOrMoreAfterTheFirstOfItsKind)
+TEST (TerminationRequests, ASecondRequestEndsTheProgramOnlyWhenCtrlCIsPressedAgainASecondOrMoreAfterTheFirst)
 {
     // A process of its own, started afresh: the second request ends it, or it goes on.
     GTEST_FLAG_SET (death_test_style, "threadsafe");
@@ -256,7 +256,10 @@ TEST (TerminationRequests, ASecondRequestEndsTheProgramOnlyWhenTheSameComesASeco
         { "another kind, however late", SIGTERM, SIGINT, 5000, false },
         { "Ctrl+C twice within the first second", SIGINT, SIGINT, TerminationRequests::insistAfterMs - 1, false },
         { "Ctrl+C again after the first second", SIGINT, SIGINT, TerminationRequests::insistAfterMs, true },
-        { "SIGTERM again after a while", SIGTERM, SIGTERM, 3000, true },
+        { "SIGTERM again after a while", SIGTERM, SIGTERM, 3000, false },
+        { "SIGHUP again after a while", SIGHUP, SIGHUP, 3000, false },
+        { "Ctrl+C after SIGTERM, however late", SIGTERM, SIGINT, 5000, false },
+        { "Ctrl+C again long after the first", SIGINT, SIGINT, 5000, true },
     };
 
     for (const auto& c : cases)
