@@ -38,12 +38,10 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <iostream>
 #include <memory>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 namespace
@@ -143,36 +141,29 @@ const juce::String KorvelApplication::getApplicationVersion() { return ::getAppl
 
 void KorvelApplication::useInstanceLock (InstanceLock* lock) noexcept { instanceLock = lock; }
 
-void KorvelApplication::useEndBound (void (*endNow)()) noexcept { endBound = endNow; }
+void KorvelApplication::useEndBound (void (*endNow)())
+{
+    endBound = endNow;
+
+    // A glove whose firmware is being written is never cut off: the end waits for it, however long.
+    TerminationRequests::bindTheEnd (
+        endNow, [] { return FirmwareScreens::UpdatingFirmwareComponent::isAnyUpdateWriting(); }, endBoundMs);
+}
+
+void KorvelApplication::keepSettings()
+{
+    settings.setValue (IDs::RecentFiles, settings.getRecentFiles().toString());
+    settings.saveNow();
+}
 
 void KorvelApplication::boundTheEnd()
 {
-    auto* endNow = endBound.load();
-
-    if (endNow == nullptr || endBoundStarted.exchange (true))
+    if (endBound.load() == nullptr || endBoundStarted.exchange (true))
         return;
 
     // What the orderly end would store as it went is stored now: the bound may cut it short.
-    settings.setValue (IDs::RecentFiles, settings.getRecentFiles().toString());
-    settings.saveNow();
-
-    // Counted from the system's request, when it was one: the program may have been busy when it came.
-    const auto end = TerminationRequests::getRequestTime().value_or (std::chrono::steady_clock::now()) +
-                     std::chrono::milliseconds (endBoundMs);
-
-    std::thread (
-        [endNow, end]
-        {
-            std::this_thread::sleep_until (end);
-
-            // A glove or a file being written is never cut off: the end waits for it, however long.
-            while (FirmwareScreens::UpdatingFirmwareComponent::isAnyUpdateWriting() ||
-                   TerminationRequests::isHoldOffOpen())
-                std::this_thread::sleep_for (std::chrono::milliseconds (20));
-
-            endNow();
-        })
-        .detach();
+    keepSettings();
+    TerminationRequests::startTheBound();
 }
 
 void KorvelApplication::initialise (const juce::String& commandLine)
@@ -706,9 +697,6 @@ void KorvelApplication::shutdown()
 {
     shutDown = true;
 
-    // A request to end the program from now on ends it at once.
-    terminationRequests = nullptr;
-
     // The windows go: a settings save that fails from now on is told on standard error only.
     settings.setWriteFailureHandler (nullptr);
 
@@ -732,6 +720,9 @@ void KorvelApplication::shutdown()
 
     // Only now that the program really ends: until the quit, a firmware image may still be on its way to a glove.
     UserFolders::deleteTemporaryFilesFolder();
+
+    // Until here a request to end said again (a logout's SIGHUP after its SIGTERM) cut nothing short.
+    terminationRequests = nullptr;
 }
 
 juce::ApplicationCommandTarget* KorvelApplication::getNextCommandTarget()
@@ -784,13 +775,20 @@ void KorvelApplication::terminationRequested()
 
     terminating = true;
 
-    // Only a project that was opened has work to keep.
-    if (mainWindow != nullptr)
-        if (const auto saved = holders->autoSaver.saveUnsavedWork(); saved.failed())
-            std::cerr << "Korvel: asked to end, it could not write the unsaved changes of \""
-                      << getProject().getProjectName() << "\" to the auto-save folder "
-                      << AutoSaver::getAutoSaveFolder().getFullPathName() << " (" << saved.getErrorMessage() << ")."
-                      << std::endl;
+    {
+        // The bound of the end, counted from the request, waits until the unsaved work and the settings are stored.
+        const TerminationRequests::HoldOff keepingWork;
+
+        // Only a project that was opened has work to keep.
+        if (mainWindow != nullptr)
+            if (const auto saved = holders->autoSaver.saveUnsavedWork(); saved.failed())
+                std::cerr << "Korvel: asked to end, it could not write the unsaved changes of \""
+                          << getProject().getProjectName() << "\" to the auto-save folder "
+                          << AutoSaver::getAutoSaveFolder().getFullPathName() << " (" << saved.getErrorMessage() << ")."
+                          << std::endl;
+
+        boundTheEnd();
+    }
 
     initiateShutdown();
 }

@@ -93,16 +93,16 @@ public:
     static void useInstanceLock (InstanceLock* lock) noexcept;
 
     /**
-        Bounds the program's end: once it has decided to end (initiateShutdown,
-        after Quit or a request from the system, with any unsaved work written
-        first), endNow is called on a thread of its own endBoundMs after the
-        decision or the system's request to end, whichever came first, once no
-        file is being written (TerminationRequests::HoldOff)
+        Bounds the program's end: endBoundMs after the system's first request
+        to end, or after the program decided to end (initiateShutdown, after
+        Quit), whichever came first, endNow is called on a thread of its own,
+        whatever the message thread is doing then, once no file is being
+        written (TerminationRequests::HoldOff: the unsaved work, the settings)
         and no glove's firmware is being written; the taking down of a large
         project's windows and model is then cut short. Only the program itself
         sets it, before the framework starts.
     */
-    static void useEndBound (void (*endNow)()) noexcept;
+    static void useEndBound (void (*endNow)());
 
     /** How long the end may take before the bound ends the program: the request to end is to be met within 2 s. */
     static constexpr int endBoundMs = 1000;
@@ -240,8 +240,11 @@ private:
     // ProjectOpener: a device converted below the windows reopens its project here, as every open does.
     void openEditedProject (const juce::ValueTree& projectRoot) override;
 
-    /** Starts the bound of useEndBound, once, when there is one. */
+    /** Stores the settings and starts the bound of useEndBound, once, when there is one. */
     void boundTheEnd();
+
+    /** Stores what the orderly end would store as it went (the recent files), before the bound may cut it short. */
+    void keepSettings();
 
     /** openNamedProject once the file is known to be there and the running project may go. */
     void openNamedProjectNow (const std::string& path);

@@ -87,7 +87,7 @@ void SystemControlOutputDevice::openFile (Engine& engine, const juce::String& pa
 
     std::cerr << "Korvel: Load File: " << outcome.message << std::endl;
 
-    if (outcome.status == FileOpener::Outcome::refusedProgram)
+    if (outcome.status == FileOpener::Outcome::refusedProgram || outcome.status == FileOpener::Outcome::refusedFile)
         tellOfRefusal (engine, outcome.message);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/FileOpener.h"
 
+#include "platform/FileSystemReads.h"
+
 #if JUCE_LINUX || JUCE_MAC
 #include <spawn.h>
 #include <sys/wait.h>
@@ -33,38 +35,70 @@ bool hasProgramExtension (const juce::File& file)
     return false;
 }
 
-/** An ELF or PE executable, or a script with an interpreter line, whatever its name says. */
-bool startsLikeAProgram (const juce::File& file)
+/** An ELF or PE executable, or a script with an interpreter line, by the file's first bytes. */
+bool startsLikeAProgram (const juce::MemoryBlock& start)
 {
-    juce::FileInputStream in (file);
-
-    if (! in.openedOk())
-        return false;
-
-    char head[4] = {};
-    const auto read = in.read (head, (int) sizeof (head));
+    const auto* head = static_cast<const char*> (start.getData());
+    const auto read = start.getSize();
 
     if (read >= 4 && head[0] == 0x7f && head[1] == 'E' && head[2] == 'L' && head[3] == 'F')
         return true;
 
     return read >= 2 && ((head[0] == 'M' && head[1] == 'Z') || (head[0] == '#' && head[1] == '!'));
 }
+
+/** The first bytes a program is known by. */
+FileSystemReads::WholeFile readStart (const juce::File& file)
+{
+    return FileSystemReads::readStart (file.getFullPathName().toStdString(), 4);
+}
 } // namespace
 
 bool FileOpener::isProgram (const juce::File& file)
 {
-    return hasProgramExtension (file) || (file.existsAsFile() && startsLikeAProgram (file));
+    if (hasProgramExtension (file))
+        return true;
+
+    const auto start = readStart (file);
+    return start.wasRead() && startsLikeAProgram (start.bytes);
 }
 
 FileOpener::Outcome FileOpener::openDocument (const juce::File& file)
 {
-    if (file == juce::File() || ! file.exists())
-        return { Outcome::notFound, "The file \"" + file.getFullPathName() + "\" was not opened: it does not exist." };
+    const auto notFound = [&file]
+    {
+        return Outcome { Outcome::notFound,
+                         "The file \"" + file.getFullPathName() + "\" was not opened: it does not exist." };
+    };
 
-    if (isProgram (file))
-        return { Outcome::refusedProgram,
-                 "The file \"" + file.getFileName() +
-                     "\" is a program, not a document, so it was not started. Only documents can be opened." };
+    if (file == juce::File() || ! file.exists())
+        return notFound();
+
+    const Outcome program {
+        Outcome::refusedProgram,
+        "The file \"" + file.getFileName() +
+            "\" is a program, not a document, so it was not started. Only documents can be opened."
+    };
+
+    if (hasProgramExtension (file))
+        return program;
+
+    // A folder opens in the file manager. Anything else is read through the checks of outside files first: a named
+    // pipe's open would wait for a writer for good, and a device is not a document.
+    if (! file.isDirectory())
+    {
+        const auto start = readStart (file);
+
+        if (start.missing)
+            return notFound();
+
+        if (! start.wasRead())
+            return { Outcome::refusedFile,
+                     "The file \"" + file.getFullPathName() + "\" was not opened: " + start.refusal + "." };
+
+        if (startsLikeAProgram (start.bytes))
+            return program;
+    }
 
     const auto result = launch (file);
 

@@ -21,6 +21,7 @@ public:
             opened,
             notFound,
             refusedProgram,
+            refusedFile, // not a regular file or a folder (a named pipe, a device), or not readable
             failed
         };
 
@@ -34,8 +35,10 @@ public:
     virtual juce::Result launch (const juce::File& document) = 0;
 
     /**
-        Opens the file with this opener unless it is missing or is a program.
-        Reads the file's first bytes, so keep it off the device thread.
+        Opens the file or folder with this opener unless it is missing, is a
+        program, or is a file that cannot be read as one (a named pipe, a
+        device). Reads the file's first bytes, never waiting for them, so keep
+        it off the device thread.
     */
     Outcome openDocument (const juce::File& file);
 

@@ -1,9 +1,11 @@
 #include "platform/FileSystemReads.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,9 @@ namespace FileSystemReads
 {
 namespace
 {
+// A test's hook between the look at a file and its open.
+std::atomic<void (*) (const std::string&)> lookedAtHook { nullptr }; // process-wide: a file is the process's
+
 /** What a file that is not a regular one is, as the user knows it. */
 juce::String describeKind (mode_t mode)
 {
@@ -50,6 +55,11 @@ WholeFile refusedFor (int error, const char* step)
     {
         refused.refusal = "its links lead round in a circle";
     }
+    else if (error == EWOULDBLOCK)
+    {
+        // A lease another program holds: its open would wait until that program lets go.
+        refused.refusal = "another program holds it; try again in a moment";
+    }
     else
     {
         refused.refusal = juce::String ("it cannot be ") + step + " (" + juce::String (std::strerror (error)) + ")";
@@ -80,23 +90,22 @@ WholeFile lookAt (const std::string& path, size_t limit, struct stat& status)
     if ((unsigned long long) status.st_size > limit)
         return refusedAs (describeLimit (limit));
 
+    if (auto* hook = lookedAtHook.load())
+        hook (path);
+
     return {};
 }
-} // namespace
 
-WholeFile lookAt (const std::string& path, size_t limit)
-{
-    struct stat status = {};
-    return lookAt (path, limit, status);
-}
-
-WholeFile readWholeFile (const std::string& path, size_t limit)
+/**
+    Opens the regular file at the path for reading, without waiting, or says
+    why not; the descriptor, or -1. What was opened is what is looked at
+    last: the file at the path may have changed since the first look.
+*/
+int openRegularFile (const std::string& path, size_t limit, struct stat& status, WholeFile& refused)
 {
     // Looked at before it is opened: opening a device may do something (rewind a tape, reset a board).
-    struct stat status = {};
-
-    if (auto refused = lookAt (path, limit, status); ! refused.wasRead())
-        return refused;
+    if (refused = lookAt (path, limit, status); ! refused.wasRead())
+        return -1;
 
     // Not blocking: what was a file a moment ago may be a named pipe now, whose open would wait for a writer.
     int fd = -1;
@@ -106,30 +115,34 @@ WholeFile readWholeFile (const std::string& path, size_t limit)
     while (fd < 0 && errno == EINTR);
 
     if (fd < 0)
-        return refusedFor (errno, "opened");
+    {
+        refused = refusedFor (errno, "opened");
+        return -1;
+    }
 
-    WholeFile read;
-
-    // What was opened is what is read: it is looked at again.
     if (::fstat (fd, &status) != 0)
-        read = refusedFor (errno, "read");
+        refused = refusedFor (errno, "read");
     else if (! S_ISREG (status.st_mode))
-        read = refusedAs (describeKind (status.st_mode));
+        refused = refusedAs (describeKind (status.st_mode));
 
+    if (refused.wasRead())
+        return fd;
+
+    ::close (fd);
+    return -1;
+}
+
+/** Reads what the descriptor holds, at most limit bytes, into the file's bytes; refused past them when asked. */
+void readUpTo (int fd, const struct stat& status, size_t limit, bool refuseMore, WholeFile& read)
+{
     // One byte past the limit tells a file that grew beyond it, without holding more.
     size_t total = 0;
-    const size_t most = limit + 1;
+    const size_t most = refuseMore ? limit + 1 : limit;
 
-    while (read.wasRead())
+    while (read.wasRead() && total < most)
     {
         if (total == read.bytes.getSize())
         {
-            if (total >= most)
-            {
-                read = refusedAs (describeLimit (limit));
-                break;
-            }
-
             const auto expected = (size_t) std::max<off_t> (status.st_size, 0) + 1;
             read.bytes.setSize (std::min (most, std::max ({ expected, total * 2, (size_t) 65536 })));
         }
@@ -144,13 +157,62 @@ WholeFile readWholeFile (const std::string& path, size_t limit)
             read = refusedFor (errno, "read");
     }
 
-    ::close (fd);
+    if (read.wasRead() && refuseMore && total > limit)
+        read = refusedAs (describeLimit (limit));
 
     if (read.wasRead())
         read.bytes.setSize (total);
+}
+} // namespace
 
+WholeFile lookAt (const std::string& path, size_t limit)
+{
+    struct stat status = {};
+    return lookAt (path, limit, status);
+}
+
+WholeFile readWholeFile (const std::string& path, size_t limit)
+{
+    struct stat status = {};
+    WholeFile read;
+    const auto fd = openRegularFile (path, limit, status, read);
+
+    if (fd < 0)
+        return read;
+
+    readUpTo (fd, status, limit, true, read);
+    ::close (fd);
     return read;
 }
+
+WholeFile readStart (const std::string& path, size_t count)
+{
+    struct stat status = {};
+    WholeFile read;
+    const auto fd = openRegularFile (path, std::numeric_limits<size_t>::max(), status, read);
+
+    if (fd < 0)
+        return read;
+
+    status.st_size = std::min<off_t> (status.st_size, (off_t) count);
+    readUpTo (fd, status, count, false, read);
+    ::close (fd);
+    return read;
+}
+
+OpenedFile::OpenedFile (const std::string& path)
+{
+    struct stat status = {};
+    descriptor = openRegularFile (path, std::numeric_limits<size_t>::max(), status, refused);
+}
+
+OpenedFile::~OpenedFile()
+{
+    if (descriptor >= 0)
+        ::close (descriptor);
+}
+
+void onLookedAt (void (*hook) (const std::string& path)) noexcept { lookedAtHook.store (hook); }
 
 WholeFile readWholeFile (const juce::File& file, size_t limit)
 {

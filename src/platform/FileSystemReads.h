@@ -3,14 +3,16 @@
 #include <juce_core/juce_core.h>
 
 #include <string>
+#include <utility>
 
 /**
-    Reads a whole file that came from outside (a project, a preset, its
-    attachments, the settings, posture data) through the system's own calls,
-    so that a path naming something that never ends or never answers cannot
-    hold up or fill the program: links are followed, and only a regular file
-    no larger than maxFileBytes is read. A named pipe is never waited on (its
-    open does not block), a device is never opened, and a file that grows
+    Reads the files that come from outside (a project, a preset, its
+    attachments, the settings, posture data, a firmware image, a document to
+    open, a plug-in) through the system's own calls, so that a path naming
+    something that never ends or never answers cannot hold up or fill the
+    program: links are followed, and only a regular file no larger than
+    maxFileBytes is read whole. No open waits (for a named pipe's writer, or
+    another program's lease), a device is never opened, and a file that grows
     while it is read costs no more than the limit. Any thread.
 */
 namespace FileSystemReads
@@ -28,7 +30,8 @@ struct WholeFile
         Empty when the file was read whole; else why it was not, as a clause
         the user reads after "could not read FILE: " ("it is not a regular
         file (a named pipe)", "it is larger than 256 MB, the most Korvel
-        reads", "there is no permission to read it").
+        reads", "there is no permission to read it", "another program holds
+        it; try again in a moment").
     */
     juce::String refusal;
 
@@ -49,4 +52,46 @@ WholeFile readWholeFile (const std::string& path, size_t limit = maxFileBytes);
 
 /** As above, for a file the framework names. */
 WholeFile readWholeFile (const juce::File& file, size_t limit = maxFileBytes);
+
+/**
+    The first bytes of a regular file, at most count of them, whatever its
+    size (what kind of file it is); refused as readWholeFile refuses.
+*/
+WholeFile readStart (const std::string& path, size_t count);
+
+/**
+    A regular file opened for reading after the same checks, for a reader that
+    takes a descriptor (the loader of plug-ins), whatever its size; closed
+    when it goes.
+*/
+class OpenedFile
+{
+public:
+    explicit OpenedFile (const std::string& path);
+    ~OpenedFile();
+
+    /** The open file's descriptor; -1 when it was refused. */
+    int getDescriptor() const noexcept { return descriptor; }
+
+    /** Why it was refused; wasRead() when it is open. */
+    const WholeFile& getRefusal() const noexcept { return refused; }
+
+    /** Hands the descriptor over, to stay open when this goes; -1 when it was refused. */
+    int release() noexcept { return std::exchange (descriptor, -1); }
+
+private:
+    int descriptor = -1;
+    WholeFile refused;
+
+    OpenedFile (const OpenedFile&) = delete;
+    OpenedFile& operator= (const OpenedFile&) = delete;
+};
+
+/**
+    Called with the path of each file that passed its look (lookAt, or the
+    look before a read), before anything opens it, on the thread that looked:
+    a test makes it another kind of file there. nullptr, as the program has
+    it, calls nothing. Any thread.
+*/
+void onLookedAt (void (*hook) (const std::string& path)) noexcept;
 } // namespace FileSystemReads

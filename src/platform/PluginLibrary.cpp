@@ -1,15 +1,29 @@
 #include "platform/PluginLibrary.h"
 
+#include "platform/FileSystemReads.h"
+
 #include <dlfcn.h>
 
 #include <iostream>
+#include <string>
 
 std::optional<PluginLibrary> PluginLibrary::open (const juce::File& file)
 {
-    // A full path keeps the loader from searching its own folders for the name.
-    // Symbols are bound at once and kept local, so that a broken library fails
-    // here rather than on the device thread, and plug-ins cannot clash.
-    auto* handle = dlopen (file.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    // Opened through the checks of outside files, and loaded from that descriptor: the loader's own open would wait
+    // on a named pipe for good.
+    FileSystemReads::OpenedFile opened (file.getFullPathName().toStdString());
+
+    if (opened.getDescriptor() < 0)
+    {
+        std::cerr << "Could not load the plug-in " << file.getFullPathName() << ": " << opened.getRefusal().refusal
+                  << std::endl;
+        return std::nullopt;
+    }
+
+    // Symbols are bound at once and kept local, so that a broken library fails here rather than on the device
+    // thread, and plug-ins cannot clash.
+    const auto descriptorPath = "/proc/self/fd/" + std::to_string (opened.getDescriptor());
+    auto* handle = dlopen (descriptorPath.c_str(), RTLD_NOW | RTLD_LOCAL);
 
     if (handle == nullptr)
     {
@@ -19,6 +33,9 @@ std::optional<PluginLibrary> PluginLibrary::open (const juce::File& file)
         return std::nullopt;
     }
 
+    // The loader knows a library by that name: the descriptor stays open with the library, so that no later plug-in
+    // is given the same name and taken for this one.
+    opened.release();
     return PluginLibrary (handle, file);
 }
 

@@ -4,13 +4,16 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <iostream>
 #include <iterator>
+#include <thread>
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <semaphore.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -19,48 +22,41 @@ namespace
 // Where the handler writes: one byte wakes the message thread.
 std::atomic<int> signalWriteEnd { -1 }; // process-wide: a signal is the process's
 
-// The requests taken since the handlers were installed: the first is handed on, any later one ends the program. One
-// count for all three signals and all threads, so that a second request is never taken for a first, whichever thread
-// takes it and however close it comes.
-std::atomic<int> requestsTaken { 0 }; // process-wide: a signal is the process's
-static_assert (std::atomic<int>::is_always_lock_free);
-
-// When the first of them was taken: nanoseconds of the monotonic clock (the steady clock's), 0 before.
-std::atomic<long long> firstRequestNs { 0 }; // process-wide: a signal is the process's
-static_assert (std::atomic<long long>::is_always_lock_free);
-
-// Hold-offs open on any thread: while there are some, a request that ends the program waits for them to go.
-std::atomic<int> holdOffsOpen { 0 }; // process-wide: a signal is the process's
-
 // SIGHUP: the terminal the program was started from has closed.
 constexpr int requestSignals[] = { SIGTERM, SIGINT, SIGHUP };
 
-// Those of them taken over here, one bit each in the order above; none while no TerminationRequests lives.
-std::atomic<unsigned> takenSignals { 0 }; // process-wide: a signal is the process's
+// The requests taken since the handlers were installed: the first is handed on. One count for all three signals
+// and all threads, so that a later request is never taken for a first, whichever thread takes it and however close
+// it comes.
+std::atomic<int> requestsTaken { 0 }; // process-wide: a signal is the process's
+static_assert (std::atomic<int>::is_always_lock_free);
 
-extern "C" void noteTerminationRequest (int);
+// When the first request of each kind was taken, in the order of requestSignals: nanoseconds of the clock, 0 before.
+std::atomic<long long> firstOfKindNs[std::size (requestSignals)] {}; // process-wide: a signal is the process's
+static_assert (std::atomic<long long>::is_always_lock_free);
 
-/** Handles each signal taken over here with the handler of requests again; safe in a signal handler. */
-void takeOverAgain() noexcept
+// Hold-offs open on any thread: while there are some, the end waits for them to go.
+std::atomic<int> holdOffsOpen { 0 }; // process-wide: a signal is the process's
+
+// What the handler reads the time from; nullptr for the monotonic clock.
+std::atomic<long long (*)() noexcept> clockNs { nullptr }; // process-wide: a signal is the process's
+
+// The bound's thread waits on this; posted once by the first request or the program's decision, whichever is first.
+sem_t boundStarts;                      // process-wide: a signal is the process's
+std::atomic<bool> boundBound { false }; // process-wide: a signal is the process's
+
+long long monotonicNs() noexcept
 {
-    for (size_t i = 0; i < std::size (requestSignals); ++i)
-    {
-        struct sigaction current
-        {
-        };
+    timespec now {};
+    clock_gettime (CLOCK_MONOTONIC, &now);
+    return (long long) now.tv_sec * 1000000000LL + now.tv_nsec;
+}
 
-        if ((takenSignals.load() & (1u << i)) == 0 || sigaction (requestSignals[i], nullptr, &current) != 0 ||
-            current.sa_handler == noteTerminationRequest)
-            continue;
-
-        struct sigaction action
-        {
-        };
-        action.sa_handler = noteTerminationRequest;
-        sigemptyset (&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction (requestSignals[i], &action, nullptr);
-    }
+/** The handler's time; safe in a signal handler. */
+long long nowNs() noexcept
+{
+    const auto seam = clockNs.load();
+    return seam != nullptr ? seam() : monotonicNs();
 }
 
 void handleByDefault (int signal) noexcept
@@ -71,20 +67,6 @@ void handleByDefault (int signal) noexcept
     byDefault.sa_handler = SIG_DFL;
     sigemptyset (&byDefault.sa_mask);
     sigaction (signal, &byDefault, nullptr);
-}
-
-/** Gives each signal still handled here its default handling back; safe in a signal handler. */
-void restoreDefaults() noexcept
-{
-    for (const auto signal : requestSignals)
-    {
-        struct sigaction current
-        {
-        };
-
-        if (sigaction (signal, nullptr, &current) == 0 && current.sa_handler == noteTerminationRequest)
-            handleByDefault (signal);
-    }
 }
 
 /** Ends the program as the signal would without a handler, from inside the handler; safe in a signal handler. */
@@ -104,49 +86,68 @@ void restoreDefaults() noexcept
 /** Waits until no hold-off is open, at most the limit; safe in a signal handler. */
 void waitForHoldOffs() noexcept
 {
-    timespec start {}, now {};
-    clock_gettime (CLOCK_MONOTONIC, &start);
+    const auto start = monotonicNs();
     const timespec pause { 0, 1000000 };
 
-    while (holdOffsOpen.load() > 0)
-    {
-        clock_gettime (CLOCK_MONOTONIC, &now);
-
-        if ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000 >=
-            TerminationRequests::holdOffLimitMs)
-            return;
-
+    while (holdOffsOpen.load() > 0 && monotonicNs() - start < TerminationRequests::holdOffLimitMs * 1000000LL)
         nanosleep (&pause, nullptr);
-    }
+}
+
+void postTheBound() noexcept
+{
+    if (boundBound.load())
+        sem_post (&boundStarts);
 }
 
 extern "C" void noteTerminationRequest (int signal)
 {
+    const auto savedErrno = errno;
+    const auto now = nowNs();
+    size_t kind = 0;
+
+    while (kind + 1 < std::size (requestSignals) && requestSignals[kind] != signal)
+        ++kind;
+
+    long long none = 0;
+    const bool firstOfItsKind = firstOfKindNs[kind].compare_exchange_strong (none, now);
+
     if (requestsTaken.fetch_add (1) > 0)
     {
-        waitForHoldOffs();
-        endAsByDefault (signal);
+        // Ctrl+C pressed again a while after the first: the user at the terminal insists. Anything else is the same
+        // request said twice (a logout's SIGHUP and SIGTERM, a service manager's SIGTERM repeated), and the end, bound
+        // already, goes on as it is.
+        if (signal == SIGINT && ! firstOfItsKind &&
+            now - firstOfKindNs[kind].load() >= TerminationRequests::insistAfterMs * 1000000LL)
+        {
+            waitForHoldOffs();
+            endAsByDefault (signal);
+        }
+
+        errno = savedErrno;
+        return;
     }
 
-    timespec now {};
-    clock_gettime (CLOCK_MONOTONIC, &now);
-    firstRequestNs.store ((long long) now.tv_sec * 1000000000LL + now.tv_nsec);
-
-    const auto savedErrno = errno;
     const char byte = 1;
 
     if (const auto fd = signalWriteEnd.load(); fd >= 0) [[maybe_unused]]
         const auto written = ::write (fd, &byte, 1);
 
-    // The system may end the program itself from now on, even while the message thread is held up; not while a
-    // hold-off is open, whichever comes first.
-    if (holdOffsOpen.load() == 0)
-        restoreDefaults();
-
-    if (holdOffsOpen.load() > 0)
-        takeOverAgain();
-
+    postTheBound();
     errno = savedErrno;
+}
+
+/** Gives each signal still handled here its default handling back. */
+void restoreDefaults() noexcept
+{
+    for (const auto signal : requestSignals)
+    {
+        struct sigaction current
+        {
+        };
+
+        if (sigaction (signal, nullptr, &current) == 0 && current.sa_handler == noteTerminationRequest)
+            handleByDefault (signal);
+    }
 }
 } // namespace
 
@@ -176,10 +177,11 @@ TerminationRequests::TerminationRequests (std::function<void()> callback) : onRe
                                                       onRequest();
                                               });
 
-    // Once taken, a request gives the signals back their defaults; one that comes before they are reset is counted
-    // as the second it is, and ends the program all the same.
     requestsTaken.store (0);
-    firstRequestNs.store (0);
+
+    for (auto& first : firstOfKindNs)
+        first.store (0);
+
     struct sigaction action
     {
     };
@@ -187,17 +189,16 @@ TerminationRequests::TerminationRequests (std::function<void()> callback) : onRe
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART;
 
-    for (size_t i = 0; i < std::size (requestSignals); ++i)
+    for (const auto signal : requestSignals)
     {
         struct sigaction previous
         {
         };
 
-        if (sigaction (requestSignals[i], nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+        if (sigaction (signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
             continue;
 
-        sigaction (requestSignals[i], &action, nullptr);
-        takenSignals.fetch_or (1u << i);
+        sigaction (signal, &action, nullptr);
     }
 }
 
@@ -206,7 +207,6 @@ TerminationRequests::~TerminationRequests()
     if (readEnd < 0)
         return;
 
-    takenSignals.store (0);
     restoreDefaults();
     signalWriteEnd.store (-1);
     juce::LinuxEventLoop::unregisterFdCallback (readEnd);
@@ -216,16 +216,55 @@ TerminationRequests::~TerminationRequests()
 
 bool TerminationRequests::isRequested() noexcept { return signalWriteEnd.load() >= 0 && requestsTaken.load() > 0; }
 
-std::optional<std::chrono::steady_clock::time_point> TerminationRequests::getRequestTime() noexcept
-{
-    // The steady clock is the monotonic one here.
-    if (const auto ns = firstRequestNs.load(); isRequested() && ns > 0)
-        return std::chrono::steady_clock::time_point (std::chrono::nanoseconds (ns));
+bool TerminationRequests::isHoldOffOpen() noexcept { return holdOffsOpen.load() > 0; }
 
-    return std::nullopt;
+void TerminationRequests::bindTheEnd (void (*endNow)(), bool (*keepsWorking)(), int afterMs)
+{
+    if (endNow == nullptr || boundBound.load() || sem_init (&boundStarts, 0, 0) != 0)
+        return;
+
+    std::thread (
+        [endNow, keepsWorking, afterMs]
+        {
+            // The requests go to the program's other threads: one that comes while this waits does not wake it.
+            sigset_t requests;
+            sigemptyset (&requests);
+
+            for (const auto signal : requestSignals)
+                sigaddset (&requests, signal);
+
+            pthread_sigmask (SIG_BLOCK, &requests, nullptr);
+
+            while (sem_wait (&boundStarts) != 0) {}
+
+            // Woken at once, on a thread that does nothing else: counted from here, the request's time.
+            timespec end {};
+            clock_gettime (CLOCK_MONOTONIC, &end);
+            end.tv_sec += afterMs / 1000;
+            end.tv_nsec += (afterMs % 1000) * 1000000L;
+
+            if (end.tv_nsec >= 1000000000L)
+            {
+                end.tv_sec += 1;
+                end.tv_nsec -= 1000000000L;
+            }
+
+            while (clock_nanosleep (CLOCK_MONOTONIC, TIMER_ABSTIME, &end, nullptr) == EINTR) {}
+
+            // A file or a glove's firmware being written is never cut off: the end waits for it, however long.
+            while (holdOffsOpen.load() > 0 || (keepsWorking != nullptr && keepsWorking()))
+                std::this_thread::sleep_for (std::chrono::milliseconds (20));
+
+            endNow();
+        })
+        .detach();
+
+    boundBound.store (true);
 }
 
-bool TerminationRequests::isHoldOffOpen() noexcept { return holdOffsOpen.load() > 0; }
+void TerminationRequests::startTheBound() noexcept { postTheBound(); }
+
+void TerminationRequests::useClock (long long (*nowNsToUse)() noexcept) noexcept { clockNs.store (nowNsToUse); }
 
 //==============================================================================
 TerminationRequests::HoldOff::HoldOff()
@@ -238,15 +277,11 @@ TerminationRequests::HoldOff::HoldOff()
 
     pthread_sigmask (SIG_BLOCK, &requests, &previousMask);
     holdOffsOpen.fetch_add (1);
-
-    // A request already taken gave the signals their defaults: the next would end the program at once.
-    takeOverAgain();
 }
 
 TerminationRequests::HoldOff::~HoldOff()
 {
-    // The handler stays: a request taken by another thread may not have reached it yet, and the next ends the
-    // program through it as at once. One that waited on this thread comes now.
+    // A request that waited on this thread comes now.
     holdOffsOpen.fetch_sub (1);
     pthread_sigmask (SIG_SETMASK, &previousMask, nullptr);
 }

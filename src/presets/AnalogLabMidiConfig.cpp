@@ -3,7 +3,9 @@
 #include "core/Alerts.h"
 #include "core/ApplicationSettings.h"
 #include "core/Engine.h"
+#include "core/SafeFileWrite.h"
 #include "model/ProjectFiles.h"
+#include "platform/FileSystemReads.h"
 #include "platform/ProgramStarter.h"
 #include "platform/UserFolders.h"
 #include "presets/PresetIDs.h"
@@ -82,10 +84,14 @@ bool setAnalogLabDefaultMidiConfig (Engine& engine, const juce::File& configFile
     if (! isAnalogLabInstalled (engine))
         return false;
 
+    // Read once: the backup below is of these bytes, not of the file opened again, which may be another by then.
     const auto file = getPreferencesFile (engine);
-    auto preferences = loadXmlValueTree (file);
+    const auto read = FileSystemReads::readWholeFile (file);
+    juce::ValueTree preferences;
 
-    if (! preferences.hasType (IDs::AnalogLab::rootnode))
+    if (! read.wasRead() ||
+        ! loadValueTreeFromXmlBytes (read.bytes.getData(), read.bytes.getSize(), file, preferences) ||
+        ! preferences.hasType (IDs::AnalogLab::rootnode))
         return false;
 
     const auto before = preferences.createCopy();
@@ -110,7 +116,7 @@ bool setAnalogLabDefaultMidiConfig (Engine& engine, const juce::File& configFile
     if (preferences.isEquivalentTo (before))
         return false;
 
-    file.copyFileTo (file.getSiblingFile (file.getFileName() + ".bak"));
+    writeFileSafely (read.bytes.getData(), read.bytes.getSize(), file.getSiblingFile (file.getFileName() + ".bak"));
     return writeValueTreeToXmlFile (preferences, file);
 }
 

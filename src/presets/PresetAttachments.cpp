@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <list>
 
 namespace
 {
@@ -92,17 +93,20 @@ juce::Result zipFolder (const juce::File& folder, juce::OutputStream& archive)
 
     juce::ZipFile::Builder builder;
 
+    // Each file's bytes, read as it is met: the builder reads its entries only as it writes them.
+    std::list<juce::MemoryBlock> contents;
+
     for (const auto& file : files)
     {
         if (file.isSymbolicLink())
             continue;
 
-        // Read when the preset is written: what is no regular file would never end, or never come.
-        if (const auto looked = FileSystemReads::lookAt (file.getFullPathName().toStdString()); ! looked.wasRead())
-            return packingFailure (file.getFullPathName(), looked.refusal);
+        // Read when the preset is written, through the checks of outside files: what is no regular file would
+        // never end, or never come.
+        auto read = FileSystemReads::readWholeFile (file, maxFileBytes);
 
-        if (! file.hasReadAccess())
-            return packingFailure (file.getFullPathName(), "there is no permission to read it");
+        if (! read.wasRead())
+            return packingFailure (file.getFullPathName(), read.refusal);
 
         auto name = file.getRelativePathFrom (folder);
 
@@ -114,7 +118,9 @@ juce::Result zipFolder (const juce::File& folder, juce::OutputStream& archive)
             return packingFailure (file.getFullPathName(),
                                    "a preset cannot carry a file of this name, please rename it");
 
-        builder.addFile (file, 0, name);
+        contents.push_back (std::move (read.bytes));
+        builder.addEntry (new juce::MemoryInputStream (contents.back(), false), 0, name,
+                          file.getLastModificationTime());
     }
 
     if (! builder.writeToStream (archive, nullptr))

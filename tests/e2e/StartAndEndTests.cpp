@@ -23,7 +23,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -318,6 +321,27 @@ protected:
         ASSERT_TRUE (korvel->sendSignal (SIGTERM));
         ASSERT_TRUE (korvel->waitForExit (30000)) << "the program did not end";
         EXPECT_EQ (korvel->getExitCode(), 0) << "it ended by signal " << korvel->getEndingSignal();
+    }
+
+    /**
+        Waits for the program, told to end (how) just before, to end with 0.
+        It ends within 2 s on a machine with time to spare (the figure is
+        printed); the limit allows a loaded one, where reading a large
+        project alone may take seconds, and is far below what the end took
+        when it waited for the message thread (minutes, or never).
+    */
+    void expectEndsAtOnce (const std::string& how)
+    {
+        constexpr int askedMs = 2000, allowedMs = 15000;
+        const auto told = SteadyClock::now();
+        const bool ended = korvel->waitForExit (60000);
+        const auto tookMs =
+            (int) std::chrono::duration_cast<std::chrono::milliseconds> (SteadyClock::now() - told).count();
+        std::cout << "Ended " << tookMs << " ms after " << how << " (asked: " << askedMs << " ms)" << std::endl;
+
+        ASSERT_TRUE (ended) << how << " did not end the program within 60 s";
+        EXPECT_EQ (korvel->getExitCode(), 0) << "it ended by signal " << korvel->getEndingSignal();
+        EXPECT_LE (tookMs, allowedMs);
     }
 
     juce::File shots, settingsFile, errorOutput;
@@ -706,7 +730,7 @@ TEST_F (StartAndEnd, AStartWithItsStandardOutputAndErrorFullReachesItsWindowAndS
     EXPECT_EQ (korvel->getExitCode(), 0) << "it ended by signal " << korvel->getEndingSignal();
 }
 
-TEST_F (StartAndEnd, ASecondRequestToEndEndsTheProgramAtOnceWhileTheFirstIsHeldUp)
+TEST_F (StartAndEnd, ARequestSaidTwiceWhileTheProgramIsHeldUpEndsItInOrderWithinTheBound)
 {
     writeSettings (settingsWith (""));
     startProgram();
@@ -719,15 +743,129 @@ TEST_F (StartAndEnd, ASecondRequestToEndEndsTheProgramAtOnceWhileTheFirstIsHeldU
     const std::unique_ptr<PeerProcess, void (*) (PeerProcess*)> resumed (xServer.server.get(), [] (PeerProcess* server)
                                                                          { server->sendSignal (SIGCONT); });
 
-    // SIGTERM is taken (its handler has run), but the program cannot close while it waits; then Ctrl+C.
-    const auto processId = korvel->getProcessId();
+    // A logout's pair: the second was taken for a user insisting, and the program was killed by it.
     ASSERT_TRUE (korvel->sendSignal (SIGTERM));
-    ASSERT_TRUE (waitUntil ([&] { return ! catches (processId, SIGTERM); }, 10000)) << "SIGTERM was not taken";
-    const bool endedWithoutDisplay = korvel->waitForExit (0);
-    const bool ended = endedWithoutDisplay || (korvel->sendSignal (SIGINT) && korvel->waitForExit (10000));
-    EXPECT_FALSE (endedWithoutDisplay) << "the program had ended without waiting";
-    ASSERT_TRUE (ended) << "SIGINT after SIGTERM did not end the program";
-    EXPECT_EQ (korvel->getEndingSignal(), SIGINT);
+    ASSERT_TRUE (korvel->sendSignal (SIGHUP));
+    ASSERT_NO_FATAL_FAILURE (expectEndsAtOnce ("SIGTERM and SIGHUP"));
+}
+
+namespace
+{
+/**
+    The program's main thread held where it is by the test, as a tracer holds
+    it, while its other threads run on: it stands for a message thread stuck
+    in a call that never returns. Let go when the object goes.
+*/
+class HeldMainThread
+{
+public:
+    /** Holds the main thread once it waits for events (so that it holds no lock); why not, when it cannot. */
+    std::string hold (int processId)
+    {
+        if (::ptrace (PTRACE_SEIZE, processId, nullptr, nullptr) != 0)
+            return std::string ("the system does not let the test trace the program (") + std::strerror (errno) + ")";
+
+        traced = processId;
+
+        for (int attempt = 0; attempt < 1000; ++attempt)
+        {
+            int status = 0;
+
+            if (::ptrace (PTRACE_INTERRUPT, traced, nullptr, nullptr) != 0 ||
+                ::waitpid (traced, &status, __WALL) != traced || ! WIFSTOPPED (status))
+                return "the main thread could not be held";
+
+            if (isWaitingForEvents())
+                return {};
+
+            ::ptrace (PTRACE_CONT, traced, nullptr, nullptr);
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+
+        return "the main thread never waited for events";
+    }
+
+    ~HeldMainThread()
+    {
+        if (traced > 0)
+            ::ptrace (PTRACE_DETACH, traced, nullptr, nullptr);
+    }
+
+private:
+    /** Whether the held thread is in the system's wait for events, as the framework's loop waits between them. */
+    bool isWaitingForEvents() const
+    {
+        const auto call = juce::File ("/proc/" + juce::String (traced) + "/syscall").loadFileAsString();
+        const auto number = call.upToFirstOccurrenceOf (" ", false, false).getIntValue();
+#ifdef SYS_poll
+        if (number == SYS_poll)
+            return true;
+#endif
+        return number == SYS_ppoll;
+    }
+
+    int traced = -1;
+};
+} // namespace
+
+TEST_F (StartAndEnd, SigtermEndsTheProgramWithinTheBoundWhateverItsMessageThreadIsDoing)
+{
+    // A message thread stuck in an open never took the request, and nothing else ended the program.
+    writeSettings (settingsWith (""));
+    startProgram();
+    ASSERT_TRUE (waitForWindow ("[Untitled Project]").has_value()) << "no main window";
+    x->waitForProgramsToRest();
+
+    HeldMainThread held;
+
+    if (const auto why = held.hold (korvel->getProcessId()); ! why.empty())
+        GTEST_SKIP() << why;
+
+    ASSERT_TRUE (korvel->sendSignal (SIGTERM));
+    ASSERT_NO_FATAL_FAILURE (expectEndsAtOnce ("SIGTERM"));
+}
+
+TEST_F (StartAndEnd, ANamedPipeAmongAnArrangementsAssociatedFilesIsRefusedOnScreenAndSigtermEndsTheProgram)
+{
+    // Its open held the message thread for good, the window dead, and SIGTERM did nothing.
+    writeSettings (settingsWith (""));
+    const auto pipe = user.home.getChildFile ("Cues.pdf");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto project = user.home.getChildFile ("Show.korvel");
+    const auto arrangement = [] (const juce::String& name, const juce::String& files)
+    {
+        return "    <ARRANGEMENT Name=\"" + name +
+               "\" NumScenes=\"1\" CurrentScene=\"0\" SoloCount=\"0\" AssociatedProjectFileList=\"" + files +
+               "\" AutoLoadAssociatedFiles=\"1\" MidiAssignment=\"\">\n"
+               "      <SCENE Title=\"Scene 1\" IsGlobal=\"0\" IgnoreGlobalScenes=\"0\" IsStartUpScene=\"0\""
+               " Description=\"\" Colour=\"\"/>\n"
+               "    </ARRANGEMENT>\n";
+    };
+    ASSERT_TRUE (project.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                          "<KORVEL version=\"2.0.5\" GlobalMute=\"0\" PerformMode=\"1\">\n"
+                                          "  <ARRANGEMENTMANAGER CurrentArrangement=\"0\">\n" +
+                                          arrangement ("Opening", "") + arrangement ("Second", pipe.getFullPathName()) +
+                                          "  </ARRANGEMENTMANAGER>\n"
+                                          "  <DEVICEMANGER CurrentDevice=\"-1\"/>\n</KORVEL>\n"));
+    startProgram ({ project.getFullPathName().toStdString() });
+    ASSERT_TRUE (waitForWindow ("[Show.korvel]").has_value()) << "no main window";
+    x->waitForProgramsToRest();
+
+    // "/arrangement 2" over the remote control, as a desk sends it.
+    const char request[] = { '/', 'a', 'r', 'r', 'a', 'n', 'g', 'e', 'm', 'e', 'n', 't',
+                             0,   0,   0,   0,   ',', 'i', 0,   0,   0,   0,   0,   2 };
+    juce::DatagramSocket desk;
+    ASSERT_EQ (desk.write ("127.0.0.1", user.controlPort, request, (int) sizeof (request)), (int) sizeof (request));
+
+    ASSERT_TRUE (waitForWindow ("Associated File Not Opened").has_value()) << "nothing was said on screen";
+    const auto said =
+        "The file \"" + pipe.getFullPathName() + "\" was not opened: it is not a regular file (a named pipe).";
+    const auto error = errorOutputHolding (said);
+    EXPECT_TRUE (error.contains (said)) << error;
+    shoot ("refused");
+
+    ASSERT_TRUE (korvel->sendSignal (SIGTERM));
+    ASSERT_NO_FATAL_FAILURE (expectEndsAtOnce ("SIGTERM"));
 }
 
 namespace
@@ -789,27 +927,6 @@ protected:
         startProgram ({ project.getFullPathName().toStdString() });
     }
 
-    /**
-        Waits for the program, told to end (how) just before, to end with 0.
-        It ends within 2 s on a machine with time to spare (the figure is
-        printed); the limit allows a loaded one, where reading the project's
-        28 MB alone may take seconds, and is far below what the end took
-        when opening was slow (minutes).
-    */
-    void expectEndsAtOnce (const std::string& how)
-    {
-        constexpr int askedMs = 2000, allowedMs = 15000;
-        const auto told = SteadyClock::now();
-        const bool ended = korvel->waitForExit (60000);
-        const auto tookMs =
-            (int) std::chrono::duration_cast<std::chrono::milliseconds> (SteadyClock::now() - told).count();
-        std::cout << "Ended " << tookMs << " ms after " << how << " (asked: " << askedMs << " ms)" << std::endl;
-
-        ASSERT_TRUE (ended) << how << " did not end the program within 60 s";
-        EXPECT_EQ (korvel->getExitCode(), 0) << "it ended by signal " << korvel->getEndingSignal();
-        EXPECT_LE (tookMs, allowedMs);
-    }
-
     const std::string text = projectOfProcessors (100000);
     const juce::File project = user.home.getChildFile ("Large.korvel");
 };
@@ -845,4 +962,108 @@ TEST_F (LargeProject, QuitWithItOpenEndsTheProgramAtOnce)
     x->focus (*window);
     x->pressKey ("ctrl+q");
     ASSERT_NO_FATAL_FAILURE (expectEndsAtOnce ("Ctrl+Q"));
+}
+
+namespace
+{
+/**
+    A project as the program saves one, of some 40 MB: a show of one empty
+    scene, and an archive arrangement of as many scenes of as many controller
+    outputs as asked, which no window shows until it is chosen.
+*/
+std::string projectWithArchive (int scenes, int outputsPerScene)
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<KORVEL version=\"2.0.5\" GlobalMute=\"0\" PerformMode=\"0\">\n"
+                       "  <ARRANGEMENTMANAGER CurrentArrangement=\"0\">\n"
+                       "    <ARRANGEMENT Name=\"Show\" NumScenes=\"1\" CurrentScene=\"0\" SoloCount=\"0\""
+                       " AssociatedProjectFileList=\"\" AutoLoadAssociatedFiles=\"0\" MidiAssignment=\"\">\n"
+                       "      <SCENE Title=\"Scene 1\" IsGlobal=\"0\" IgnoreGlobalScenes=\"0\" IsStartUpScene=\"0\""
+                       " Description=\"\" Colour=\"\">\n"
+                       "        <MAPPINGINPUTLIST/>\n        <MAPPINGOUTPUTLIST/>\n        <CONNECTEDNODELIST/>\n"
+                       "        <INSTRUMENTLIST/>\n        <SIGNALPROCESSORLIST/>\n"
+                       "      </SCENE>\n"
+                       "    </ARRANGEMENT>\n"
+                       "    <ARRANGEMENT Name=\"Archive\" NumScenes=\"" +
+                       std::to_string (scenes) +
+                       "\" CurrentScene=\"0\" SoloCount=\"0\" AssociatedProjectFileList=\"\""
+                       " AutoLoadAssociatedFiles=\"0\" MidiAssignment=\"\">\n";
+    long long id = 1765900000000;
+
+    for (int scene = 1; scene <= scenes; ++scene)
+    {
+        text += "      <SCENE Title=\"Archived " + std::to_string (scene) +
+                "\" IsGlobal=\"0\" IgnoreGlobalScenes=\"0\" IsStartUpScene=\"0\" Description=\"\" Colour=\"\">\n"
+                "        <MAPPINGINPUTLIST/>\n        <MAPPINGOUTPUTLIST>\n";
+
+        for (int i = 0; i < outputsPerScene; ++i)
+            text += "          <MAPPINGOUTPUT UniqueId=\"" + std::to_string (id++) +
+                    "\" Mute=\"0\" Solo=\"0\" Name=\"\" Initialiser=\"0\" ExitMessage=\"0\" OutputValue=\"1\""
+                    " LabelColour=\"ffffa0a0\">\n"
+                    "            <MIDIOUTPUT MessageType=\"3\" Channel=\"1\" MIDINumber=\"" +
+                    std::to_string (i % 128) +
+                    "\" Mute=\"0\" Solo=\"0\" MidiOutputPort=\"Korvel\" NoteLength=\"1000\"/>\n"
+                    "          </MAPPINGOUTPUT>\n";
+
+        text += "        </MAPPINGOUTPUTLIST>\n        <CONNECTEDNODELIST/>\n        <INSTRUMENTLIST/>\n"
+                "        <SIGNALPROCESSORLIST/>\n      </SCENE>\n";
+    }
+
+    return text + "    </ARRANGEMENT>\n  </ARRANGEMENTMANAGER>\n  <DEVICEMANGER CurrentDevice=\"-1\"/>\n</KORVEL>\n";
+}
+} // namespace
+
+// The issue's figures: with an unsaved edit in a 40 MB project, SIGTERM and SIGHUP at once (a logout, or a service
+// stopped with SendSIGHUP) killed the program by the second signal before the auto-save was written, 5 times of 5.
+TEST_F (StartAndEnd, SigtermAndSighupAtOnceLeaveTheUnsavedEditOfALargeProjectInAnAutoSave)
+{
+    constexpr int scenes = 400, outputsPerScene = 400;
+    const auto text = projectWithArchive (scenes, outputsPerScene);
+    ASSERT_GE (text.size(), (size_t) 40 * 1000 * 1000);
+    writeSettings (settingsWith (""));
+    const auto project = user.home.getChildFile ("Archive.korvel");
+    ASSERT_TRUE (project.replaceWithData (text.data(), text.size()));
+    startProgram ({ project.getFullPathName().toStdString() });
+
+    const auto window = waitForWindow ("[Archive.korvel]", 120000);
+    ASSERT_TRUE (window.has_value()) << "the project did not open within 2 minutes";
+    x->waitForProgramsToRest();
+
+    // An edit not saved: a mapping output added to the show's scene.
+    x->focus (*window);
+    x->click (x->current (*window).bounds.getPosition() + juce::Point<int> (1080, 370));
+    x->pressKey ("shift+O");
+    ASSERT_TRUE (waitForWindow ("[Archive.korvel] *").has_value()) << "the edit was not made";
+    x->waitForProgramsToRest();
+
+    // The end waits for the auto-save, however long a loaded machine takes to write it (seconds here): only that it
+    // comes, in order, is asked.
+    const auto told = SteadyClock::now();
+    ASSERT_TRUE (korvel->sendSignal (SIGTERM));
+    ASSERT_TRUE (korvel->sendSignal (SIGHUP));
+    const bool ended = korvel->waitForExit (120000);
+    std::cout << "Ended " << std::chrono::duration_cast<std::chrono::milliseconds> (SteadyClock::now() - told).count()
+              << " ms after SIGTERM and SIGHUP, the auto-save written" << std::endl;
+    ASSERT_TRUE (ended) << "the program did not end within 2 minutes";
+    EXPECT_EQ (korvel->getExitCode(), 0) << "it ended by signal " << korvel->getEndingSignal();
+
+    const auto autoSaves =
+        user.home.getChildFile (".config/Korvel/AutoSave").findChildFiles (juce::File::findFiles, false, "*.korvel");
+    ASSERT_EQ (autoSaves.size(), 1) << "no auto-save of the unsaved edit";
+    const auto saved = juce::parseXML (autoSaves[0]);
+    ASSERT_NE (saved, nullptr) << autoSaves[0].getFullPathName() << " is not a whole project";
+    const auto* arrangements = saved->getChildByName ("ARRANGEMENTMANAGER");
+    ASSERT_NE (arrangements, nullptr);
+    const auto* show = arrangements->getChildByName ("ARRANGEMENT");
+    ASSERT_NE (show, nullptr);
+    const auto* outputs = show->getChildByName ("SCENE")->getChildByName ("MAPPINGOUTPUTLIST");
+    ASSERT_NE (outputs, nullptr);
+    EXPECT_EQ (outputs->getNumChildElements(), 1) << "the new output is in the auto-save";
+    ASSERT_NE (show->getNextElement(), nullptr);
+    EXPECT_EQ (show->getNextElement()->getNumChildElements(), scenes) << "the archive is in the auto-save whole";
+
+    // The file the user saved stays as it was.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (project.loadFileAsData (bytes));
+    EXPECT_TRUE (bytes == juce::MemoryBlock (text.data(), text.size())) << "the project file was changed";
 }

@@ -8,6 +8,10 @@
 
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 class ArrangementTest : public SceneTest
@@ -592,11 +596,32 @@ TEST_F (ArrangementTest, AssociatedDocumentsOpenButProgramsAreRefusedWithAMessag
     EXPECT_TRUE (alerts.shown[0].message.contains ("\"lights.exe\" is a program"));
     EXPECT_FALSE (alerts.shown[0].message.contains ("missing")) << "paths that do not exist are passed over";
 
+    // A named pipe (its open held the message thread for good; here one with a writer, so that it would not) and
+    // a device are refused, each with why.
+    const auto pipe = folder.getChildFile ("cues.pdf");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const int writer = ::open (pipe.getFullPathName().toRawUTF8(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE (writer, 0);
+    ASSERT_EQ (::write (writer, "%PDF", 4), 4);
+    const auto device = folder.getChildFile ("endless.pdf");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (device, true));
+    arrangementTree.setProperty (IDs::AssociatedProjectFileList,
+                                 pipe.getFullPathName() + ";" + device.getFullPathName(), nullptr);
+    arrangement->openAssociatedFiles();
+    ::close (writer);
+    EXPECT_EQ (opener.launched.size(), 2u) << "nothing more was handed to the desktop";
+    ASSERT_EQ (alerts.shown.size(), 2u);
+    EXPECT_EQ (alerts.shown[1].message, "The file \"" + pipe.getFullPathName() +
+                                            "\" was not opened: it is not a regular file (a named pipe).\n"
+                                            "The file \"" +
+                                            device.getFullPathName() +
+                                            "\" was not opened: it is not a regular file (a device).");
+
     // A desktop that cannot open the document says so too.
     arrangementTree.setProperty (IDs::AssociatedProjectFileList, document.getFullPathName(), nullptr);
     opener.failWith = "no application is set for PDF files.";
     arrangement->openAssociatedFiles();
-    ASSERT_EQ (alerts.shown.size(), 2u);
-    EXPECT_EQ (alerts.shown[1].title, "Associated File Not Opened");
-    EXPECT_TRUE (alerts.shown[1].message.contains ("no application is set for PDF files."));
+    ASSERT_EQ (alerts.shown.size(), 3u);
+    EXPECT_EQ (alerts.shown[2].title, "Associated File Not Opened");
+    EXPECT_TRUE (alerts.shown[2].message.contains ("no application is set for PDF files."));
 }

@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace
 {
 class ProcessorFactoryTest : public ::testing::Test
@@ -163,6 +165,9 @@ TEST_F (ProcessorFactoryTest, UnusableFilesAreSkippedAndLoadedLibrariesStayLoade
     ASSERT_TRUE (juce::File (test_processors::scaler).copyFileTo (nested));
     const auto otherExtension = folder.getChildFile ("scaler.so");
     ASSERT_TRUE (juce::File (test_processors::scaler).copyFileTo (otherExtension));
+
+    // The loader's own open of a named pipe waited for a writer for good.
+    ASSERT_EQ (::mkfifo (folder.getChildFile ("pipe.processor").getFullPathName().toRawUTF8(), 0600), 0);
 
     factory().loadProcessors();
 

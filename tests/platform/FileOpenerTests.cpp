@@ -5,6 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 juce::File writeFile (const testing_support::TemporaryFolder& folder, const juce::String& name, const char* bytes,
@@ -80,6 +87,43 @@ TEST (FileOpener, OpensDocumentsAndRefusesProgramsAndMissingFiles)
     outcome = opener.openDocument (document);
     EXPECT_EQ (outcome.status, FileOpener::Outcome::failed);
     EXPECT_TRUE (outcome.message.contains ("no application for PDF")) << outcome.message;
+}
+
+TEST (FileOpener, WhatIsNoRegularFileOrFolderIsRefusedWithWhyAndNeverHandedOn)
+{
+    // A named pipe's open held the thread for good (here one with a writer, so that it would not); a device was read
+    // as a document.
+    testing_support::TemporaryFolder folder;
+    RecordingFileOpener opener;
+
+    const auto pipe = folder.getChildFile ("cues.pdf");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const int writer = ::open (pipe.getFullPathName().toRawUTF8(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE (writer, 0);
+    ASSERT_EQ (::write (writer, "%PDF", 4), 4);
+    const auto device = folder.getChildFile ("endless.pdf");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (device, true));
+
+    const std::pair<juce::File, const char*> cases[] = {
+        { pipe, "it is not a regular file (a named pipe)" },
+        { device, "it is not a regular file (a device)" },
+    };
+
+    for (const auto& [file, why] : cases)
+    {
+        SCOPED_TRACE (file.getFileName());
+        const auto outcome = opener.openDocument (file);
+        EXPECT_EQ (outcome.status, FileOpener::Outcome::refusedFile);
+        EXPECT_EQ (outcome.message, "The file \"" + file.getFullPathName() + "\" was not opened: " + why + ".");
+        EXPECT_FALSE (FileOpener::isProgram (file));
+    }
+
+    EXPECT_TRUE (opener.launched.empty());
+    ::close (writer);
+
+    // A folder is no program, and the desktop shows it.
+    EXPECT_TRUE (opener.openDocument (folder.get()).wasOpened());
+    EXPECT_EQ (opener.launched, (std::vector<juce::File> { folder.get() }));
 }
 
 TEST (DesktopFileOpener, PassesThePathAsOneArgumentWithoutAShell)

@@ -1,10 +1,19 @@
 #include "platform/FileSystemReads.h"
+#include "support/SwappedAfterTheLook.h"
 #include "support/TemporaryFolder.h"
 #include "support/WithoutFileModeOverride.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstring>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -148,4 +157,171 @@ TEST (FileSystemReads, AFileThatCannotBeOpenedForItsModeSaysThereIsNoPermission)
         EXPECT_FALSE (read.missing);
         EXPECT_EQ (read.refusal, "there is no permission to read it");
     }
+}
+
+namespace
+{
+/**
+    Watches a thread for as long as a read on it goes on: when the thread
+    waits in the system for another program (a named pipe's writer, a lease's
+    holder), that is noted and the wait is ended by the given action, so that
+    the read comes back either way and no time-out is needed.
+*/
+class WaitWatch
+{
+public:
+    WaitWatch (pid_t threadToWatch, std::function<void()> endTheWait)
+        : thread (threadToWatch),
+          endWait (std::move (endTheWait)),
+          watcher ([this] { watch(); })
+    {
+    }
+
+    ~WaitWatch()
+    {
+        if (watcher.joinable())
+            finish();
+    }
+
+    /** Stops watching; whether the thread waited. */
+    bool finish()
+    {
+        done = true;
+        watcher.join();
+        return waited;
+    }
+
+private:
+    void watch()
+    {
+        const auto wchan = "/proc/self/task/" + std::to_string (thread) + "/wchan";
+
+        while (! done)
+        {
+            char where[64] = {};
+            const int fd = ::open (wchan.c_str(), O_RDONLY | O_CLOEXEC);
+            const auto got = fd >= 0 ? ::read (fd, where, sizeof (where) - 1) : -1;
+
+            if (fd >= 0)
+                ::close (fd);
+
+            const std::string function (where, (size_t) std::max<ssize_t> (got, 0));
+
+            if (function == "wait_for_partner" || function.find ("break_lease") != std::string::npos)
+            {
+                waited = true;
+                endWait();
+            }
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    }
+
+    const pid_t thread;
+    const std::function<void()> endWait;
+    std::atomic<bool> done { false }, waited { false };
+    std::thread watcher;
+};
+
+} // namespace
+
+TEST (FileSystemReads, WhatIsOpenedIsLookedAtAgainAndAFileThatBecameANamedPipeIsNeitherWaitedOnNorRead)
+{
+    // A regular file when it is looked at, a named pipe or a device when it is opened: the open must not wait for
+    // a writer, and what was opened must be refused for what it is, not read as the file it was.
+    testing_support::TemporaryFolder folder;
+    const auto file = folder.getChildFile ("Show.korvel");
+    const auto path = file.getFullPathName().toStdString();
+
+    const struct
+    {
+        testing_support::SwappedAfterTheLook::Change becomes;
+        const char* refusal;
+    } cases[] = {
+        { testing_support::SwappedAfterTheLook::intoNamedPipe, "it is not a regular file (a named pipe)" },
+        { testing_support::SwappedAfterTheLook::intoDevice, "it is not a regular file (a device)" },
+    };
+
+    const std::function<FileSystemReads::WholeFile()> readers[] = {
+        [&] { return FileSystemReads::readWholeFile (path, 1024); },
+        [&] { return FileSystemReads::readStart (path, 4); },
+        [&]
+        {
+            const FileSystemReads::OpenedFile opened (path);
+            EXPECT_EQ (opened.getDescriptor() < 0, ! opened.getRefusal().wasRead());
+            return opened.getRefusal();
+        },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (size_t reader = 0; reader < std::size (readers); ++reader)
+        {
+            SCOPED_TRACE (std::string (c.refusal) + ", reader " + std::to_string (reader));
+            ASSERT_TRUE (file.replaceWithText ("<KORVEL/>"));
+            const testing_support::SwappedAfterTheLook swapped (path, c.becomes);
+
+            // A reader that waits for the pipe's writer gets one, and comes back: the wait is what fails.
+            WaitWatch watch ((pid_t)::gettid(),
+                             [&]
+                             {
+                                 if (const int writer = ::open (path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                                     writer >= 0)
+                                     ::close (writer);
+                             });
+            const auto read = readers[reader]();
+            EXPECT_FALSE (watch.finish()) << "the open waited for a writer";
+            EXPECT_FALSE (read.wasRead());
+            EXPECT_EQ (read.refusal, c.refusal);
+            file.deleteFile();
+        }
+    }
+}
+
+TEST (FileSystemReads, AFileWhoseOpenWouldWaitForAnotherProgramIsRefusedAtOnce)
+{
+    // Another program's lease on a regular file holds every open of it until it lets go, up to the system's
+    // lease-break time (45 s by default).
+    testing_support::TemporaryFolder folder;
+    const auto file = folder.getChildFile ("Show.korvel");
+    ASSERT_TRUE (file.replaceWithText ("<KORVEL/>"));
+    const auto path = file.getFullPathName().toStdString();
+
+    // The holder is told of each open by a signal, which is of no use here.
+    const auto previous = std::signal (SIGIO, SIG_IGN);
+    const int holder = ::open (path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE (holder, 0);
+
+    if (::fcntl (holder, F_SETLEASE, F_WRLCK) != 0)
+    {
+        ::close (holder);
+        std::signal (SIGIO, previous);
+        GTEST_SKIP() << "the file system gives no leases here: " << std::strerror (errno);
+    }
+
+    const std::function<FileSystemReads::WholeFile()> readers[] = {
+        [&] { return FileSystemReads::readWholeFile (path); },
+        [&] { return FileSystemReads::readStart (path, 4); },
+        [&] { return FileSystemReads::OpenedFile (path).getRefusal(); },
+    };
+
+    for (size_t reader = 0; reader < std::size (readers); ++reader)
+    {
+        SCOPED_TRACE ("reader " + std::to_string (reader));
+
+        // A reader that waits for the holder is let go, and comes back: the wait is what fails.
+        WaitWatch watch ((pid_t)::gettid(), [holder] { ::fcntl (holder, F_SETLEASE, F_UNLCK); });
+        const auto read = readers[reader]();
+        EXPECT_FALSE (watch.finish()) << "the open waited for the lease's holder";
+        EXPECT_FALSE (read.wasRead());
+        EXPECT_FALSE (read.missing);
+        EXPECT_EQ (read.refusal, "another program holds it; try again in a moment");
+
+        // The holder took note of the open and lets go: the next reader finds the lease again.
+        ::fcntl (holder, F_SETLEASE, F_UNLCK);
+        ASSERT_EQ (::fcntl (holder, F_SETLEASE, F_WRLCK), 0) << std::strerror (errno);
+    }
+
+    ::close (holder);
+    std::signal (SIGIO, previous);
 }

@@ -10,9 +10,12 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -37,7 +40,7 @@ extern "C" void sendSigintAndWaitForItToBeTaken (int)
 
     do
     {
-        if (handledByDefault (SIGINT))
+        if (TerminationRequests::isRequested())
             return;
 
         ::clock_gettime (CLOCK_MONOTONIC, &now);
@@ -47,9 +50,10 @@ extern "C" void sendSigintAndWaitForItToBeTaken (int)
 /**
     SIGTERM delivered to this thread, and before its handler's first step, SIGINT sent and taken by any thread:
     SIGWINCH, pending with SIGTERM when they are unblocked together, is delivered after it, so that its handler
-    runs first, in front of SIGTERM's, and sends SIGINT. Returns only when the program goes on.
+    runs first, in front of SIGTERM's, and sends SIGINT. Returns, only when the program goes on, how many calls
+    the requests made on the message thread.
 */
-void sigintWhileSigtermIsBeingDelivered()
+int sigintWhileSigtermIsBeingDelivered()
 {
     sigset_t held;
     sigemptyset (&held);
@@ -58,7 +62,8 @@ void sigintWhileSigtermIsBeingDelivered()
         sigaddset (&held, signal);
 
     pthread_sigmask (SIG_BLOCK, &held, nullptr);
-    TerminationRequests requests ([] {});
+    int calls = 0;
+    TerminationRequests requests ([&calls] { ++calls; });
 
     struct sigaction inFront
     {
@@ -96,6 +101,9 @@ void sigintWhileSigtermIsBeingDelivered()
 
     done = true;
     other.join();
+    testing_support::runMessageLoopUntil ([&] { return calls > 0; });
+    testing_support::pumpMessages();
+    return calls;
 }
 /** Whether a signal sent to the process waits for a thread to take it, as the system lists it. */
 bool pending (int signal)
@@ -117,15 +125,26 @@ std::int64_t steadyNowNs()
         .count();
 }
 
+// The time the handler of requests reads in a test that sets it.
+std::atomic<long long> manualNs { 1000000000LL };
+
+long long manualClock() noexcept { return manualNs.load(); }
+
+void advanceMs (long long ms) { manualNs += ms * 1000000LL; }
+
 /**
-    SIGTERM taken, then, while a file is written under a hold-off, SIGINT sent and taken by another thread; the
-    file is finished once SIGINT is taken, unless finishing is left out. The steady clock's time just before
-    SIGINT is written to sentAt. Returns only when the program goes on.
+    SIGINT taken, then, a second later by the handler's clock and while a file
+    is written under a hold-off, SIGINT again, sent and taken by another
+    thread; the file is finished once the second is taken, unless finishing is
+    left out. The steady clock's time just before the second is written to
+    sentAt. Returns only when the program goes on.
 */
-void sigintWhileAFileIsWritten (const juce::File& finished, bool finish, const juce::File& sentAt)
+void sigintAgainWhileAFileIsWritten (const juce::File& finished, bool finish, const juce::File& sentAt)
 {
     TerminationRequests requests ([] {});
-    std::raise (SIGTERM);
+    TerminationRequests::useClock (manualClock);
+    std::raise (SIGINT);
+    advanceMs (TerminationRequests::insistAfterMs);
 
     std::atomic<bool> done { false };
     std::thread other (
@@ -154,9 +173,34 @@ void sigintWhileAFileIsWritten (const juce::File& finished, bool finish, const j
     done = true;
     other.join();
 }
+
+/**
+    Waits as a call that never returns would, in the open of a named pipe that
+    nobody writes to; a minute later, far past any bound, the process ends
+    with code notEnded all the same.
+*/
+[[noreturn]] void waitForGood (const juce::File& pipe, int notEnded)
+{
+    ::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600);
+    std::thread (
+        [notEnded]
+        {
+            std::this_thread::sleep_for (std::chrono::minutes (1));
+            std::_Exit (notEnded);
+        })
+        .detach();
+
+    for (;;)
+        ::open (pipe.getFullPathName().toRawUTF8(), O_RDONLY);
+}
+
+// What keeps the program from ending besides a hold-off, as a glove's firmware being written does.
+std::atomic<bool> keepsWorking { false };
+
+bool isKeepingWork() { return keepsWorking.load(); }
 } // namespace
 
-TEST (TerminationRequests, EachSignalBecomesACallOnTheMessageThreadAndTheNextOfAnyKindEndsTheProgram)
+TEST (TerminationRequests, EachSignalBecomesOneCallOnTheMessageThreadAndTheSignalsStayTakenUntilTheEnd)
 {
     // SIGHUP: the terminal the program was started from has closed.
     const int requests[] = { SIGTERM, SIGINT, SIGHUP };
@@ -177,20 +221,64 @@ TEST (TerminationRequests, EachSignalBecomesACallOnTheMessageThreadAndTheNextOfA
             for (const auto other : requests)
                 EXPECT_FALSE (handledByDefault (other)) << other;
 
+            EXPECT_FALSE (TerminationRequests::isRequested());
             ASSERT_EQ (std::raise (signal), 0);
+            EXPECT_TRUE (TerminationRequests::isRequested());
             ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return calls > 0; })) << signal;
             testing_support::pumpMessages();
             EXPECT_EQ (calls, 1) << signal;
             EXPECT_TRUE (onMessageThread) << signal;
 
-            // Ctrl+C after SIGTERM, say, while the program is still closing.
+            // A request said again (a logout's SIGHUP after its SIGTERM) comes to the handler, not to the system.
             for (const auto next : requests)
-                EXPECT_TRUE (handledByDefault (next))
-                    << "after " << signal << ", " << next << " ends the program at once";
+                EXPECT_FALSE (handledByDefault (next)) << "after " << signal << ", " << next << " is still taken";
         }
 
         for (const auto other : requests)
             EXPECT_TRUE (handledByDefault (other)) << other;
+    }
+}
+
+TEST (TerminationRequests, ASecondRequestEndsTheProgramOnlyWhenCtrlCIsPressedAgainASecondOrMoreAfterTheFirst)
+{
+    // A process of its own, started afresh: the second request ends it, or it goes on.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+
+    const struct
+    {
+        const char* what;
+        int first, second;
+        int laterMs; // by the handler's clock
+        bool ends;
+    } cases[] = {
+        { "a logout's pair", SIGTERM, SIGHUP, 0, false },
+        { "a logout's pair the other way round", SIGHUP, SIGTERM, 0, false },
+        { "another kind, however late", SIGTERM, SIGINT, 5000, false },
+        { "Ctrl+C twice within the first second", SIGINT, SIGINT, TerminationRequests::insistAfterMs - 1, false },
+        { "Ctrl+C again after the first second", SIGINT, SIGINT, TerminationRequests::insistAfterMs, true },
+        { "SIGTERM again after a while", SIGTERM, SIGTERM, 3000, false },
+        { "SIGHUP again after a while", SIGHUP, SIGHUP, 3000, false },
+        { "Ctrl+C after SIGTERM, however late", SIGTERM, SIGINT, 5000, false },
+        { "Ctrl+C again long after the first", SIGINT, SIGINT, 5000, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto statement = [&c]
+        {
+            TerminationRequests requests ([] {});
+            TerminationRequests::useClock (manualClock);
+            std::raise (c.first);
+            advanceMs (c.laterMs);
+            std::raise (c.second);
+            std::_Exit (0);
+        };
+
+        if (c.ends)
+            EXPECT_EXIT (statement(), ::testing::KilledBySignal (c.second), "");
+        else
+            EXPECT_EXIT (statement(), ::testing::ExitedWithCode (0), "");
     }
 }
 
@@ -215,23 +303,16 @@ TEST (TerminationRequests, ASignalStartedIgnoredStaysIgnored)
     std::signal (SIGINT, previous);
 }
 
-TEST (TerminationRequests, ASecondRequestEndsTheProgramWhicheverThreadTakesItAndHoweverCloseItComes)
+TEST (TerminationRequests, TwoRequestsAtOnceOnTwoThreadsAreOneRequestAndTheProgramGoesOn)
 {
     // A process of its own, started afresh: the signals end it, or it goes on.
     GTEST_FLAG_SET (death_test_style, "threadsafe");
-    const auto endedByARequest = [] (int status)
-    { return WIFSIGNALED (status) && (WTERMSIG (status) == SIGTERM || WTERMSIG (status) == SIGINT); };
 
-    EXPECT_EXIT (
-        {
-            sigintWhileSigtermIsBeingDelivered();
-            std::_Exit (0);
-        },
-        endedByARequest, "")
-        << "SIGINT that came while SIGTERM was being taken was taken as a first request";
+    EXPECT_EXIT ({ std::_Exit (sigintWhileSigtermIsBeingDelivered()); }, ::testing::ExitedWithCode (1), "")
+        << "SIGINT that came while SIGTERM was being taken ended the program, or made a second call";
 }
 
-TEST (TerminationRequests, ASecondRequestWhileAFileIsWrittenEndsTheProgramOnceTheFileIsFinishedOrAfterALimit)
+TEST (TerminationRequests, ARepeatedRequestWhileAFileIsWrittenEndsTheProgramOnceTheFileIsFinishedOrAfterALimit)
 {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "ThreadSanitizer's runtime takes each signal and hands it on at moments of its own, so when "
@@ -252,7 +333,7 @@ TEST (TerminationRequests, ASecondRequestWhileAFileIsWrittenEndsTheProgramOnceTh
 
     EXPECT_EXIT (
         {
-            sigintWhileAFileIsWritten (finished, true, sentAt);
+            sigintAgainWhileAFileIsWritten (finished, true, sentAt);
             std::_Exit (0);
         },
         ::testing::KilledBySignal (SIGINT), "");
@@ -264,7 +345,7 @@ TEST (TerminationRequests, ASecondRequestWhileAFileIsWrittenEndsTheProgramOnceTh
     sentAt.deleteFile();
     EXPECT_EXIT (
         {
-            sigintWhileAFileIsWritten (finished, false, sentAt);
+            sigintAgainWhileAFileIsWritten (finished, false, sentAt);
             std::_Exit (0);
         },
         ::testing::KilledBySignal (SIGINT), "");
@@ -272,4 +353,81 @@ TEST (TerminationRequests, ASecondRequestWhileAFileIsWrittenEndsTheProgramOnceTh
     sentAt.deleteFile();
     EXPECT_GE (heldMs, TerminationRequests::holdOffLimitMs) << "the end did not wait for the file";
     EXPECT_LT (heldMs, 3 * TerminationRequests::holdOffLimitMs) << "the end waited for the file beyond the limit";
+}
+
+TEST (TerminationRequests, TheBoundEndsTheProgramWhateverTheMessageThreadDoesOnceNothingIsBeingKept)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    constexpr int endedByTheBound = 3, notEnded = 4;
+
+    // The process that runs a statement runs this test anew: it finds the folder named by the one that started it.
+    constexpr const char* named = "KORVEL_TEST_BOUND_FOLDER";
+
+    if (std::getenv (named) == nullptr)
+        setenv (named, juce::File::createTempFile ("bound").getFullPathName().toRawUTF8(), 1);
+
+    const juce::File folder (std::getenv (named));
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto finished = folder.getChildFile ("finished");
+
+    const struct
+    {
+        const char* what;
+        bool bySignal;  // else by the program's own decision
+        bool byHoldOff; // what is being kept: a file under a hold-off, or what the program says
+    } cases[] = {
+        { "a request, a file being written", true, true },
+        { "a request, a glove's firmware being written", true, false },
+        { "the program's decision, a file being written", false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        finished.deleteFile();
+
+        EXPECT_EXIT (
+            {
+                TerminationRequests::bindTheEnd ([] { std::_Exit (endedByTheBound); }, isKeepingWork, 0);
+                TerminationRequests requests ([] {});
+                std::atomic<bool> keeping { false };
+
+                // Still being kept when the bound is due: written a while after the end was asked for.
+                std::thread writer (
+                    [&]
+                    {
+                        std::optional<TerminationRequests::HoldOff> holdOff;
+
+                        if (c.byHoldOff)
+                            holdOff.emplace();
+                        else
+                            keepsWorking = true;
+
+                        keeping = true;
+
+                        while (! TerminationRequests::isRequested() && c.bySignal)
+                            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+                        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+                        finished.replaceWithText ("finished");
+                        keepsWorking = false;
+                    });
+
+                while (! keeping)
+                    std::this_thread::yield();
+
+                if (c.bySignal)
+                    ::kill (::getpid(), SIGTERM);
+                else
+                    TerminationRequests::startTheBound();
+
+                writer.detach();
+                waitForGood (folder.getChildFile ("never"), notEnded);
+            },
+            ::testing::ExitedWithCode (endedByTheBound), "");
+
+        EXPECT_TRUE (finished.existsAsFile()) << "the bound did not wait for what was being kept";
+    }
+
+    folder.deleteRecursively();
 }

@@ -7,6 +7,7 @@
 #include "support/ProvidedSettings.h"
 #include "support/RecordingFileOpener.h"
 #include "support/ScriptedAlerts.h"
+#include "support/SwappedAfterTheLook.h"
 #include "support/TemporaryFolder.h"
 #include "support/TemporaryUserFolders.h"
 
@@ -293,4 +294,22 @@ TEST_F (AnalogLabTest, ChoosingFromNothingUsableWritesNothing)
     // Only the file with a rootnode asked the user, and showed an empty list.
     ASSERT_EQ (alerts.shown.size(), 1u);
     EXPECT_TRUE (alerts.shown[0].comboBoxes[0].items.isEmpty());
+}
+
+TEST_F (AnalogLabTest, TheFormerFileIsKeptAsItWasReadEvenWhenItChangesBeforeItIsKept)
+{
+    // The backup was a second open of the preferences by path, after they had been read: it could meet another file
+    // there (a named pipe would have held the program for good).
+    install();
+    const auto original = preferences.loadFileAsString();
+    const auto configuration = folder.getChildFile ("Arturia Midi Config - [Stage] - 2026-01-05-10-30.xml");
+    ASSERT_TRUE (configuration.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<midiconfig "
+                                                "name=\"Stage\"><control id=\"7\" cc=\"11\"/></midiconfig>\n"));
+
+    // Another program writes the preferences once they were read: the configuration is looked at next.
+    const testing_support::SwappedAfterTheLook rewritten (configuration.getFullPathName().toStdString(),
+                                                          [this] (const std::string&)
+                                                          { preferences.replaceWithText ("<rootnode/>\n"); });
+    EXPECT_TRUE (AnalogLab::setAnalogLabDefaultMidiConfig (*engine, configuration, "Stage"));
+    EXPECT_EQ (preferences.getSiblingFile ("plugin.prefmidi.xml.bak").loadFileAsString(), original);
 }

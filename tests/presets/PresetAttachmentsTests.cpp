@@ -9,6 +9,7 @@
 #include "support/RecordingFileOpener.h"
 #include "support/ScopedEnvironment.h"
 #include "support/ScriptedAlerts.h"
+#include "support/SwappedAfterTheLook.h"
 #include "support/TemporaryFolder.h"
 #include "support/TemporaryUserFolders.h"
 
@@ -301,6 +302,20 @@ TEST_F (PresetAttachmentTest, ABadAttachmentIsReportedAndNothingIsSaved)
         ASSERT_EQ (attachmentsOf (preset).size(), 1u);
         EXPECT_EQ (attachmentsOf (preset)[0][IDs::FileName].toString(), "kept.txt");
     }
+}
+
+TEST_F (PresetAttachmentTest, AFileOfAFolderThatBecomesADeviceAsTheFolderIsPackedIsRefusedForWhatItIs)
+{
+    // Looked at, then opened by the archive's writer: what was opened was never looked at.
+    makeFile ("Show/a.txt", "a");
+    const auto changed = makeFile ("Show/b.txt", "b");
+    const testing_support::SwappedAfterTheLook swapped (changed.getFullPathName().toStdString(),
+                                                        testing_support::SwappedAfterTheLook::intoEmptyDevice);
+
+    juce::MemoryOutputStream archive;
+    const auto packed = PresetAttachments::zipFolder (source.getChildFile ("Show"), archive);
+    EXPECT_TRUE (packed.failed());
+    EXPECT_EQ (packed.getErrorMessage(), changed.getFullPathName() + ": it is not a regular file (a device)");
 }
 
 TEST_F (PresetAttachmentTest, AFolderReachedThroughALinkFindsItsTarget)

@@ -263,17 +263,56 @@ bool upload (AttemptOptions& options, const juce::MemoryBlock& image)
     return runBootloaderHost (&options) == 0;
 }
 
+/** Why the bytes are no image the glove can take, as whyNotUsable says it; empty when they are one. */
+juce::String whyNotAnImage (const juce::MemoryBlock& bytes)
+{
+    const auto table = bootloader::buildDeviceTable();
+    const auto* device = bootloader::findDevice (table, deviceName);
+
+    if (device == nullptr)
+        return "the glove's controller is unknown";
+
+    // An empty block may have no data at all: its stream is over at once all the same.
+    char none = 0;
+    const std::unique_ptr<std::FILE, decltype (&std::fclose)> stream (
+        ::fmemopen (bytes.isEmpty() ? &none : const_cast<void*> (bytes.getData()), bytes.getSize(), "rb"),
+        &std::fclose);
+
+    if (stream == nullptr)
+        return "there is not enough memory to read it";
+
+    // The host's own reader, quietly: the same bytes fail here exactly where a run would fail on them.
+    ReadOptions options;
+    static_cast<BootloaderHostOptions&> (options) = FirmwareUpdateSequence::bootloaderOptions ({});
+    options.hexFileStream = stream.get();
+    options.callback = &recordComplaint;
+    bootloader::FlashImage image;
+
+    if (! bootloader::allocateImage (options, image, bootloader::deriveGeometry (*device)))
+        return "there is not enough memory to read it";
+
+    if (bootloader::parseHexFile (options, image) != 0)
+        return describeComplaint (options.complaint);
+
+    if (image.regions.empty() || image.regions.front().usedPages == 0)
+        return "it holds no data for the glove's program memory";
+
+    return {};
+}
+
 /** The image the pass writes, read once before anything is touched; empty, and why, when it cannot be flashed. */
 juce::MemoryBlock readImage (const juce::String& hexPath, juce::String& whyNot)
 {
-    whyNot = FirmwareUpdateSequence::whyNotUsable (hexPath);
+    whyNot = FirmwareUpdateSequence::whyNoFileAt (hexPath);
 
     if (whyNot.isNotEmpty())
         return {};
 
-    auto read = FileSystemReads::readWholeFile (juce::File (hexPath));
-    whyNot = read.refusal;
-    return read.wasRead() ? std::move (read.bytes) : juce::MemoryBlock();
+    // Read here, through the checks of outside files: the host's reader would open the path again after the look,
+    // and wait on what became a named pipe meanwhile for good.
+    auto read = FileSystemReads::readWholeFile (hexPath.toStdString());
+    whyNot = read.wasRead() ? whyNotAnImage (read.bytes) : read.refusal;
+    return whyNot.isEmpty() ? std::move (read.bytes) : juce::MemoryBlock();
 }
 } // namespace
 
@@ -308,33 +347,9 @@ juce::String FirmwareUpdateSequence::whyNoFileAt (const juce::String& hexPath)
 
 juce::String FirmwareUpdateSequence::whyNotUsable (const juce::String& hexPath)
 {
-    // The host's reader below would wait on a named pipe for good, or read a device without end.
-    if (auto noFile = whyNoFileAt (hexPath); noFile.isNotEmpty())
-        return noFile;
-
-    const auto table = bootloader::buildDeviceTable();
-    const auto* device = bootloader::findDevice (table, deviceName);
-
-    if (device == nullptr)
-        return "the glove's controller is unknown";
-
-    // The host's own reader, quietly: the same file fails here exactly where a run would fail on it.
-    ReadOptions options;
-    static_cast<BootloaderHostOptions&> (options) = bootloaderOptions ({});
-    options.hexFilePath = hexPath.toStdString();
-    options.callback = &recordComplaint;
-    bootloader::FlashImage image;
-
-    if (! bootloader::allocateImage (options, image, bootloader::deriveGeometry (*device)))
-        return "there is not enough memory to read it";
-
-    if (bootloader::parseHexFile (options, image) != 0)
-        return describeComplaint (options.complaint);
-
-    if (image.regions.empty() || image.regions.front().usedPages == 0)
-        return "it holds no data for the glove's program memory";
-
-    return {};
+    juce::String whyNot;
+    readImage (hexPath, whyNot);
+    return whyNot;
 }
 
 juce::String FirmwareUpdateSequence::describeNotValid (const juce::String& whyNot)

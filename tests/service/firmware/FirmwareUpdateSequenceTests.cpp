@@ -1,6 +1,7 @@
 #include "devices/sensormodule/SensorModuleConnectionConfig.h"
 #include "service/firmware/FirmwareUpdateSequence.h"
 #include "support/FakeSensorLinkLibrary.h"
+#include "support/SwappedAfterTheLook.h"
 #include "support/bootloader/SimulatedSerialDriver.h"
 #include "support/firmware/FirmwareUpdateTestSupport.h"
 
@@ -349,4 +350,43 @@ TEST_F (FirmwareUpdateSequenceTest, AFileThatIsNoUsableImageIsNeverSentAndTheRef
     EXPECT_EQ (countLines (glove, bootloaderCommand), 0);
     EXPECT_TRUE (driver.opens.empty());
     EXPECT_TRUE (FirmwareUpdateSequence::isUsableFirmwareFile (image));
+}
+
+TEST_F (FirmwareUpdateSequenceTest, AFileThatIsADeviceOrBecomesOneOnceLookedAtIsNeverSentAndTheRefusalSaysWhy)
+{
+    // The host's own reader opened the path after the look: a file that became a device (or a named pipe, where it
+    // waited for good) meanwhile was read as it was then.
+    const auto device = folder.file ("device.hex").string();
+    ASSERT_EQ (::symlink ("/dev/zero", device.c_str()), 0);
+    const auto changed = writeFile ("changed.hex", bootloader_test::hexText (firmwareImage()));
+
+    const struct
+    {
+        const char* what;
+        juce::String path;
+        const char* why;
+    } cases[] = {
+        { "a device", juce::String (device), "it is not a regular file (a device)" },
+        { "a file that becomes a device", changed, "it is not a regular file (a device)" },
+    };
+
+    ManualBootloaderClock clock;
+    SimulatedBootloader bootloader;
+    SimulatedSerialDriver driver (clock, &bootloader, "/dev/ttyUSB0");
+    ScopedBootloaderSystem system (&driver, &clock);
+    library.setPortNames ({ "/dev/ttyUSB0" });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const testing_support::SwappedAfterTheLook swapped (changed.toStdString(),
+                                                            testing_support::SwappedAfterTheLook::intoEmptyDevice);
+
+        const auto pass = run (configFor (glove), c.path);
+        EXPECT_TRUE (pass.steps.empty());
+        EXPECT_EQ (pass.outcomes, Strings { std::string ("Firmware update file was not valid: ") + c.why + "." });
+    }
+
+    EXPECT_EQ (countLines (glove, bootloaderCommand), 0);
+    EXPECT_TRUE (driver.opens.empty());
 }
