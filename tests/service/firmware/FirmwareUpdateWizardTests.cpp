@@ -863,13 +863,15 @@ TEST_F (FirmwareWizardTest, TryAgainAfterAFailureOnTheFirstPageGreetsASilentPort
             [&] { return glove.withBootloader ([] (SimulatedBootloader& b) { return b.getHellosAnswered() == 1; }); },
             passTimeoutMs));
 
-        // Having answered, it takes no other hello of that greeting; switched off and on, it is the glove's.
-        glove.withBootloader (
+        // Having answered, it takes no other hello of that greeting; switched off and on once the greeting has let
+        // go of the port, it is the glove's, and hears nothing that greeting sent while its answer was on the way.
+        glove.switchOffAndOn (
             [] (SimulatedBootloader& b)
             {
                 b.replaceHelloReply ({});
                 b.restart();
             });
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return glove.hasSwitchedOn(); }, passTimeoutMs));
 
         click (*wizard.getCurrentPage(), "Try Again");
         ASSERT_EQ (wizard.getCurrentPage(), &begin);
