@@ -6,12 +6,15 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <dlfcn.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -136,32 +139,59 @@ public:
 
         close (fds[1]);
         std::string number;
+        bool written = false, ended = false;
         pollfd readable { fds[0], POLLIN, 0 };
 
-        // The server writes its display number once it takes connections.
-        while (pid > 0 && poll (&readable, 1, 20000) > 0)
-        {
-            char c = 0;
+        // The server writes its display number once it takes connections. When every program of a run starts its
+        // server at once on a busy machine, that takes many seconds; a server that fails closes the pipe at once.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (startLimitMs);
 
-            if (read (fds[0], &c, 1) != 1 || c == '\n')
+        while (! written && ! ended)
+        {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds> (end - std::chrono::steady_clock::now()).count();
+
+            if (left <= 0)
                 break;
 
-            number += c;
+            const auto ready = poll (&readable, 1, (int) left);
+
+            if (ready < 0 && errno == EINTR)
+                continue;
+
+            if (ready <= 0)
+                break;
+
+            char c = 0;
+            ended = read (fds[0], &c, 1) != 1;
+            written = ! ended && c == '\n';
+
+            if (! ended && ! written)
+                number += c;
         }
 
         close (fds[0]);
 
-        if (number.empty())
+        if (! written || number.empty())
         {
-            std::fprintf (stderr, "Xvfb did not start: the tests use the display they were given\n");
+            if (ended || pid <= 0)
+                std::fprintf (stderr, "Xvfb did not start: it ended without taking connections\n");
+            else
+                std::fprintf (stderr, "Xvfb did not start within %d s\n", startLimitMs / 1000);
+
             stop();
             return;
         }
 
         setenv ("DISPLAY", (":" + number).c_str(), 1);
+        started = true;
     }
 
     ~ProgramsOwnXServer() { stop(); }
+
+    bool hasStarted() const noexcept { return started; }
+
+    static constexpr int startLimitMs = 120000;
 
 private:
     void stop()
@@ -175,7 +205,31 @@ private:
     }
 
     pid_t pid = -1;
+    bool started = false;
 };
+
+/** Whether an X server answers on the display: without one the framework's first window ends the program. */
+bool displayAnswers (const char* name)
+{
+    // The framework loads the X library at run time too, this same one.
+    auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+
+    if (x11 == nullptr)
+        return false;
+
+    using OpenDisplay = void* (*) (const char*);
+    using CloseDisplay = int (*) (void*);
+    const auto openDisplay = reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay"));
+    const auto closeDisplay = reinterpret_cast<CloseDisplay> (dlsym (x11, "XCloseDisplay"));
+
+    auto* display = openDisplay != nullptr && closeDisplay != nullptr ? openDisplay (name) : nullptr;
+
+    if (display != nullptr)
+        closeDisplay (display);
+
+    dlclose (x11);
+    return display != nullptr;
+}
 #endif
 } // namespace
 
@@ -200,6 +254,32 @@ int main (int argc, char** argv)
 
 #if KORVEL_TESTS_USER_INTERFACE
     ProgramsOwnXServer display; // outlives the framework's connection to it
+
+    if (! display.hasStarted())
+    {
+        // Without a display of their own the tests may share the one they were given; without one that answers
+        // they cannot run, and a display the program was not given (the framework's ":0") may be another
+        // program's, gone in the middle of the run.
+        const char* given = std::getenv ("DISPLAY");
+
+        if (given == nullptr || *given == 0)
+        {
+            std::fprintf (stderr, "No X display for the window tests: Xvfb did not start, and none was given "
+                                  "(DISPLAY). Install Xvfb, or run the tests under xvfb-run.\n");
+            return 1;
+        }
+
+        if (! displayAnswers (given))
+        {
+            std::fprintf (stderr,
+                          "No X display for the window tests: Xvfb did not start, and the display given, %s, "
+                          "does not answer.\n",
+                          given);
+            return 1;
+        }
+
+        std::fprintf (stderr, "The tests use the display they were given, %s, beside whatever else uses it\n", given);
+    }
 #endif
 
     // The test's own thread is the message thread.

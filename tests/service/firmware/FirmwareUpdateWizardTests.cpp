@@ -86,6 +86,11 @@ juce::StringArray itemTexts (juce::ComboBox& box)
 class FirmwareWizardTest : public testing_support::OndoGloveCommandTest
 {
 protected:
+    // The simulated boot loader answers a greeting as late as a loaded machine lets its thread run, and a greeting
+    // left unanswered is not made again: these tests wait for the answer, not for a glove's speed.
+    FirmwareWizardTest() { BootloaderFinder::setHelloTimeout (10000); }
+    ~FirmwareWizardTest() override { BootloaderFinder::setHelloTimeout (BootloaderFinder::helloTimeoutMs); }
+
     template <typename Page>
     static Page& currentPage (OndoGloveFirmwareUpdater& wizard)
     {
@@ -858,13 +863,15 @@ TEST_F (FirmwareWizardTest, TryAgainAfterAFailureOnTheFirstPageGreetsASilentPort
             [&] { return glove.withBootloader ([] (SimulatedBootloader& b) { return b.getHellosAnswered() == 1; }); },
             passTimeoutMs));
 
-        // Having answered, it takes no other hello of that greeting; switched off and on, it is the glove's.
-        glove.withBootloader (
+        // Having answered, it takes no other hello of that greeting; switched off and on once the greeting has let
+        // go of the port, it is the glove's, and hears nothing that greeting sent while its answer was on the way.
+        glove.switchOffAndOn (
             [] (SimulatedBootloader& b)
             {
                 b.replaceHelloReply ({});
                 b.restart();
             });
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return glove.hasSwitchedOn(); }, passTimeoutMs));
 
         click (*wizard.getCurrentPage(), "Try Again");
         ASSERT_EQ (wizard.getCurrentPage(), &begin);

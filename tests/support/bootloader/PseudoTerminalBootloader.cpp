@@ -1,6 +1,8 @@
 #include "PseudoTerminalBootloader.h"
 
 #include <cerrno>
+#include <filesystem>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -52,12 +54,58 @@ void PseudoTerminalBootloader::setActivityCallback (std::function<void (const Si
     activity = std::move (callback);
 }
 
+void PseudoTerminalBootloader::switchOffAndOn (std::function<void (SimulatedBootloader&)> use)
+{
+    const std::lock_guard<std::mutex> l (lock);
+    switchedOn = false;
+    switching = std::move (use);
+}
+
+bool PseudoTerminalBootloader::heldByAnother() const
+{
+    // The host runs in this process: its openings of the terminal are this process's descriptors.
+    int openings = 0;
+    std::error_code error;
+
+    for (const auto& entry : std::filesystem::directory_iterator ("/proc/self/fd", error))
+    {
+        std::error_code unreadable;
+
+        if (std::filesystem::read_symlink (entry.path(), unreadable) == portName)
+            ++openings;
+    }
+
+    return openings > 1;
+}
+
+void PseudoTerminalBootloader::switchWhenLetGo()
+{
+    {
+        const std::lock_guard<std::mutex> l (lock);
+
+        if (! switching || heldByAnother())
+            return;
+    }
+
+    // Nothing more can come of the conversation before: what it sent is dropped unheard.
+    std::uint8_t buffer[4096];
+    pollfd p { master, POLLIN, 0 };
+
+    while (::poll (&p, 1, 0) > 0 && (p.revents & POLLIN) != 0 && ::read (master, buffer, sizeof (buffer)) > 0) {}
+
+    const std::lock_guard<std::mutex> l (lock);
+    std::exchange (switching, {}) (bootloader);
+    switchedOn = true;
+}
+
 void PseudoTerminalBootloader::run()
 {
     std::uint8_t buffer[4096];
 
     while (! stopping)
     {
+        switchWhenLetGo();
+
         pollfd p { master, POLLIN, 0 };
 
         if (::poll (&p, 1, 20) <= 0 || (p.revents & POLLIN) == 0)

@@ -31,18 +31,30 @@ public:
         return use (bootloader);
     }
 
+    /**
+        Runs `use` with the boot loader on the answering thread once no one
+        but this object holds the terminal open and what was sent before has
+        been read and dropped, as a glove switched off and on hears nothing
+        of the conversation before; hasSwitchedOn() tells when that is done.
+    */
+    void switchOffAndOn (std::function<void (SimulatedBootloader&)> use);
+    bool hasSwitchedOn() const noexcept { return switchedOn; }
+
     /** Called on the answering thread after every batch of bytes answered (for a person watching). */
     void setActivityCallback (std::function<void (const SimulatedBootloader&)> callback);
 
 private:
     void run();
+    bool heldByAnother() const;
+    void switchWhenLetGo();
 
     std::mutex lock;
     SimulatedBootloader bootloader;
     std::function<void (const SimulatedBootloader&)> activity;
     int master = -1, heldSlave = -1;
     std::string portName;
-    std::atomic<bool> stopping { false };
+    std::function<void (SimulatedBootloader&)> switching; // guarded by the lock
+    std::atomic<bool> stopping { false }, switchedOn { false };
     std::thread thread;
 
     PseudoTerminalBootloader (const PseudoTerminalBootloader&) = delete;

@@ -20,7 +20,9 @@ struct OwnXServer
         // No reset between the programs a test starts on it (see TestMain.cpp).
         server = std::make_unique<PeerProcess> (std::vector<std::string> {
             "Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset" });
-        const auto number = server->readLine (20000);
+        // The display number comes once the server takes connections: many seconds when a run's tests start their
+        // servers at once on a busy machine. A server that fails ends its output at once.
+        const auto number = server->readLine (120000);
 
         if (! number.has_value() || number->empty())
             return "Xvfb did not start";
