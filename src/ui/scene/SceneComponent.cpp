@@ -600,8 +600,16 @@ void SceneComponent::updateCanvasHeight()
 
 juce::Range<int> SceneComponent::getViewBand() const
 {
+    // A canvas not given its size yet shows nothing: one being made, or the area's canvas of a scene not current.
+    if (getWidth() <= 0)
+        return {};
+
     if (getParentComponent() == nullptr)
         return { 0, viewHeightOffScreen };
+
+    // The canvas of a scene not current, kept hidden until its scene is.
+    if (! isVisible())
+        return {};
 
     juce::Range<int> band (0, getHeight());
 
@@ -870,11 +878,18 @@ void SceneComponent::moved()
         showTilesInView();
 }
 
+void SceneComponent::visibilityChanged()
+{
+    if (! layingOut)
+        showTilesInView();
+}
+
 void SceneComponent::parentHierarchyChanged()
 {
     watchAncestors();
 
-    if (! layingOut)
+    // Taken out of its window, it is mostly about to go: its tiles are not made again for that.
+    if (! layingOut && getParentComponent() != nullptr)
         showTilesInView();
 }
 

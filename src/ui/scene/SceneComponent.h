@@ -169,7 +169,7 @@ public:
 
     static constexpr int numberBoxWidth = 30;
 
-    /** Where a canvas not yet inside a window reckons its view ends: one tall screen from its top. */
+    /** Where a canvas of its own, inside no window, reckons its view ends: one tall screen from its top. */
     static constexpr int viewHeightOffScreen = 2160;
 
 private:
@@ -187,8 +187,9 @@ private:
     struct NodeList
     {
         std::vector<std::shared_ptr<Node>> nodes;
-        std::vector<std::shared_ptr<Node>> withTiles; // in no order but after a layout's, by index
-        VerticalSpanIndex places;                     // by the nodes' bounds, built when first asked after a change
+        std::vector<std::shared_ptr<Node>>
+            withTiles;            // those that have tiles, in list order once the lists are refreshed
+        VerticalSpanIndex places; // by the nodes' bounds, built when first asked after a change
         bool placesBuilt = false;
     };
 
@@ -261,7 +262,7 @@ private:
     void paintDropPlaceholder (juce::Graphics& g);
     void paintPatchCordRefusal (juce::Graphics& g);
 
-    /** Connects the cord being dragged to every node of the kind with a receive port near the point, each an undo step.
+    /** Connects the cord being dragged to each node of the kind with a receive port near the point, an undo step each.
      */
     void connectPatchCordAt (juce::Point<int> point, Kind kind);
 
@@ -287,6 +288,7 @@ private:
 
     // The view moves with the canvas in its viewport, and changes with the size of every component around it.
     void moved() override;
+    void visibilityChanged() override;
     void parentHierarchyChanged() override;
     void componentMovedOrResized (juce::Component&, bool, bool) override;
     void componentParentHierarchyChanged (juce::Component&) override;
