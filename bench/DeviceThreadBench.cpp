@@ -155,6 +155,9 @@ BENCHMARK (BM_DeviceThreadThroughput)->Arg (1)->Arg (10)->Arg (100)->UseRealTime
 
 int main (int argc, char** argv)
 {
+    // As the application: the framework installs its X error handlers only for a stand-alone application, and the
+    // window's benchmark starts one on a bare X server.
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
     juce::ScopedJuceInitialiser_GUI framework;
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -6,7 +6,19 @@
 //
 // Arguments: what grows (What, below: scenes, processors in one scene, or
 // mapping inputs and outputs in one scene) and how many.
+//
+// BM_OpenLargeProjectWindow starts the program itself (its application object,
+// with doubles for the MIDI ports and crash reporting) on such a project, as
+// it is started with a file on its command line, and times its window: the
+// start up to a built window, the window's first paint, what the start left
+// for the message loop, and then a press and release on a tile with the
+// paint that follows, each in wall time and in the message thread's processor
+// time, which the machine's load changes little. It needs a display (Xvfb).
 
+#include "app/KorvelApplication.h"
+#include "app/KorvelComponent.h"
+#include "app/KorvelWindow.h"
+#include "core/ApplicationSettings.h"
 #include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceManager.h"
@@ -15,13 +27,19 @@
 #include "model/Project.h"
 #include "model/ProjectFiles.h"
 #include "outputs/OutputIDs.h"
+#include "support/FakeMidiInputPorts.h"
+#include "support/FakeMidiOutputPorts.h"
+#include "support/RecordingCrashReportingClient.h"
+#include "support/RecordingVirtualMidiDriver.h"
 #include "support/TemporaryUserFolders.h"
+#include "ui/scene/ArrangementComponent.h"
 
 #include "LatencyBench.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 
 namespace
 {
@@ -73,7 +91,8 @@ enum What
 {
     scenes = 0,     // scenes of one arrangement, each with one invert processor
     processors = 1, // invert processors in one scene, every second one wired to the next
-    mappings = 2    // mapping inputs and outputs in one scene, half of each, each input wired to its output
+    mappings = 2,   // mapping inputs and outputs in one scene, half of each, each input wired to its output
+    stacked = 3     // as processors, all at the top, one on another, where the add-processor menu puts them
 };
 
 /** A mapping input of a glove's finger, or a mapping output of a controller, as the program saves one. */
@@ -139,7 +158,7 @@ juce::ValueTree makeProject (What what, int count)
 
         for (int n = 0; n < count; ++n)
         {
-            processors.appendChild (savedInvert (firstId + n, 60 * n), nullptr);
+            processors.appendChild (savedInvert (firstId + n, what == stacked ? 0 : 60 * n), nullptr);
 
             if (n % 2 == 1)
                 cords.appendChild (savedCord (firstId + n - 1, firstId + n), nullptr);
@@ -155,6 +174,31 @@ juce::ValueTree makeProject (What what, int count)
 double secondsSince (SteadyClock::time_point start)
 {
     return std::chrono::duration<double> (SteadyClock::now() - start).count();
+}
+
+/** The processor time the calling thread has taken so far: what a phase costs it, whatever else the machine runs. */
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+}
+
+/** Wall and message-thread processor time of the phases of one run, summed over the runs. */
+struct PhaseTimes
+{
+    double wall = 0, thread = 0;
+};
+
+/** Runs the phase and adds what it took to the times. */
+template <typename Phase>
+void timePhase (PhaseTimes& times, Phase&& phase)
+{
+    const auto start = SteadyClock::now();
+    const auto startThread = threadSeconds();
+    phase();
+    times.thread += threadSeconds() - startThread;
+    times.wall += secondsSince (start);
 }
 
 void BM_OpenLargeProject (benchmark::State& state)
@@ -219,6 +263,154 @@ void BM_OpenLargeProject (benchmark::State& state)
 }
 } // namespace
 
+/** The first tile of the canvas, in the order a person's eye meets them: inputs, processors, outputs. */
+juce::Component* firstTileOf (SceneComponent& canvas)
+{
+    if (! canvas.getMappingInputTiles().isEmpty())
+        return canvas.getMappingInputTiles().getFirst().get();
+
+    if (! canvas.getSignalProcessorTiles().isEmpty())
+        return canvas.getSignalProcessorTiles().getFirst().get();
+
+    return nullptr;
+}
+
+/** A press and release of the left button at a point of the window, as a person's mouse makes them. */
+void clickAt (juce::ComponentPeer& peer, juce::Point<float> position, juce::int64& time)
+{
+    const auto send = [&] (juce::ModifierKeys mods)
+    {
+        peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, mods,
+                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                               time += 20);
+    };
+
+    time += 1000; // never a double click
+    send ({});
+    send (juce::ModifierKeys::leftButtonModifier);
+    send ({});
+}
+
+void BM_OpenLargeProjectWindow (benchmark::State& state)
+{
+    const auto what = (What) state.range (0);
+    const auto count = (int) state.range (1);
+
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+    {
+        state.SkipWithError ("no display: run it under xvfb-run");
+        return;
+    }
+
+    TemporaryUserFolders folders;
+    const auto file = folders.getRoot().getChildFile ("Large.korvel");
+
+    if (const auto written = writeValueTreeToXmlFileSilently (makeProject (what, count), file); written.failed())
+    {
+        state.SkipWithError (written.getErrorMessage().toRawUTF8());
+        return;
+    }
+
+    // An earlier run agreed to the licence and answered both questions: nothing is asked.
+    {
+        ApplicationSettings earlier { Clock::system() };
+        earlier.setValue (IDs::AgreedToEULA, true);
+        earlier.setValue (IDs::ConsentToCrashReports, 1);
+        earlier.setValue (IDs::ConsentToVersionCheck, 1);
+    }
+
+    RecordingCrashReportingClient crashClient;
+    RecordingVirtualMidiDriver virtualMidi;
+    FakeMidiInputPorts midiInputs;
+    FakeMidiOutputPorts midiOutputs;
+    PlatformSeams seams;
+    seams.set<CrashReportingClient> (&crashClient)
+        .set<VirtualMidiDriver> (&virtualMidi)
+        .set<MidiInputPorts> (&midiInputs)
+        .set<MidiOutputPorts> (&midiOutputs);
+
+    juce::DatagramSocket probe;
+    probe.bindToPort (0);
+    const auto oscPort = probe.getBoundPort();
+    probe.shutdown();
+
+    PhaseTimes starting, painting, settling, clicking;
+    juce::int64 mouseTime = juce::Time::currentTimeMillis();
+
+    for (auto _ : state)
+    {
+        auto app = std::make_unique<KorvelApplication> (oscPort, Engine::Options {}, seams);
+        timePhase (starting, [&] { app->initialise ("\"" + file.getFullPathName() + "\""); });
+
+        auto* window = app->getMainWindow();
+        auto* peer = window != nullptr ? window->getPeer() : nullptr;
+        auto* main = window != nullptr ? window->getMainComponent() : nullptr;
+        auto* area = main != nullptr ? dynamic_cast<ArrangementComponent*> (&main->getArrangementView()) : nullptr;
+        auto* canvas = area != nullptr ? area->getCurrentSceneComponent() : nullptr;
+
+        if (peer == nullptr || canvas == nullptr)
+        {
+            state.SkipWithError ("the window did not show the scene");
+            app->shutdown();
+            break;
+        }
+
+        timePhase (painting,
+                   [&]
+                   {
+                       window->repaint();
+                       peer->performAnyPendingRepaintsNow();
+                   });
+
+        // What the open left for the message loop runs before a person could click: until a turn finds it idle.
+        timePhase (settling,
+                   [&]
+                   {
+                       for (auto turn = SteadyClock::now();; turn = SteadyClock::now())
+                       {
+                           settleMessagesFor (5);
+
+                           if (SteadyClock::now() - turn < std::chrono::milliseconds (20))
+                               break;
+                       }
+                   });
+
+        auto* tile = firstTileOf (*canvas);
+
+        if (tile == nullptr)
+        {
+            state.SkipWithError ("the scene shows no tile");
+            app->shutdown();
+            break;
+        }
+
+        const auto centre = window->getLocalPoint (tile, tile->getLocalBounds().getCentre()).toFloat();
+        timePhase (clicking,
+                   [&]
+                   {
+                       clickAt (*peer, centre, mouseTime);
+                       settleMessagesFor (1);
+                       peer->performAnyPendingRepaintsNow();
+                   });
+
+        state.PauseTiming();
+        app->shutdown();
+        app = nullptr;
+        settleMessagesFor (10);
+        state.ResumeTiming();
+    }
+
+    const auto runs = (double) state.iterations();
+
+    for (const auto& [name, times] :
+         { std::pair { "start_to_window", &starting }, std::pair { "first_paint", &painting },
+           std::pair { "settle", &settling }, std::pair { "click", &clicking } })
+    {
+        state.counters[std::string (name) + "_s"] = times->wall / runs;
+        state.counters[std::string (name) + "_cpu_s"] = times->thread / runs;
+    }
+}
+
 BENCHMARK (BM_OpenLargeProject)
     ->ArgNames ({ "what", "count" })
     ->Args ({ 0, 1000 })
@@ -228,6 +420,21 @@ BENCHMARK (BM_OpenLargeProject)
     ->Args ({ 1, 100000 })
     ->Args ({ 2, 10000 })
     ->Args ({ 2, 100000 })
+    ->Iterations (1)
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK (BM_OpenLargeProjectWindow)
+    ->ArgNames ({ "what", "count" })
+    ->Args ({ 1, 1000 })
+    ->Args ({ 1, 10000 })
+    ->Args ({ 1, 100000 })
+    ->Args ({ 2, 1000 })
+    ->Args ({ 2, 10000 })
+    ->Args ({ 2, 100000 })
+    ->Args ({ 3, 1000 })
+    ->Args ({ 3, 10000 })
+    ->Args ({ 3, 100000 })
     ->Iterations (1)
     ->Unit (benchmark::kMillisecond)
     ->UseRealTime();

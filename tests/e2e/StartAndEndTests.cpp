@@ -873,8 +873,10 @@ namespace
 /**
     A project as the program saves one, of one scene with this many invert
     processors, every second one wired to the next: some 28 MB for 100,000.
+    Each is placed yStep below the one before it; with 0 they all lie at the
+    top, one on another, as the add-processor menu puts them.
 */
-std::string projectOfProcessors (int count)
+std::string projectOfProcessors (int count, int yStep)
 {
     const long long firstId = 1765900000000;
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -895,7 +897,7 @@ std::string projectOfProcessors (int count)
 
     for (int i = 0; i < count; ++i)
         text += "          <SIGNALPROCESSOR UniqueId=\"" + std::to_string (firstId + i) +
-                "\" LabelColour=\"ffffffff\" YPosition=\"" + std::to_string (60 * i) +
+                "\" LabelColour=\"ffffffff\" YPosition=\"" + std::to_string (yStep * i) +
                 "\" ProcessorId=\"invert\" Description=\"Invert\" Active=\"1\" NumReceivePorts=\"1\""
                 " NumSendPorts=\"1\">\n            <PARAMETERS/>\n          </SIGNALPROCESSOR>\n";
 
@@ -920,6 +922,8 @@ long long bytesRead (int processId)
 class LargeProject : public StartAndEnd
 {
 protected:
+    explicit LargeProject (int yStep = 60) : text (projectOfProcessors (100000, yStep)) {}
+
     void startOnLargeProject()
     {
         writeSettings (settingsWith (""));
@@ -927,8 +931,36 @@ protected:
         startProgram ({ project.getFullPathName().toStdString() });
     }
 
-    const std::string text = projectOfProcessors (100000);
+    /**
+        Opens the project and checks that the window shows its scene (the
+        first processor's tile is drawn) and answers a click on that tile
+        (which selects it, and its outline shows it), each within the time
+        a loaded machine may take.
+    */
+    void openAndClickTheFirstProcessor()
+    {
+        ASSERT_NO_FATAL_FAILURE (startOnLargeProject());
+        mainWindow = waitForWindow ("[Large.korvel]", 120000);
+        ASSERT_TRUE (mainWindow.has_value()) << "the project did not open within 2 minutes";
+
+        // The first processor, as the canvas places it in the window at its smallest size: beside the 350 of the
+        // sidebar, below the 62 of the menu bar and toolbar; at the canvas's top margin, between the columns.
+        const auto origin = mainWindow->bounds.getPosition();
+        const juce::Rectangle<int> tile (origin.x + 350 + 406, origin.y + 62 + 20, 70, 54);
+        const auto drawn = [&] { return x->getPixel (tile.getCentre()).getPerceivedBrightness() > 0.6f; };
+        ASSERT_TRUE (waitUntil (drawn, 15000)) << "the window does not show the scene";
+        const auto before = grab (tile);
+        shoot ("scene shown");
+
+        x->click (tile.getCentre());
+        ASSERT_TRUE (waitUntil ([&] { return differingPixels (before, grab (tile)) > 0; }, 15000))
+            << "the click on the tile was not answered";
+        shoot ("tile clicked");
+    }
+
+    const std::string text;
     const juce::File project = user.home.getChildFile ("Large.korvel");
+    std::optional<XSession::Window> mainWindow;
 };
 
 // The issue's figures: a project of 100,000 processors in one scene showed no window in 152 s and ignored SIGTERM.
@@ -1066,4 +1098,36 @@ TEST_F (StartAndEnd, SigtermAndSighupAtOnceLeaveTheUnsavedEditOfALargeProjectInA
     juce::MemoryBlock bytes;
     ASSERT_TRUE (project.loadFileAsData (bytes));
     EXPECT_TRUE (bytes == juce::MemoryBlock (text.data(), text.size())) << "the project file was changed";
+}
+
+/** The same with the 100,000 processors where the add-processor menu puts them: at the top, one on another. */
+class LargeStackedProject : public LargeProject
+{
+protected:
+    LargeStackedProject() : LargeProject (0) {}
+};
+
+// The issue's figures: with a scene of 100,000 processors one on another the window stayed black, its message thread
+// painting without end, and neither SIGTERM nor Ctrl+Q ended the program. It shows the scene, answers a click on the
+// processor on top, and ends either way; and so it does with them one below another.
+TEST_F (LargeStackedProject, ItsWindowShowsTheSceneAndAnswersAClickAndSigtermEndsTheProgram)
+{
+    ASSERT_NO_FATAL_FAILURE (openAndClickTheFirstProcessor());
+    ASSERT_TRUE (korvel->sendSignal (SIGTERM));
+    ASSERT_NO_FATAL_FAILURE (expectEndsAtOnce ("SIGTERM"));
+}
+
+TEST_F (LargeStackedProject, ItsWindowShowsTheSceneAndAnswersAClickAndCtrlQEndsTheProgram)
+{
+    ASSERT_NO_FATAL_FAILURE (openAndClickTheFirstProcessor());
+    x->focus (*mainWindow);
+    x->pressKey ("ctrl+q");
+    ASSERT_NO_FATAL_FAILURE (expectEndsAtOnce ("Ctrl+Q"));
+}
+
+TEST_F (LargeProject, ItsWindowShowsTheSceneAndAnswersAClickAndSigtermEndsTheProgram)
+{
+    ASSERT_NO_FATAL_FAILURE (openAndClickTheFirstProcessor());
+    ASSERT_TRUE (korvel->sendSignal (SIGTERM));
+    ASSERT_NO_FATAL_FAILURE (expectEndsAtOnce ("SIGTERM"));
 }

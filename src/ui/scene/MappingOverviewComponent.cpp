@@ -9,6 +9,7 @@
 #include "ui/look/ThemeColours.h"
 
 #include <algorithm>
+#include <map>
 #include <tuple>
 
 MappingOverviewComponent::MappingOverviewComponent (KorvelEngine& engineToUse, const juce::ValueTree& projectRoot)
@@ -53,13 +54,17 @@ std::vector<MappingOverviewRow> MappingOverviewComponent::gatherRows (const juce
                                        output[IDs::Name].toString(), false });
     }
 
-    const auto sameMessage = [] (const MappingOverviewRow& a, const MappingOverviewRow& b)
-    { return a.channel == b.channel && a.number == b.number && a.messageType == b.messageType; };
+    // Counted by message, so that a project of many thousand outputs opens the window at once.
+    const auto messageOf = [] (const MappingOverviewRow& row)
+    { return std::make_tuple (row.channel, row.number, row.messageType); };
 
-    for (size_t i = 0; i < found.size(); ++i)
-        for (size_t j = 0; j < found.size(); ++j)
-            if (i != j && sameMessage (found[i], found[j]))
-                found[i].isDuplicate = true;
+    std::map<std::tuple<int, int, int>, int> senders;
+
+    for (const auto& row : found)
+        ++senders[messageOf (row)];
+
+    for (auto& row : found)
+        row.isDuplicate = senders[messageOf (row)] > 1;
 
     return found;
 }

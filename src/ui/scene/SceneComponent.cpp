@@ -17,8 +17,9 @@
 #include "ui/scene/SceneItemSelection.h"
 #include "ui/sidebar/DeviceInputDragDescription.h"
 
-#include <set>
-#include <unordered_map>
+#include <algorithm>
+#include <limits>
+#include <unordered_set>
 
 namespace
 {
@@ -27,23 +28,14 @@ juce::int64 getId (const juce::ValueTree& tree, const juce::Identifier& property
     return (juce::int64) tree.getProperty (property);
 }
 
-/** The element of a tile, sharing the tile's ownership so that cords holding it weakly expire with the tile. */
-template <typename TileType>
-std::shared_ptr<SceneNodeUIElement> elementOf (const std::shared_ptr<TileType>& tile)
+/** Toggles and gates send on a mapping input's second port; movements never do. */
+bool sendsOnSecondPort (const juce::ValueTree& input)
 {
-    return { tile, &tile->getSceneNodeUIElement() };
+    return (int) input[IDs::ToggleMode] != 0 && (int) input[IDs::Type] != 1;
 }
 
-template <typename TileType>
-std::shared_ptr<SceneNodeUIElement> findElementIn (const juce::Array<std::shared_ptr<TileType>>& tiles,
-                                                   juce::int64 uniqueId)
-{
-    for (const auto& tile : tiles)
-        if (tile->getSceneNodeUIElement().getUniqueId() == uniqueId)
-            return elementOf (tile);
-
-    return {};
-}
+/** Cords are stroked up to 4 wide: a band this much taller than a cord's ends holds all of it. */
+constexpr int cordOverhang = 3;
 
 const juce::Colour numberGrey { 0xff808080 };
 } // namespace
@@ -64,6 +56,7 @@ SceneComponent::SceneComponent (KorvelEngine& engineToUse, const juce::ValueTree
 
 SceneComponent::~SceneComponent()
 {
+    stopWatchingAncestors();
     sceneTree.removeListener (this);
     removeKeyListener (this);
     stopTimer();
@@ -77,13 +70,25 @@ SceneComponent::~SceneComponent()
 void SceneComponent::clearTiles()
 {
     // Taken off the canvas from the last child on, each at once; a tile that took itself off as it went would search
-    // the canvas's children for itself, for every one of thousands.
+    // the canvas's children for itself, for every one of hundreds.
     for (int i = getNumChildComponents(); --i >= 0;)
         if (getChildComponent (i) != &lasso)
             removeChildComponent (i);
 
     connections.clear();
     selectedConnection.reset();
+    cordPlaces.clear();
+    cordsPlaced = false;
+    nodesById.clear();
+    nodesByIdBuilt = false;
+
+    for (auto* list : { &inputNodes, &outputNodes, &instrumentNodes, &processorNodes })
+    {
+        list->withTiles.clear();
+        list->nodes.clear();
+        list->placesBuilt = false;
+    }
+
     inputTiles.clear();
     outputTiles.clear();
     instrumentTiles.clear();
@@ -113,137 +118,215 @@ void SceneComponent::rebuildTiles()
             addSignalProcessorComponent (processor);
         }
 
-        // The elements found by id at once, as findNodeUIElement finds them (inputs, processors, outputs, the first
-        // of an id).
-        std::unordered_map<juce::int64, std::shared_ptr<SceneNodeUIElement>> elementsById;
-
-        for (const auto& tile : inputTiles)
-            elementsById.emplace (tile->getSceneNodeUIElement().getUniqueId(), elementOf (tile));
-
-        for (const auto& tile : processorTiles)
-            elementsById.emplace (tile->getSceneNodeUIElement().getUniqueId(), elementOf (tile));
-
-        for (const auto& tile : outputTiles)
-            elementsById.emplace (tile->getSceneNodeUIElement().getUniqueId(), elementOf (tile));
-
-        auto elementWithId = [&elementsById] (juce::int64 id)
-        {
-            const auto found = elementsById.find (id);
-            return found != elementsById.end() ? found->second : nullptr;
-        };
-
         for (const auto& connection : sceneTree.getChildWithName (IDs::CONNECTEDNODELIST))
-            addNodeConnectionBetween (elementWithId (getId (connection, IDs::SourceUniqueId)),
-                                      elementWithId (getId (connection, IDs::DestinationUniqueId)), connection);
+            addNodeConnection (connection);
 
         for (const auto& instrument : sceneTree.getChildWithName (IDs::INSTRUMENTLIST))
             addInstrumentComponent (instrument, false);
     }
 
-    resized();
+    layOut();
     repaint();
 }
 
-template <typename TileType>
-void SceneComponent::addTile (juce::Array<std::shared_ptr<TileType>>& tiles, const juce::ValueTree& tree, bool select)
+SceneComponent::NodeList& SceneComponent::listOf (Kind kind)
 {
-    auto tile = [&]
+    switch (kind)
     {
-        if constexpr (std::is_constructible_v<TileType, KorvelEngine&, const juce::ValueTree&>)
-            return std::make_shared<TileType> (engine, tree);
-        else
-            return std::make_shared<TileType> (tree);
-    }();
+        case Kind::input: return inputNodes;
+        case Kind::output: return outputNodes;
+        case Kind::instrument: return instrumentNodes;
+        case Kind::processor: break;
+    }
 
-    // A rebuild adds the tiles in their order, behind every port, and lays them out once at its end.
+    return processorNodes;
+}
+
+std::shared_ptr<SceneComponent::Node> SceneComponent::makeNode (Kind kind, const juce::ValueTree& tree) const
+{
+    auto node = std::make_shared<Node>();
+    node->tree = tree;
+    node->uniqueId = getId (tree, IDs::UniqueId);
+
+    // As the tiles make their ports: an input sends on two, an output receives on one, a processor has its own.
+    if (kind == Kind::input)
+        node->numSendPorts = 2;
+    else if (kind == Kind::output)
+        node->numReceivePorts = 1;
+    else if (kind == Kind::processor)
+    {
+        node->numReceivePorts = juce::jmax (0, (int) tree[IDs::NumReceivePorts]);
+        node->numSendPorts = juce::jmax (0, (int) tree[IDs::NumSendPorts]);
+        node->yPosition = (int) tree[IDs::YPosition];
+        node->opaque = (bool) tree[IDs::Active];
+    }
+
+    return node;
+}
+
+void SceneComponent::addNode (Kind kind, const juce::ValueTree& tree, bool select)
+{
+    auto node = makeNode (kind, tree);
+    auto& nodes = listOf (kind).nodes;
+    nodesByIdBuilt = false;
+
+    // A rebuild adds the nodes in their order and lays them out once at its end.
     if (rebuilding)
     {
-        tiles.add (tile);
-        addAndMakeVisible (*tile);
+        nodes.push_back (std::move (node));
+        listOf (kind).placesBuilt = false;
         return;
     }
 
     const auto parent = tree.getParent();
     const auto index = parent.isValid() ? parent.indexOf (tree) : -1;
 
-    if (index >= 0 && index < tiles.size())
-        tiles.insert (index, tile);
+    if (index >= 0 && index < (int) nodes.size())
+        nodes.insert (nodes.begin() + index, node);
     else
-        tiles.add (tile);
+        nodes.push_back (node);
 
-    addAndMakeVisible (*tile);
-    tile->toFront (false);
-    resized();
+    listOf (kind).placesBuilt = false;
+    layOut();
     repaint();
 
     if (select)
     {
-        // A new tile shows its page at once; tiles without one are only selected.
-        if constexpr (std::is_base_of_v<Inspectable, TileType>)
-            UserInterfaceServices::service<InspectorContainerComponent> (engine).showInspectable (*tile);
+        // Selected at once, it has its tile wherever the view is.
+        if (node->tile == nullptr)
+        {
+            giveTile (kind, node);
+            refreshTileLists();
+        }
 
-        selectAndFocusTile (*tile);
+        // A new tile shows its page at once; tiles without one are only selected.
+        if (auto* inspectable = dynamic_cast<Inspectable*> (node->tile.get()))
+            UserInterfaceServices::service<InspectorContainerComponent> (engine).showInspectable (*inspectable);
+
+        selectAndFocusTile (*node->tile);
     }
 }
 
 void SceneComponent::addMappingInputComponent (const juce::ValueTree& tree, bool select)
 {
-    addTile (inputTiles, tree, select);
+    addNode (Kind::input, tree, select);
 }
 
 void SceneComponent::addMappingOutputComponent (const juce::ValueTree& tree, bool select)
 {
-    addTile (outputTiles, tree, select);
+    addNode (Kind::output, tree, select);
 }
 
 void SceneComponent::addInstrumentComponent (const juce::ValueTree& tree, bool select)
 {
-    addTile (instrumentTiles, tree, select);
+    addNode (Kind::instrument, tree, select);
 }
 
 void SceneComponent::addSignalProcessorComponent (const juce::ValueTree& tree)
 {
-    addTile (processorTiles, tree, false);
+    addNode (Kind::processor, tree, false);
 }
 
-template <typename TileType>
-void SceneComponent::removeTile (juce::Array<std::shared_ptr<TileType>>& tiles, const juce::ValueTree& tree)
+void SceneComponent::removeNode (Kind kind, const juce::ValueTree& tree)
 {
-    for (int i = tiles.size(); --i >= 0;)
+    auto& nodes = listOf (kind).nodes;
+
+    for (auto i = (int) nodes.size(); --i >= 0;)
     {
-        if (tiles.getReference (i)->getValueTree() == tree)
-        {
-            removeChildComponent (tiles.getReference (i).get());
-            tiles.remove (i);
-            resized();
-            return;
-        }
+        if (nodes[(size_t) i]->tree != tree)
+            continue;
+
+        if (nodes[(size_t) i]->tile != nullptr)
+            takeTile (kind, *nodes[(size_t) i]);
+
+        nodes.erase (nodes.begin() + i);
+        nodesByIdBuilt = false;
+        listOf (kind).placesBuilt = false;
+        layOut();
+        return;
     }
 }
 
-void SceneComponent::removeMappingInputComponent (const juce::ValueTree& tree) { removeTile (inputTiles, tree); }
-void SceneComponent::removeMappingOutputComponent (const juce::ValueTree& tree) { removeTile (outputTiles, tree); }
-void SceneComponent::removeInstrumentComponent (const juce::ValueTree& tree) { removeTile (instrumentTiles, tree); }
+void SceneComponent::removeMappingInputComponent (const juce::ValueTree& tree) { removeNode (Kind::input, tree); }
+void SceneComponent::removeMappingOutputComponent (const juce::ValueTree& tree) { removeNode (Kind::output, tree); }
+void SceneComponent::removeInstrumentComponent (const juce::ValueTree& tree) { removeNode (Kind::instrument, tree); }
 
-void SceneComponent::removeSignalProcessorComponent (const juce::ValueTree& tree) { removeTile (processorTiles, tree); }
+void SceneComponent::removeSignalProcessorComponent (const juce::ValueTree& tree)
+{
+    removeNode (Kind::processor, tree);
+}
+
+void SceneComponent::moveNode (Kind kind, int oldIndex, int newIndex)
+{
+    auto& nodes = listOf (kind).nodes;
+    const auto size = (int) nodes.size();
+
+    if (oldIndex != newIndex && juce::isPositiveAndBelow (oldIndex, size))
+    {
+        const auto to = juce::jmin (newIndex, size - 1);
+        auto node = nodes[(size_t) oldIndex];
+        nodes.erase (nodes.begin() + oldIndex);
+        nodes.insert (nodes.begin() + to, std::move (node));
+        listOf (kind).placesBuilt = false;
+    }
+
+    layOut();
+    repaint();
+}
+
+std::vector<std::shared_ptr<SceneComponent::Node>> SceneComponent::findNodesBetween (Kind kind, juce::Range<int> band)
+{
+    auto& list = listOf (kind);
+
+    if (! list.placesBuilt)
+    {
+        std::vector<juce::Range<int>> spans;
+        spans.reserve (list.nodes.size());
+
+        for (const auto& node : list.nodes)
+            spans.emplace_back (node->bounds.getY(), node->bounds.getBottom());
+
+        list.places.build (spans);
+        list.placesBuilt = true;
+    }
+
+    std::vector<std::shared_ptr<Node>> found;
+
+    for (const auto index : list.places.findOverlapping (band))
+        found.push_back (list.nodes[(size_t) index]);
+
+    return found;
+}
+
+std::shared_ptr<SceneComponent::Node> SceneComponent::findNode (juce::int64 uniqueId) const
+{
+    if (! nodesByIdBuilt)
+    {
+        // As cords have always found their ends: inputs, then processors, then outputs, the first of an id.
+        nodesById.clear();
+
+        for (const auto* list : { &inputNodes, &processorNodes, &outputNodes })
+            for (const auto& node : list->nodes)
+                nodesById.emplace (node->uniqueId, node);
+
+        nodesByIdBuilt = true;
+    }
+
+    const auto found = nodesById.find (uniqueId);
+    return found != nodesById.end() ? found->second.lock() : nullptr;
+}
 
 //==============================================================================
 void SceneComponent::addNodeConnection (const juce::ValueTree& connection)
 {
-    auto source = findNodeUIElement (getId (connection, IDs::SourceUniqueId));
+    auto source = findNode (getId (connection, IDs::SourceUniqueId));
 
     if (source == nullptr)
         return;
 
-    addNodeConnectionBetween (std::move (source), findNodeUIElement (getId (connection, IDs::DestinationUniqueId)),
-                              connection);
-}
+    auto destination = findNode (getId (connection, IDs::DestinationUniqueId));
 
-void SceneComponent::addNodeConnectionBetween (std::shared_ptr<SceneNodeUIElement> source,
-                                               std::shared_ptr<SceneNodeUIElement> destination,
-                                               const juce::ValueTree& connection)
-{
-    if (source == nullptr || destination == nullptr)
+    if (destination == nullptr)
         return;
 
     auto cord = std::make_shared<NodeConnection>();
@@ -252,6 +335,7 @@ void SceneComponent::addNodeConnectionBetween (std::shared_ptr<SceneNodeUIElemen
     cord->sourcePort = (int) connection[IDs::SourcePortNumber];
     cord->destinationPort = (int) connection[IDs::DestinationPortNumber];
     connections.add (std::move (cord));
+    cordsPlaced = false;
 }
 
 void SceneComponent::removeNodeConnection (const juce::ValueTree& connection)
@@ -273,17 +357,29 @@ void SceneComponent::removeNodeConnection (const juce::ValueTree& connection)
             return source->getUniqueId() == sourceId && destination->getUniqueId() == destinationId &&
                    cord->sourcePort == sourcePort && cord->destinationPort == destinationPort;
         });
+
+    cordsPlaced = false;
 }
 
-std::shared_ptr<SceneNodeUIElement> SceneComponent::findNodeUIElement (juce::int64 uniqueId) const
+std::shared_ptr<SceneNodeUIElement> SceneComponent::findNodeUIElement (juce::int64 uniqueId)
 {
-    if (auto found = findElementIn (inputTiles, uniqueId))
-        return found;
+    auto node = findNode (uniqueId);
 
-    if (auto found = findElementIn (processorTiles, uniqueId))
-        return found;
+    if (node == nullptr)
+        return {};
 
-    return findElementIn (outputTiles, uniqueId);
+    if (node->tile == nullptr)
+    {
+        const auto type = node->tree.getType();
+        giveTile (type == IDs::MAPPINGINPUT    ? Kind::input
+                  : type == IDs::MAPPINGOUTPUT ? Kind::output
+                                               : Kind::processor,
+                  node);
+        refreshTileLists();
+    }
+
+    // Sharing the tile's ownership, so that whoever holds it holds the tile.
+    return { node->tile, node->element };
 }
 
 //==============================================================================
@@ -300,45 +396,81 @@ void SceneComponent::selectAndFocusTile (SelectableComponent& tile)
 template <typename Visitor>
 void SceneComponent::forEachNodeTile (Visitor&& visit) const
 {
-    for (const auto& tile : inputTiles)
-        visit (*tile, tile->getSceneNodeUIElement());
-
-    for (const auto& tile : outputTiles)
-        visit (*tile, tile->getSceneNodeUIElement());
-
-    for (const auto& tile : processorTiles)
-        visit (*tile, tile->getSceneNodeUIElement());
+    for (const auto* list : { &inputNodes, &outputNodes, &processorNodes })
+        for (const auto& node : list->withTiles)
+            visit (*node->tile, *node->element);
 }
 
 void SceneComponent::setAlphaOfAllNodeTiles (float alpha)
 {
-    forEachNodeTile (
-        [alpha] (juce::Component& tile, SceneNodeUIElement& element)
+    cordsPlaced = false;
+
+    for (auto* list : { &inputNodes, &outputNodes, &processorNodes })
+    {
+        for (auto& node : list->nodes)
         {
-            tile.setAlpha (alpha);
-            element.setOpacity (alpha);
-        });
+            node->opacity = alpha;
+            node->opacitySet = true;
+
+            if (node->tile != nullptr)
+            {
+                node->tile->setAlpha (alpha);
+                node->element->setOpacity (alpha);
+            }
+        }
+    }
 }
 
 void SceneComponent::highlightConnectedNodeTiles (SceneNodeUIElement& start)
 {
-    std::set<const SceneNodeUIElement*> visited;
-    juce::Array<SceneNodeUIElement*> waiting { &start };
+    const Node* first = nullptr;
 
-    while (! waiting.isEmpty())
+    for (const auto* list : { &inputNodes, &outputNodes, &processorNodes })
+        for (const auto& node : list->withTiles)
+            if (node->element == &start)
+                first = node.get();
+
+    if (first == nullptr)
+        first = findNode (start.getUniqueId()).get();
+
+    if (first == nullptr)
+        return;
+
+    cordsPlaced = false;
+
+    // What each node feeds, found once for the whole walk.
+    std::unordered_multimap<const Node*, std::shared_ptr<const Node>> fed;
+
+    for (const auto& cord : connections)
+        if (auto source = cord->source.lock())
+            if (auto destination = cord->destination.lock())
+                fed.emplace (source.get(), std::move (destination));
+
+    std::unordered_set<const Node*> visited;
+    std::vector<const Node*> waiting { first };
+
+    while (! waiting.empty())
     {
-        auto* element = waiting.removeAndReturn (waiting.size() - 1);
+        const auto* node = waiting.back();
+        waiting.pop_back();
 
-        if (! visited.insert (element).second)
+        if (! visited.insert (node).second)
             continue;
 
-        element->getOwnerTile().setAlpha (1.0f);
-        element->setOpacity (1.0f);
+        auto& lit = const_cast<Node&> (*node);
+        lit.opacity = 1.0f;
+        lit.opacitySet = true;
 
-        for (const auto& cord : connections)
-            if (auto source = cord->source.lock(); source.get() == element)
-                if (auto destination = cord->destination.lock())
-                    waiting.add (destination.get());
+        if (lit.tile != nullptr)
+        {
+            lit.tile->setAlpha (1.0f);
+            lit.element->setOpacity (1.0f);
+        }
+
+        const auto [from, to] = fed.equal_range (node);
+
+        for (auto it = from; it != to; ++it)
+            waiting.push_back (it->second.get());
     }
 }
 
@@ -371,24 +503,26 @@ void SceneComponent::selectAllTiles()
 {
     deselectAllSceneItems (engine);
 
-    for (const auto& tile : inputTiles)
-        addSceneItemToSelection (engine, tile.get());
+    // The selection holds tiles: every node gets one, in or out of the view.
+    for (const auto kind : { Kind::input, Kind::output, Kind::instrument, Kind::processor })
+    {
+        for (const auto& node : listOf (kind).nodes)
+        {
+            if (node->tile == nullptr)
+                giveTile (kind, node);
 
-    for (const auto& tile : outputTiles)
-        addSceneItemToSelection (engine, tile.get());
+            addSceneItemToSelection (engine, node->tile.get());
+        }
+    }
 
-    for (const auto& tile : instrumentTiles)
-        addSceneItemToSelection (engine, tile.get());
-
-    for (const auto& tile : processorTiles)
-        addSceneItemToSelection (engine, tile.get());
-
+    refreshTileLists();
     repaint();
 }
 
 bool SceneComponent::isEmpty() const
 {
-    return inputTiles.isEmpty() && outputTiles.isEmpty() && instrumentTiles.isEmpty() && processorTiles.isEmpty();
+    return inputNodes.nodes.empty() && outputNodes.nodes.empty() && instrumentNodes.nodes.empty() &&
+           processorNodes.nodes.empty();
 }
 
 //==============================================================================
@@ -396,75 +530,397 @@ SceneLayout SceneComponent::computeLayout() const
 {
     SceneLayout::Content content;
     content.width = getWidth();
-    content.numInstruments = instrumentTiles.size();
-    content.numInputs = inputTiles.size();
+    content.numInstruments = (int) instrumentNodes.nodes.size();
+    content.numInputs = (int) inputNodes.nodes.size();
 
-    for (const auto& tile : outputTiles)
-        content.outputs.push_back (
-            { (int) tile->getOverviewComponents().size(), (bool) tile->getValueTree()[IDs::ViewIsExpanded] });
+    content.outputs.reserve (outputNodes.nodes.size());
 
-    for (const auto& tile : processorTiles)
+    for (const auto& node : outputNodes.nodes)
     {
-        const auto& element = tile->getSceneNodeUIElement();
+        // A tile keeps its own rows; a node without one has a row for each of its outputs.
+        const auto* tile = static_cast<const MappingOutputComponent*> (node->tile.get());
+        content.outputs.push_back (
+            { tile != nullptr ? (int) tile->getOverviewComponents().size() : node->tree.getNumChildren(),
+              (bool) node->tree[IDs::ViewIsExpanded] });
+    }
+
+    content.processors.reserve (processorNodes.nodes.size());
+
+    for (const auto& node : processorNodes.nodes)
+    {
+        // A tile being dragged is where the pointer has taken it.
+        const auto* tile = static_cast<const SignalProcessorComponent*> (node->tile.get());
         content.processors.push_back (
-            { tile->getYPosition(), element.getNumReceivePorts(), element.getNumSendPorts() });
+            { tile != nullptr ? tile->getYPosition() : node->yPosition, node->numReceivePorts, node->numSendPorts });
     }
 
     return SceneLayout::compute (content);
 }
 
-void SceneComponent::applyLayout (const SceneLayout& layout)
+void SceneComponent::layOut()
 {
-    for (int i = 0; i < instrumentTiles.size(); ++i)
+    // Setting its own height below lays the canvas out again, with the same result.
+    if (layingOut)
+        return;
+
+    const juce::ScopedValueSetter<bool> once (layingOut, true);
+    const auto layout = computeLayout();
+
+    const auto place = [] (NodeList& list, const std::vector<juce::Rectangle<int>>& places)
     {
-        instrumentTiles.getReference (i)->setVisible (true);
-        instrumentTiles.getReference (i)->setBounds (layout.instruments[(size_t) i]);
-    }
-
-    for (int i = 0; i < inputTiles.size(); ++i)
-        inputTiles.getReference (i)->setBounds (layout.inputs[(size_t) i]);
-
-    dropPlaceholderY = layout.dropPlaceholderY;
-
-    for (int i = 0; i < outputTiles.size(); ++i)
-    {
-        auto& tile = *outputTiles.getReference (i);
-        tile.setBounds (layout.outputs[(size_t) i]);
-
-        const auto& places = layout.summaries[(size_t) i];
-        const auto& summaries = tile.getOverviewComponents();
-
-        for (size_t s = 0; s < summaries.size(); ++s)
+        for (size_t i = 0; i < list.nodes.size(); ++i)
         {
-            if (places.empty())
-            {
-                if (summaries[s]->getParentComponent() == this)
-                    removeChildComponent (summaries[s].get());
-
-                continue;
-            }
-
-            addAndMakeVisible (*summaries[s]);
-            summaries[s]->setBounds (places[s]);
+            list.nodes[i]->index = (int) i;
+            list.nodes[i]->bounds = places[i];
         }
-    }
 
-    for (int i = 0; i < processorTiles.size(); ++i)
-        processorTiles.getReference (i)->setBounds (layout.processors[(size_t) i]);
+        list.placesBuilt = false;
+    };
 
-    forEachNodeTile ([this] (juce::Component&, SceneNodeUIElement& element) { element.layoutPorts (*this); });
+    place (instrumentNodes, layout.instruments);
+    place (inputNodes, layout.inputs);
+    place (outputNodes, layout.outputs);
+    place (processorNodes, layout.processors);
+    dropPlaceholderY = layout.dropPlaceholderY;
+    cordsPlaced = false;
+
+    if (getHeight() != layout.canvasHeight)
+        setSize (getWidth(), layout.canvasHeight);
+
+    showTilesInView();
 }
 
-void SceneComponent::resized()
-{
-    applyLayout (computeLayout());
-    updateCanvasHeight();
-}
+void SceneComponent::resized() { layOut(); }
 
 void SceneComponent::updateCanvasHeight()
 {
     // Setting a new height lays out once more, with the same result.
     setSize (getWidth(), computeLayout().canvasHeight);
+}
+
+juce::Range<int> SceneComponent::getViewBand() const
+{
+    // A canvas not given its size yet shows nothing: one being made, or the area's canvas of a scene not current.
+    if (getWidth() <= 0)
+        return {};
+
+    if (getParentComponent() == nullptr)
+        return { 0, viewHeightOffScreen };
+
+    // The canvas of a scene not current, kept hidden until its scene is.
+    if (! isVisible())
+        return {};
+
+    juce::Range<int> band (0, getHeight());
+
+    for (auto* around = getParentComponent(); around != nullptr; around = around->getParentComponent())
+    {
+        const auto area = getLocalArea (around, around->getLocalBounds());
+        band = band.getIntersectionWith ({ area.getY(), area.getBottom() });
+    }
+
+    if (band.isEmpty())
+        return {};
+
+    // A screen more above and below: a scroll of a few steps finds its tiles made.
+    return band.expanded (band.getLength());
+}
+
+std::vector<std::shared_ptr<SceneComponent::Node>> SceneComponent::findNodesShownBetween (Kind kind,
+                                                                                          juce::Range<int> band)
+{
+    auto found = findNodesBetween (kind, band);
+
+    if (kind != Kind::processor)
+        return found;
+
+    // Processors added from the menu all start at the top, one on another: of those with the same place and ports,
+    // only the last (drawn on top, its ports over the others' in the very same places) shows, unless it is see-through.
+    struct Place
+    {
+        int y, height, receives, sends;
+        bool operator== (const Place& other) const
+        {
+            return y == other.y && height == other.height && receives == other.receives && sends == other.sends;
+        }
+    };
+
+    struct PlaceHash
+    {
+        size_t operator() (const Place& p) const
+        {
+            return std::hash<juce::int64>() (((juce::int64) p.y << 32) ^ ((juce::int64) p.height << 16) ^
+                                             ((juce::int64) p.receives << 8) ^ (juce::int64) p.sends);
+        }
+    };
+
+    std::unordered_set<Place, PlaceHash> covered;
+    std::vector<std::shared_ptr<Node>> shown;
+
+    for (auto it = found.rbegin(); it != found.rend(); ++it)
+    {
+        const auto& node = **it;
+        const Place place { node.bounds.getY(), node.bounds.getHeight(), node.numReceivePorts, node.numSendPorts };
+
+        if (covered.count (place) > 0)
+            continue;
+
+        shown.push_back (*it);
+
+        if (node.opaque)
+            covered.insert (place);
+    }
+
+    std::reverse (shown.begin(), shown.end());
+    return shown;
+}
+
+void SceneComponent::showTilesInView()
+{
+    const auto band = getViewBand();
+
+    // While a button is held, a drag runs or a menu is open, the tiles they act on stay.
+    const auto mayTake = ! isMouseButtonDown (true) && ! isDragAndDropActive() &&
+                         juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0;
+
+    for (const auto kind : { Kind::instrument, Kind::input, Kind::output, Kind::processor })
+    {
+        auto& list = listOf (kind);
+        std::unordered_set<const Node*> shown;
+
+        if (! band.isEmpty())
+        {
+            for (const auto& node : findNodesShownBetween (kind, band))
+            {
+                if (node->tile == nullptr)
+                    giveTile (kind, node);
+
+                shown.insert (node.get());
+            }
+        }
+
+        if (mayTake)
+        {
+            const auto had = list.withTiles;
+
+            for (const auto& node : had)
+                if (shown.count (node.get()) == 0 && ! mustKeepTile (*node))
+                    takeTile (kind, *node);
+        }
+
+        for (const auto& node : list.withTiles)
+            placeTile (kind, *node);
+    }
+
+    refreshTileLists();
+}
+
+bool SceneComponent::mustKeepTile (const Node& node) const
+{
+    auto* tile = node.tile.get();
+
+    if (isSceneItemSelected (engine, tile) || tile->hasKeyboardFocus (true))
+        return true;
+
+    // Its page would close with it.
+    auto* area = UserInterfaceServices::serviceOf<InspectorContainerComponent> (engine);
+    auto* inspectable = dynamic_cast<Inspectable*> (tile);
+    return area != nullptr && inspectable != nullptr && area->getCurrentInspectable() == inspectable;
+}
+
+void SceneComponent::giveTile (Kind kind, const std::shared_ptr<Node>& node)
+{
+    auto& tree = node->tree;
+
+    switch (kind)
+    {
+        case Kind::input:
+        {
+            auto tile = std::make_shared<MappingInputComponent> (engine, tree);
+            node->element = &tile->getSceneNodeUIElement();
+            node->tile = std::move (tile);
+            break;
+        }
+        case Kind::output:
+        {
+            auto tile = std::make_shared<MappingOutputComponent> (engine, tree);
+            node->element = &tile->getSceneNodeUIElement();
+            node->tile = std::move (tile);
+            break;
+        }
+        case Kind::processor:
+        {
+            auto tile = std::make_shared<SignalProcessorComponent> (engine, tree);
+            node->element = &tile->getSceneNodeUIElement();
+            node->tile = std::move (tile);
+            break;
+        }
+        case Kind::instrument: node->tile = std::make_shared<InstrumentComponent> (engine, tree); break;
+    }
+
+    if (node->opacitySet && node->element != nullptr)
+    {
+        node->tile->setAlpha (node->opacity);
+        node->element->setOpacity (node->opacity);
+    }
+
+    // Processors overlap: each goes below the tiles of those after it in the list, as they were drawn when made.
+    auto zOrder = -1;
+
+    if (kind == Kind::processor)
+    {
+        const Node* above = nullptr;
+
+        for (const auto& other : processorNodes.withTiles)
+            if (other->index > node->index && (above == nullptr || other->index < above->index))
+                above = other.get();
+
+        if (above != nullptr)
+            zOrder = getIndexOfChildComponent (above->tile.get());
+    }
+
+    addChildComponent (*node->tile, zOrder);
+    node->tile->setVisible (true);
+    listOf (kind).withTiles.push_back (node);
+    placeTile (kind, *node);
+}
+
+void SceneComponent::takeTile (Kind kind, Node& node)
+{
+    auto tile = std::move (node.tile);
+
+    // A processor keeps the place its tile was dragged to.
+    if (kind == Kind::processor)
+        node.yPosition = static_cast<SignalProcessorComponent&> (*tile).getYPosition();
+
+    // Its ports and rows are the canvas's children: they go with it even where someone still holds the tile.
+    if (auto* element = node.element)
+    {
+        for (int i = 0; i < element->getNumReceivePorts(); ++i)
+            removeChildComponent (element->getReceivePort (i));
+
+        for (int i = 0; i < element->getNumSendPorts(); ++i)
+        {
+            removeChildComponent (element->getSendPort (i));
+            removeChildComponent (element->getSendIndicator (i));
+        }
+    }
+
+    if (kind == Kind::output)
+        for (const auto& row : static_cast<MappingOutputComponent&> (*tile).getOverviewComponents())
+            if (row->getParentComponent() == this)
+                removeChildComponent (row.get());
+
+    removeChildComponent (tile.get());
+    node.element = nullptr;
+
+    auto& withTiles = listOf (kind).withTiles;
+    withTiles.erase (std::remove_if (withTiles.begin(), withTiles.end(),
+                                     [&node] (const auto& other) { return other.get() == &node; }),
+                     withTiles.end());
+}
+
+void SceneComponent::placeTile (Kind kind, Node& node)
+{
+    auto& tile = *node.tile;
+
+    if (kind == Kind::instrument)
+        tile.setVisible (true);
+
+    tile.setBounds (node.bounds);
+
+    if (kind == Kind::output)
+    {
+        const auto expanded = (bool) node.tree[IDs::ViewIsExpanded];
+        const auto& rows = static_cast<MappingOutputComponent&> (tile).getOverviewComponents();
+
+        for (size_t i = 0; i < rows.size(); ++i)
+        {
+            if (! expanded)
+            {
+                if (rows[i]->getParentComponent() == this)
+                    removeChildComponent (rows[i].get());
+
+                continue;
+            }
+
+            addAndMakeVisible (*rows[i]);
+            rows[i]->setBounds (SceneLayout::summaryPlace (node.bounds, (int) i));
+        }
+    }
+
+    if (node.element != nullptr)
+        node.element->layoutPorts (*this);
+}
+
+template <typename TileType>
+void SceneComponent::collectTiles (NodeList& list, juce::Array<std::shared_ptr<TileType>>& tiles)
+{
+    std::sort (list.withTiles.begin(), list.withTiles.end(),
+               [] (const auto& a, const auto& b) { return a->index < b->index; });
+    tiles.clearQuick();
+
+    for (const auto& node : list.withTiles)
+        tiles.add (std::static_pointer_cast<TileType> (node->tile));
+}
+
+void SceneComponent::refreshTileLists()
+{
+    collectTiles (inputNodes, inputTiles);
+    collectTiles (outputNodes, outputTiles);
+    collectTiles (instrumentNodes, instrumentTiles);
+    collectTiles (processorNodes, processorTiles);
+}
+
+void SceneComponent::moved()
+{
+    if (! layingOut)
+        showTilesInView();
+}
+
+void SceneComponent::visibilityChanged()
+{
+    if (! layingOut)
+        showTilesInView();
+}
+
+void SceneComponent::parentHierarchyChanged()
+{
+    watchAncestors();
+
+    // Taken out of its window, it is mostly about to go: its tiles are not made again for that.
+    if (! layingOut && getParentComponent() != nullptr)
+        showTilesInView();
+}
+
+void SceneComponent::componentMovedOrResized (juce::Component&, bool, bool)
+{
+    if (! layingOut)
+        showTilesInView();
+}
+
+void SceneComponent::componentParentHierarchyChanged (juce::Component&) { parentHierarchyChanged(); }
+
+void SceneComponent::componentBeingDeleted (juce::Component& component) { component.removeComponentListener (this); }
+
+void SceneComponent::watchAncestors()
+{
+    stopWatchingAncestors();
+
+    for (auto* around = getParentComponent(); around != nullptr; around = around->getParentComponent())
+    {
+        around->addComponentListener (this);
+        watchedAncestors.emplace_back (around);
+    }
+}
+
+void SceneComponent::stopWatchingAncestors()
+{
+    for (auto& around : watchedAncestors)
+        if (around != nullptr)
+            around->removeComponentListener (this);
+
+    watchedAncestors.clear();
 }
 
 //==============================================================================
@@ -488,21 +944,22 @@ void SceneComponent::paintOverChildren (juce::Graphics& g)
 
 void SceneComponent::paintTileNumbers (juce::Graphics& g)
 {
+    const auto clip = g.getClipBounds();
+    const juce::Range<int> band (clip.getY(), clip.getBottom());
     g.setFont (juce::Font (12.0f));
 
-    for (int i = 0; i < outputTiles.size(); ++i)
+    for (const auto& node : findNodesBetween (Kind::output, band))
     {
-        const auto bounds = outputTiles.getReference (i)->getBounds();
+        const auto bounds = node->bounds;
         g.setColour (numberGrey);
-        g.drawText (juce::String (i + 1), bounds.getRight(), bounds.getY(), numberBoxWidth, bounds.getHeight(),
-                    juce::Justification::centred, false);
+        g.drawText (juce::String (node->index + 1), bounds.getRight(), bounds.getY(), numberBoxWidth,
+                    bounds.getHeight(), juce::Justification::centred, false);
     }
 
-    for (int i = 0; i < inputTiles.size(); ++i)
+    for (const auto& node : findNodesBetween (Kind::input, band))
     {
-        auto& tile = *inputTiles.getReference (i);
-        const auto bounds = tile.getBounds();
-        const auto valid = (bool) tile.getValueTree().getChildWithName (IDs::INPUTCOMBINATION)[IDs::Valid];
+        const auto bounds = node->bounds;
+        const auto valid = (bool) node->tree.getChildWithName (IDs::INPUTCOMBINATION)[IDs::Valid];
 
         if (valid)
         {
@@ -515,51 +972,172 @@ void SceneComponent::paintTileNumbers (juce::Graphics& g)
             g.setColour (juce::Colours::white);
         }
 
-        g.drawText (juce::String (i + 1), bounds.getX() - numberBoxWidth, bounds.getY(), numberBoxWidth,
+        g.drawText (juce::String (node->index + 1), bounds.getX() - numberBoxWidth, bounds.getY(), numberBoxWidth,
                     bounds.getHeight(), juce::Justification::centred, false);
     }
 }
 
+bool SceneComponent::isSendPortActive (const Node& node, int port) const
+{
+    if (! juce::isPositiveAndBelow (port, node.numSendPorts))
+        return false;
+
+    if (node.element != nullptr)
+        return node.element->isSendPortActive (port);
+
+    return port != 1 || ! node.tree.hasType (IDs::MAPPINGINPUT) || sendsOnSecondPort (node.tree);
+}
+
+std::optional<juce::Point<int>> SceneComponent::sendPortCentre (const Node& node, int port) const
+{
+    if (node.element != nullptr)
+        return node.element->getSendPortCentre (port);
+
+    if (! isSendPortActive (node, port))
+        return std::nullopt;
+
+    // Where the tile would place it: the active ports spread along the right edge.
+    int placed = 0, before = 0;
+
+    for (int i = 0; i < node.numSendPorts; ++i)
+    {
+        if (! isSendPortActive (node, i))
+            continue;
+
+        before += i < port ? 1 : 0;
+        ++placed;
+    }
+
+    const auto& b = node.bounds;
+    return juce::Point<int> (b.getRight(), SceneLayout::portCentreY (b.getY(), b.getHeight(), placed, before));
+}
+
+std::optional<juce::Point<int>> SceneComponent::receivePortCentre (const Node& node, int port) const
+{
+    if (node.element != nullptr)
+        return node.element->getReceivePortCentre (port);
+
+    if (! juce::isPositiveAndBelow (port, node.numReceivePorts))
+        return std::nullopt;
+
+    const auto& b = node.bounds;
+    return juce::Point<int> (b.getX(), SceneLayout::portCentreY (b.getY(), b.getHeight(), node.numReceivePorts, port));
+}
+
+std::optional<int> SceneComponent::findReceivePortNear (const Node& node, juce::Point<int> point) const
+{
+    if (node.element != nullptr)
+        return node.element->findReceivePortNear (point);
+
+    std::vector<juce::Point<int>> centres;
+
+    for (int i = 0; i < node.numReceivePorts; ++i)
+        centres.push_back (*receivePortCentre (node, i));
+
+    return SceneLayout::findNearestWithinDropRadius (point, centres);
+}
+
+void SceneComponent::placeCords()
+{
+    if (cordsPlaced)
+        return;
+
+    cordPlaces.assign ((size_t) connections.size(), {});
+    std::vector<juce::Range<int>> spans ((size_t) connections.size(),
+                                         juce::Range<int>::emptyRange (std::numeric_limits<int>::min()));
+
+    // Cords that run the very same way in the same opacity look like one: only the first is drawn (and can be picked),
+    // so that cords between processors one on another cost one stroke.
+    struct Way
+    {
+        juce::Point<int> start, end;
+        float opacity;
+        bool operator== (const Way& other) const
+        {
+            return start == other.start && end == other.end && opacity == other.opacity;
+        }
+    };
+
+    struct WayHash
+    {
+        size_t operator() (const Way& w) const
+        {
+            return std::hash<juce::int64>() (((juce::int64) w.start.x << 48) ^ ((juce::int64) w.start.y << 32) ^
+                                             ((juce::int64) w.end.x << 16) ^ (juce::int64) w.end.y) ^
+                   std::hash<float>() (w.opacity);
+        }
+    };
+
+    std::unordered_set<Way, WayHash> ways;
+
+    for (int i = 0; i < connections.size(); ++i)
+    {
+        const auto& cord = *connections.getReference (i);
+        const auto source = cord.source.lock();
+        const auto destination = cord.destination.lock();
+
+        if (source == nullptr || destination == nullptr || ! isSendPortActive (*source, cord.sourcePort))
+            continue;
+
+        const auto start = sendPortCentre (*source, cord.sourcePort);
+        const auto end = receivePortCentre (*destination, cord.destinationPort);
+
+        if (! start.has_value() || ! end.has_value() || ! ways.insert ({ *start, *end, source->opacity }).second)
+            continue;
+
+        // The curve runs level from each end, so it stays between their heights.
+        cordPlaces[(size_t) i] = { { start->toFloat(), end->toFloat() }, source.get() };
+        spans[(size_t) i] = { juce::jmin (start->y, end->y) - cordOverhang,
+                              juce::jmax (start->y, end->y) + cordOverhang + 1 };
+    }
+
+    cordIndex.build (spans);
+    cordsPlaced = true;
+}
+
 void SceneComponent::paintNodeConnections (juce::Graphics& g)
 {
+    placeCords();
+
+    // The cord picked: of those within 10 of the press, in list order, each nearer than all before it is lit and the
+    // last of them is selected. Only cords that reach that near the press can be.
     selectedConnection.reset();
+    std::vector<int> lit;
     int best = 100000;
+    const auto pressY = juce::roundToInt (selectionPoint.y);
 
-    for (const auto& cord : connections)
+    for (const auto i : cordIndex.findOverlapping ({ pressY - 11, pressY + 12 }))
     {
-        const auto source = cord->source.lock();
-        const auto destination = cord->destination.lock();
+        const auto& place = cordPlaces[(size_t) i];
 
-        if (source == nullptr || destination == nullptr || ! source->isSendPortActive (cord->sourcePort))
+        if (place.source == nullptr)
             continue;
 
-        const auto start = source->getSendPortCentre (cord->sourcePort);
-        const auto end = destination->getReceivePortCentre (cord->destinationPort);
-
-        if (! start.has_value() || ! end.has_value())
-            continue;
-
-        const auto path = createPatchCordPath ({ start->toFloat(), end->toFloat() });
         juce::Point<float> nearest;
-        path.getNearestPoint (selectionPoint, nearest, {}, 0.6f);
+        createPatchCordPath (place.line).getNearestPoint (selectionPoint, nearest, {}, 0.6f);
         const auto distance = selectionPoint.getDistanceFrom (nearest);
-
-        auto thickness = 2.0f;
 
         if (distance < 10.0f && distance < (float) best)
         {
             best = (int) distance;
-            selectedConnection = cord;
-            g.setColour (getColourForId (ColourIds::accent));
-            thickness = 4.0f;
+            selectedConnection = connections[i];
+            lit.push_back (i);
         }
-        else
-        {
-            g.setColour (juce::Colours::white);
-        }
+    }
 
-        g.setOpacity (source->getOpacity());
-        strokePatchCord (g, path, thickness);
+    const auto clip = g.getClipBounds();
+
+    for (const auto i : cordIndex.findOverlapping ({ clip.getY(), clip.getBottom() }))
+    {
+        const auto& place = cordPlaces[(size_t) i];
+
+        if (place.source == nullptr)
+            continue;
+
+        const auto highlighted = std::binary_search (lit.begin(), lit.end(), i);
+        g.setColour (highlighted ? getColourForId (ColourIds::accent) : juce::Colours::white);
+        g.setOpacity (place.source->opacity);
+        strokePatchCord (g, createPatchCordPath (place.line), highlighted ? 4.0f : 2.0f);
     }
 }
 
@@ -607,56 +1185,52 @@ void SceneComponent::dragPatchCord (const juce::MouseEvent& event, juce::int64 s
 
     cordLine.setEnd (pointer);
 
-    for (const auto& tile : outputTiles)
-        tile->getSceneNodeUIElement().updateReceivePortHover (pointer);
-
-    for (const auto& tile : processorTiles)
-        tile->getSceneNodeUIElement().updateReceivePortHover (pointer);
+    // The pointer is in the view, where every node has its tile and ports.
+    for (const auto* list : { &outputNodes, &processorNodes })
+        for (const auto& node : list->withTiles)
+            node->element->updateReceivePortHover (pointer);
 
     cordRefusal = findPatchCordRefusalAt (pointer);
     repaint();
 }
 
-juce::String SceneComponent::findPatchCordRefusalAt (juce::Point<int> point) const
+juce::String SceneComponent::findPatchCordRefusalAt (juce::Point<int> point)
 {
-    const auto check = [&] (const auto& tiles) -> juce::String
-    {
-        for (const auto& tile : tiles)
-        {
-            auto& element = tile->getSceneNodeUIElement();
+    const juce::Range<int> reach (point.y - SceneLayout::dropRadius - 1, point.y + SceneLayout::dropRadius + 2);
 
-            if (! element.findReceivePortNear (point).has_value())
+    for (const auto kind : { Kind::output, Kind::processor })
+    {
+        for (const auto& node : findNodesBetween (kind, reach))
+        {
+            if (! findReceivePortNear (*node, point).has_value())
                 continue;
 
-            if (const auto result = Scene::checkConnection (sceneTree, cordSourceNode, element.getUniqueId());
-                result.failed())
+            if (const auto result = Scene::checkConnection (sceneTree, cordSourceNode, node->uniqueId); result.failed())
                 return result.getErrorMessage();
         }
+    }
 
-        return {};
-    };
-
-    if (const auto refusal = check (outputTiles); refusal.isNotEmpty())
-        return refusal;
-
-    return check (processorTiles);
+    return {};
 }
 
-template <typename TileType>
-void SceneComponent::connectPatchCordAt (juce::Point<int> point, const juce::Array<std::shared_ptr<TileType>>& tiles)
+void SceneComponent::connectPatchCordAt (juce::Point<int> point, Kind kind)
 {
-    for (const auto& tile : tiles)
+    if (cordSourceNode <= 0)
+        return;
+
+    const juce::Range<int> reach (point.y - SceneLayout::dropRadius - 1, point.y + SceneLayout::dropRadius + 2);
+    std::vector<std::pair<juce::int64, int>> targets;
+
+    for (const auto& node : findNodesBetween (kind, reach))
+        if (const auto port = findReceivePortNear (*node, point))
+            targets.emplace_back (node->uniqueId, *port);
+
+    for (const auto& [destination, port] : targets)
     {
-        const auto& element = tile->getSceneNodeUIElement();
-        const auto port = element.findReceivePortNear (point);
-
-        if (! port.has_value() || cordSourceNode <= 0)
-            continue;
-
         auto* undoManager = beginSceneUndoStep (engine, "Add Connection");
 
         // A loop is refused here as well; the drag has already shown why.
-        Scene::addConnection (sceneTree, cordSourceNode, element.getUniqueId(), cordSourcePort, *port, undoManager);
+        Scene::addConnection (sceneTree, cordSourceNode, destination, cordSourcePort, port, undoManager);
     }
 }
 
@@ -693,8 +1267,8 @@ void SceneComponent::mouseUp (const juce::MouseEvent& event)
         draggingCord = false;
         cordRefusal.clear();
         const auto release = event.getEventRelativeTo (this).getPosition();
-        connectPatchCordAt (release, outputTiles);
-        connectPatchCordAt (release, processorTiles);
+        connectPatchCordAt (release, Kind::output);
+        connectPatchCordAt (release, Kind::processor);
 
         forEachNodeTile (
             [] (juce::Component&, SceneNodeUIElement& element) {
@@ -711,23 +1285,29 @@ void SceneComponent::findLassoItemsInArea (juce::Array<juce::Component::SafePoin
                                            const juce::Rectangle<int>& area)
 {
     deselectAllSceneItems (engine);
+    auto gaveTiles = false;
 
-    const auto collect = [&] (const auto& tiles)
+    for (const auto kind : { Kind::input, Kind::output, Kind::instrument, Kind::processor })
     {
-        for (const auto& tile : tiles)
+        for (const auto& node : findNodesBetween (kind, { area.getY(), area.getBottom() }))
         {
-            if (! tile->getBounds().intersects (area))
+            if (! node->bounds.intersects (area))
                 continue;
 
-            results.add (tile.get());
-            addSceneItemToSelection (engine, tile.get());
-        }
-    };
+            // The lasso may reach past the view: what it takes in is selected, so it needs a tile.
+            if (node->tile == nullptr)
+            {
+                giveTile (kind, node);
+                gaveTiles = true;
+            }
 
-    collect (inputTiles);
-    collect (outputTiles);
-    collect (instrumentTiles);
-    collect (processorTiles);
+            results.add (node->tile.get());
+            addSceneItemToSelection (engine, node->tile.get());
+        }
+    }
+
+    if (gaveTiles)
+        refreshTileLists();
 }
 
 juce::SelectedItemSet<juce::Component::SafePointer<SelectableComponent>>& SceneComponent::getLassoSelection()
@@ -846,9 +1426,9 @@ void SceneComponent::timerCallback()
 
     const auto number = typedDigits.getIntValue();
 
-    if (number >= 1 && number <= outputTiles.size())
+    if (number >= 1 && number <= (int) outputNodes.nodes.size())
     {
-        const auto outputId = outputTiles.getReference (number - 1)->getSceneNodeUIElement().getUniqueId();
+        const auto outputId = outputNodes.nodes[(size_t) number - 1]->uniqueId;
 
         if (auto* selection = selectedSceneItems (engine))
             for (const auto& item : *selection)
@@ -896,12 +1476,12 @@ void SceneComponent::itemDropped (const SourceDetails& details)
     if (description.toString() == "MappingInputComponent" && ! description.isArray())
     {
         if (position.x < getWidth() / 2)
-            reorderTiles (inputTiles, IDs::MAPPINGINPUTLIST, details.sourceComponent.get(), position.y);
+            reorderTiles (Kind::input, IDs::MAPPINGINPUTLIST, details.sourceComponent.get(), position.y);
     }
     else if (description.toString() == "MappingOutputComponent" && ! description.isArray())
     {
         if (position.x > getWidth() / 2)
-            reorderTiles (outputTiles, IDs::MAPPINGOUTPUTLIST, details.sourceComponent.get(), position.y);
+            reorderTiles (Kind::output, IDs::MAPPINGOUTPUTLIST, details.sourceComponent.get(), position.y);
     }
     else if (isDeviceInputDescription (description))
     {
@@ -911,20 +1491,19 @@ void SceneComponent::itemDropped (const SourceDetails& details)
     }
 }
 
-template <typename TileType>
-void SceneComponent::reorderTiles (const juce::Array<std::shared_ptr<TileType>>& tiles,
-                                   const juce::Identifier& listType, juce::Component* dragged, int y)
+void SceneComponent::reorderTiles (Kind kind, const juce::Identifier& listType, juce::Component* dragged, int y)
 {
-    auto from = -1, to = -1;
+    const auto& list = listOf (kind);
+    auto from = -1;
 
-    for (int i = 0; i < tiles.size(); ++i)
-    {
-        if (tiles.getReference (i).get() == dragged)
-            from = i;
+    for (const auto& node : list.withTiles)
+        if (node->tile.get() == dragged)
+            from = node->index;
 
-        if (tiles.getReference (i)->getY() <= y)
-            to = i;
-    }
+    // The tiles run down the column in list order: the last whose top is at or above y.
+    const auto after = std::upper_bound (list.nodes.begin(), list.nodes.end(), y,
+                                         [] (int level, const auto& node) { return level < node->bounds.getY(); });
+    const auto to = (int) (after - list.nodes.begin()) - 1;
 
     if (from < 0 || to < 0 || from == to)
         return;
@@ -995,6 +1574,12 @@ void SceneComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juce
     {
         repaint();
     }
+    else if (type == IDs::MAPPINGINPUT && (property == IDs::ToggleMode || property == IDs::Type))
+    {
+        // Its second port comes or goes: so do the cords from it, tile or not.
+        cordsPlaced = false;
+        repaint();
+    }
 }
 
 void SceneComponent::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
@@ -1048,19 +1633,10 @@ void SceneComponent::valueTreeChildRemoved (juce::ValueTree& parent, juce::Value
 
 void SceneComponent::valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex)
 {
-    const auto move = [&] (auto& tiles)
-    {
-        if (oldIndex != newIndex && juce::isPositiveAndBelow (oldIndex, tiles.size()))
-            tiles.move (oldIndex, juce::jmin (newIndex, tiles.size() - 1));
-
-        resized();
-        repaint();
-    };
-
     if (parent.getType() == IDs::MAPPINGINPUTLIST)
-        move (inputTiles);
+        moveNode (Kind::input, oldIndex, newIndex);
     else if (parent.getType() == IDs::MAPPINGOUTPUTLIST)
-        move (outputTiles);
+        moveNode (Kind::output, oldIndex, newIndex);
     else if (parent.getType() == IDs::MAPPINGOUTPUT)
     {
         // The tile keeps its own rows in its outputs' order: rebuilding every tile

@@ -6,8 +6,12 @@
 #include "ui/scene/MappingOutputComponent.h"
 #include "ui/scene/SceneLayout.h"
 #include "ui/scene/SignalProcessorComponent.h"
+#include "ui/scene/VerticalSpanIndex.h"
 
 #include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 
 class KorvelEngine;
 
@@ -17,6 +21,11 @@ class KorvelEngine;
     rows above), with the patch cords between their ports drawn over them.
     It holds no model state: everything is derived from the tree and follows
     its notifications, whoever made the change. It sets its own height.
+
+    A scene may hold a hundred thousand nodes, of which a window shows a few
+    dozen: every node has its place, but only the nodes in and near the view
+    have tiles (and those selected, focused or inspected keep theirs), and
+    painting, hit tests and the cords look only at what lies where they look.
 
     Gestures: a press on the background clears the selection and starts a
     lasso, a cord is dragged from a send port to receive ports, Backspace or
@@ -32,13 +41,32 @@ class SceneComponent : public juce::Component,
                        public juce::DragAndDropTarget,
                        public juce::KeyListener,
                        public juce::LassoSource<juce::Component::SafePointer<SelectableComponent>>,
-                       private ClockTimer
+                       private ClockTimer,
+                       private juce::ComponentListener
 {
 public:
-    /** One drawn patch cord: the mirror of a CONNECTEDNODE whose two nodes have tiles. */
+    /** One node of the scene as the canvas keeps it: its place, and its tile while it has one. */
+    struct Node
+    {
+        juce::ValueTree tree;
+        juce::int64 uniqueId = 0;
+        int index = 0;               // in its list, as of the last layout
+        juce::Rectangle<int> bounds; // as of the last layout
+        int numReceivePorts = 0, numSendPorts = 0;
+        int yPosition = 0;       // a processor's, as its tile would read it
+        float opacity = 1.0f;    // of the tile and of the cords drawn from it
+        bool opacitySet = false; // until then a new tile keeps its own
+        bool opaque = true;      // a processor's tile hides those under it in the same place
+        std::shared_ptr<SelectableComponent> tile;
+        SceneNodeUIElement* element = nullptr; // the tile's ports; none for music tools
+
+        juce::int64 getUniqueId() const noexcept { return uniqueId; }
+    };
+
+    /** One drawn patch cord: the mirror of a CONNECTEDNODE whose two nodes are on the canvas. */
     struct NodeConnection
     {
-        std::weak_ptr<SceneNodeUIElement> source, destination;
+        std::weak_ptr<const Node> source, destination;
         int sourcePort = 0, destinationPort = 0;
     };
 
@@ -62,13 +90,14 @@ public:
 
     void addNodeConnection (const juce::ValueTree& connection);
 
-    /** The cord between the two elements, when both are there. */
-    void addNodeConnectionBetween (std::shared_ptr<SceneNodeUIElement> source,
-                                   std::shared_ptr<SceneNodeUIElement> destination, const juce::ValueTree& connection);
     void removeNodeConnection (const juce::ValueTree& connection);
 
-    /** The port element of the input, processor or output tile of that node; music tools are never found. */
-    std::shared_ptr<SceneNodeUIElement> findNodeUIElement (juce::int64 uniqueId) const;
+    /**
+        The port element of the input, processor or output tile of that node; music tools are never found. A node
+        without a tile (out of the view, or under another processor) is given one, which it keeps until the view
+        next changes, unless it is selected, focused or inspected by then.
+    */
+    std::shared_ptr<SceneNodeUIElement> findNodeUIElement (juce::int64 uniqueId);
 
     /** Makes the tile the only selected scene item and gives it the keyboard focus when it is showing. */
     void selectAndFocusTile (SelectableComponent& tile);
@@ -113,6 +142,8 @@ public:
     void itemDropped (const SourceDetails& details) override;
 
     //==============================================================================
+    // The tiles there are, in list order: those of the nodes in and near the view, and those selected, focused or
+    // inspected.
     const juce::Array<std::shared_ptr<MappingInputComponent>>& getMappingInputTiles() const { return inputTiles; }
     const juce::Array<std::shared_ptr<MappingOutputComponent>>& getMappingOutputTiles() const { return outputTiles; }
     const juce::Array<std::shared_ptr<InstrumentComponent>>& getInstrumentTiles() const { return instrumentTiles; }
@@ -138,6 +169,9 @@ public:
 
     static constexpr int numberBoxWidth = 30;
 
+    /** Where a canvas of its own, inside no window, reckons its view ends: one tall screen from its top. */
+    static constexpr int viewHeightOffScreen = 2160;
+
 private:
     KorvelEngine& engine;
     // What the lasso selects into once the user interface has gone.
@@ -149,29 +183,91 @@ private:
     void valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex) override;
     void valueTreeParentChanged (juce::ValueTree&) override {}
 
+    /** A list of nodes of one kind, in the order of its tree list. */
+    struct NodeList
+    {
+        std::vector<std::shared_ptr<Node>> nodes;
+        std::vector<std::shared_ptr<Node>>
+            withTiles;            // those that have tiles, in list order once the lists are refreshed
+        VerticalSpanIndex places; // by the nodes' bounds, built when first asked after a change
+        bool placesBuilt = false;
+    };
+
+    enum class Kind
+    {
+        input,
+        output,
+        instrument,
+        processor
+    };
+
+    NodeList& listOf (Kind kind);
+    std::shared_ptr<Node> makeNode (Kind kind, const juce::ValueTree& tree) const;
+
+    void addNode (Kind kind, const juce::ValueTree& tree, bool select);
+    void removeNode (Kind kind, const juce::ValueTree& tree);
+    void moveNode (Kind kind, int oldIndex, int newIndex);
+
+    /** The nodes of the kind whose bounds reach into the band of y, in list order. */
+    std::vector<std::shared_ptr<Node>> findNodesBetween (Kind kind, juce::Range<int> band);
+
+    /** The first input, processor or output node of the id, as cords find their ends. */
+    std::shared_ptr<Node> findNode (juce::int64 uniqueId) const;
+
+    /** Places every node, then gives tiles to those in view and takes them from those gone out of it. */
+    void layOut();
     SceneLayout computeLayout() const;
-    void applyLayout (const SceneLayout& layout);
+
+    /** The nodes of the kind in the band that are not hidden under others. */
+    std::vector<std::shared_ptr<Node>> findNodesShownBetween (Kind kind, juce::Range<int> band);
+
+    /** The band of the canvas that a window shows, with a screen's height above and below it. */
+    juce::Range<int> getViewBand() const;
+
+    /** Gives a tile to every node in the view and takes it from each that left it, unless it must stay. */
+    void showTilesInView();
+
+    /** Makes the node's tile and places it (its summaries and ports too). */
+    void giveTile (Kind kind, const std::shared_ptr<Node>& node);
+    void takeTile (Kind kind, Node& node);
+    bool mustKeepTile (const Node& node) const;
+    void placeTile (Kind kind, Node& node);
+
+    /** The typed tile lists again from the nodes that have tiles. */
+    void refreshTileLists();
 
     template <typename TileType>
-    void addTile (juce::Array<std::shared_ptr<TileType>>& tiles, const juce::ValueTree& tree, bool select);
-
-    template <typename TileType>
-    void removeTile (juce::Array<std::shared_ptr<TileType>>& tiles, const juce::ValueTree& tree);
+    static void collectTiles (NodeList& list, juce::Array<std::shared_ptr<TileType>>& tiles);
 
     template <typename Visitor>
     void forEachNodeTile (Visitor&& visit) const;
+
+    //==============================================================================
+    /** Where a cord runs, as of the last layout. */
+    struct CordPlace
+    {
+        juce::Line<float> line;
+        const Node* source = nullptr;
+    };
+
+    /** The places of the cords and their index by height, worked out again after a layout or a change of cords. */
+    void placeCords();
+    std::optional<juce::Point<int>> sendPortCentre (const Node& node, int port) const;
+    std::optional<juce::Point<int>> receivePortCentre (const Node& node, int port) const;
+    bool isSendPortActive (const Node& node, int port) const;
+    std::optional<int> findReceivePortNear (const Node& node, juce::Point<int> point) const;
 
     void paintNodeConnections (juce::Graphics& g);
     void paintTileNumbers (juce::Graphics& g);
     void paintDropPlaceholder (juce::Graphics& g);
     void paintPatchCordRefusal (juce::Graphics& g);
 
-    /** Connects the cord being dragged to every tile with a receive port near the point, each an undo step. */
-    template <typename TileType>
-    void connectPatchCordAt (juce::Point<int> point, const juce::Array<std::shared_ptr<TileType>>& tiles);
+    /** Connects the cord being dragged to each node of the kind with a receive port near the point, an undo step each.
+     */
+    void connectPatchCordAt (juce::Point<int> point, Kind kind);
 
     /** The loop guard's answer for the receive ports near the pointer. */
-    juce::String findPatchCordRefusalAt (juce::Point<int> point) const;
+    juce::String findPatchCordRefusalAt (juce::Point<int> point);
 
     static bool isDeviceInputDescription (const juce::var& description);
 
@@ -183,14 +279,22 @@ private:
     void removeSelectedPatchCord();
 
     /** Moves the dragged input or output tile to the place of the last tile whose top is at or above y. */
-    template <typename TileType>
-    void reorderTiles (const juce::Array<std::shared_ptr<TileType>>& tiles, const juce::Identifier& listType,
-                       juce::Component* dragged, int y);
+    void reorderTiles (Kind kind, const juce::Identifier& listType, juce::Component* dragged, int y);
 
     void dropDeviceInput (const juce::Array<juce::var>& values);
 
     /** The dashed outline where a device input dragged over the canvas would land. */
     void showDropPlaceholder (const SourceDetails& details, bool shouldBeShown);
+
+    // The view moves with the canvas in its viewport, and changes with the size of every component around it.
+    void moved() override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
+    void componentMovedOrResized (juce::Component&, bool, bool) override;
+    void componentParentHierarchyChanged (juce::Component&) override;
+    void componentBeingDeleted (juce::Component& component) override;
+    void watchAncestors();
+    void stopWatchingAncestors();
 
     juce::ValueTree sceneTree;
     juce::int64 cordSourceNode = 0;
@@ -200,11 +304,22 @@ private:
     juce::Point<float> selectionPoint;
     std::shared_ptr<NodeConnection> selectedConnection;
 
+    NodeList inputNodes, outputNodes, instrumentNodes, processorNodes;
+    mutable std::unordered_map<juce::int64, std::weak_ptr<Node>> nodesById; // built when asked after a change of nodes
+    mutable bool nodesByIdBuilt = false;
+
     juce::Array<std::shared_ptr<MappingInputComponent>> inputTiles;
     juce::Array<std::shared_ptr<MappingOutputComponent>> outputTiles;
     juce::Array<std::shared_ptr<InstrumentComponent>> instrumentTiles;
     juce::Array<std::shared_ptr<SignalProcessorComponent>> processorTiles;
     juce::Array<std::shared_ptr<NodeConnection>> connections;
+
+    std::vector<CordPlace> cordPlaces; // one per cord; a source of nullptr is a cord not drawn
+    VerticalSpanIndex cordIndex;
+    bool cordsPlaced = false;
+
+    std::vector<juce::Component::SafePointer<juce::Component>> watchedAncestors;
+    bool layingOut = false;
 
     juce::LassoComponent<juce::Component::SafePointer<SelectableComponent>> lasso;
     bool outputNumberEntryRunning = false;

@@ -51,7 +51,7 @@ SceneLayout SceneLayout::compute (const Content& content)
 
     for (const auto& output : content.outputs)
     {
-        layout.outputs.emplace_back (outputX, y, outputWidth, tileHeight);
+        const auto& tile = layout.outputs.emplace_back (outputX, y, outputWidth, tileHeight);
         lowestOutput = y + tileHeight;
         y += tilePitch;
 
@@ -60,8 +60,7 @@ SceneLayout SceneLayout::compute (const Content& content)
         if (output.expanded)
         {
             for (int s = 0; s < output.numSummaries; ++s)
-                places.emplace_back (outputX + summaryIndent, y + s * tilePitch, outputWidth - summaryIndent,
-                                     tileHeight);
+                places.push_back (summaryPlace (tile, s));
 
             y += output.numSummaries * tilePitch;
             lowestOutput += output.numSummaries * tilePitch;
@@ -91,6 +90,12 @@ SceneLayout SceneLayout::compute (const Content& content)
 int SceneLayout::processorHeight (int numReceivePorts, int numSendPorts)
 {
     return processorBaseHeight + processorPortStep * juce::jmax (0, juce::jmax (numReceivePorts, numSendPorts) - 1);
+}
+
+juce::Rectangle<int> SceneLayout::summaryPlace (juce::Rectangle<int> outputTile, int index)
+{
+    return { outputTile.getX() + summaryIndent, outputTile.getY() + tilePitch + index * tilePitch,
+             outputTile.getWidth() - summaryIndent, tileHeight };
 }
 
 int SceneLayout::portCentreY (int y, int h, int numPorts, int index)

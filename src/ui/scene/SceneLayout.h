@@ -19,7 +19,7 @@ struct SceneLayout
     static constexpr int processorWidth = 70, processorBaseHeight = 54, processorPortStep = 12;
     static constexpr int summaryIndent = 10, minimumContentHeight = 500, bottomMargin = 50;
     static constexpr int portSize = 12, portEdgeInset = 9, indicatorSize = 10;
-    static constexpr int dropRadiusSquared = 400;
+    static constexpr int dropRadius = 20, dropRadiusSquared = dropRadius * dropRadius;
 
     struct OutputTile
     {
@@ -60,6 +60,9 @@ struct SceneLayout
     static SceneLayout compute (const Content& content);
 
     static int processorHeight (int numReceivePorts, int numSendPorts);
+
+    /** Where row index of an expanded output tile's summaries goes, below the tile. */
+    static juce::Rectangle<int> summaryPlace (juce::Rectangle<int> outputTile, int index);
 
     /** Centre y of port j of n on an edge from y to y + h: evenly spread 9 in from both ends, or the middle for one. */
     static int portCentreY (int y, int h, int numPorts, int index);

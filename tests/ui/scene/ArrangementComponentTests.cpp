@@ -184,6 +184,30 @@ TEST_F (ArrangementAreaTest, ReorderingScenesRebuildsEveryCanvasAndClearsTheSele
     EXPECT_EQ (area->getCurrentSceneComponent()->getSceneTree(), sceneTree);
 }
 
+// Every scene of the arrangement has its canvas, but only the current scene's has tiles: a project of thousands of
+// scenes is not as many tiles, none of them shown.
+TEST_F (ArrangementAreaTest, OnlyTheCurrentScenesCanvasHasTiles)
+{
+    addInput (7);
+    addProcessor (8, 0);
+    showScenes (2);
+    auto* first = area->getCurrentSceneComponent();
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (first->getMappingInputTiles().size(), 1);
+    EXPECT_EQ (first->getSignalProcessorTiles().size(), 1);
+
+    makeCurrent (1);
+    ASSERT_NE (area->getCurrentSceneComponent(), first);
+    EXPECT_TRUE (first->getMappingInputTiles().isEmpty());
+    EXPECT_TRUE (first->getSignalProcessorTiles().isEmpty());
+    EXPECT_FALSE (first->isEmpty()) << "its nodes are still there";
+
+    makeCurrent (0);
+    ASSERT_EQ (area->getCurrentSceneComponent(), first);
+    EXPECT_EQ (first->getMappingInputTiles().size(), 1);
+    EXPECT_EQ (first->getSignalProcessorTiles().size(), 1);
+}
+
 TEST_F (ArrangementAreaTest, ASceneSwitchClearsTheInspectorOneTurnLater)
 {
     showScenes (2);

@@ -5,6 +5,7 @@
 #include "ui/scene/MappingOverviewComponent.h"
 
 #include <algorithm>
+#include <iostream>
 
 namespace
 {
@@ -74,6 +75,47 @@ TEST (MappingOverview, RowsFollowScenesOutputsAndDevicesAndMarkTheSameMessageSen
     EXPECT_EQ (MappingOverviewComponent::getCellText (rows[5], MappingOverviewComponent::numberColumn), "9");
 
     EXPECT_TRUE (MappingOverviewComponent::gatherRows (juce::ValueTree (IDs::ARRANGEMENT)).empty());
+}
+
+// Each row was set beside every other to find the messages sent twice: with the 200,000 MIDI devices of a large
+// project the window took minutes to open. The rows are counted by message now, which takes a moment; the limit
+// allows a loaded machine (the figure is printed).
+TEST (MappingOverview, TheMessagesSentTwiceAmong200000DevicesAreFoundAtOnce)
+{
+    juce::ValueTree arrangement (IDs::ARRANGEMENT);
+    juce::ValueTree scene (IDs::SCENE, { { IDs::Title, "Large" } });
+    auto outputs = scene.getOrCreateChildWithName (IDs::MAPPINGOUTPUTLIST, nullptr);
+    arrangement.appendChild (scene, nullptr);
+    constexpr int numOutputs = 20000, devicesEach = 10;
+
+    // Every controller of the 16 channels is sent many times over; one note, by the last device, only once.
+    for (int o = 0; o < numOutputs; ++o)
+    {
+        juce::ValueTree output (IDs::MAPPINGOUTPUT, { { IDs::Name, "Output " + juce::String (o) } });
+
+        for (int d = 0; d < devicesEach; ++d)
+        {
+            const auto n = o * devicesEach + d;
+            const auto last = o == numOutputs - 1 && d == devicesEach - 1;
+            output.appendChild (juce::ValueTree (IDs::MIDIOUTPUT, { { IDs::MessageType, last ? 0 : 3 },
+                                                                    { IDs::Channel, n / 128 % 16 + 1 },
+                                                                    { IDs::MIDINumber, n % 128 } }),
+                                nullptr);
+        }
+
+        outputs.appendChild (output, nullptr);
+    }
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto rows = MappingOverviewComponent::gatherRows (arrangement);
+    const auto tookMs = juce::Time::getMillisecondCounterHiRes() - start;
+    std::cout << "Gathered " << rows.size() << " rows in " << tookMs << " ms" << std::endl;
+
+    ASSERT_EQ (rows.size(), (size_t) numOutputs * devicesEach);
+    EXPECT_EQ (std::count_if (rows.begin(), rows.end(), [] (const auto& r) { return r.isDuplicate; }),
+               (std::ptrdiff_t) rows.size() - 1);
+    EXPECT_FALSE (rows.back().isDuplicate);
+    EXPECT_LE (tookMs, 15000.0);
 }
 
 TEST (MappingOverview, SortingOrdersByTheColumnAndBreaksTiesByChannelAndNumberAscending)
