@@ -33,6 +33,7 @@
 #include "support/RecordingVirtualMidiDriver.h"
 #include "support/TemporaryUserFolders.h"
 #include "ui/scene/ArrangementComponent.h"
+#include "ui/scene/MappingOverviewComponent.h"
 
 #include "LatencyBench.h"
 
@@ -438,3 +439,37 @@ BENCHMARK (BM_OpenLargeProjectWindow)
     ->Iterations (1)
     ->Unit (benchmark::kMillisecond)
     ->UseRealTime();
+
+// The MIDI Mapping Overview's rows of a scene whose outputs send one message each, all but the last sent many times
+// over: finding what is sent twice is the cost.
+void BM_MappingOverviewRows (benchmark::State& state)
+{
+    const auto numDevices = (int) state.range (0);
+    constexpr int devicesEach = 10;
+
+    juce::ValueTree arrangement (IDs::ARRANGEMENT);
+    juce::ValueTree scene (IDs::SCENE, { { IDs::Title, "Large" } });
+    auto outputs = scene.getOrCreateChildWithName (IDs::MAPPINGOUTPUTLIST, nullptr);
+    arrangement.appendChild (scene, nullptr);
+
+    for (int o = 0; o < numDevices / devicesEach; ++o)
+    {
+        juce::ValueTree output (IDs::MAPPINGOUTPUT, { { IDs::Name, "Output " + juce::String (o) } });
+
+        for (int d = 0; d < devicesEach; ++d)
+        {
+            const auto n = o * devicesEach + d;
+            output.appendChild (juce::ValueTree (IDs::MIDIOUTPUT, { { IDs::MessageType, n == numDevices - 1 ? 0 : 3 },
+                                                                    { IDs::Channel, n / 128 % 16 + 1 },
+                                                                    { IDs::MIDINumber, n % 128 } }),
+                                nullptr);
+        }
+
+        outputs.appendChild (output, nullptr);
+    }
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (MappingOverviewComponent::gatherRows (arrangement));
+}
+
+BENCHMARK (BM_MappingOverviewRows)->ArgName ("devices")->Arg (20000)->Arg (200000)->Unit (benchmark::kMillisecond);

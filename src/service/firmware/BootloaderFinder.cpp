@@ -3,17 +3,7 @@
 #include "devices/sensormodule/SensorModuleScanning.h"
 
 #include <algorithm>
-#include <atomic>
 #include <utility>
-
-namespace
-{
-std::atomic<std::uint32_t> greetingTimeoutMs { BootloaderFinder::helloTimeoutMs };
-}
-
-void BootloaderFinder::setHelloTimeout (std::uint32_t milliseconds) noexcept { greetingTimeoutMs = milliseconds; }
-
-std::uint32_t BootloaderFinder::getHelloTimeout() noexcept { return greetingTimeoutMs; }
 
 BootloaderFinder::BootloaderFinder (Callback callbackToUse)
     : juce::Thread ("FirmwareBootloaderFinder"),
@@ -140,7 +130,7 @@ void BootloaderFinder::lookOnce()
 
         bool busy = false;
 
-        if (auto conversation = BootloaderConversation::begin (port, greetingTimeoutMs, &busy))
+        if (auto conversation = BootloaderConversation::begin (port, helloTimeoutMs, &busy))
         {
             const std::lock_guard<std::mutex> l (lock);
             held[port] = std::move (conversation);

@@ -33,14 +33,6 @@ public:
     static constexpr int settleMs = 1500;
     static constexpr std::uint32_t helloTimeoutMs = 1500;
 
-    /**
-        Sets how long the greetings that start afterwards wait for the answer
-        (helloTimeoutMs until then): a test's simulated boot loader on a busy
-        machine may answer later than a glove does. Any thread.
-    */
-    static void setHelloTimeout (std::uint32_t milliseconds) noexcept;
-    static std::uint32_t getHelloTimeout() noexcept;
-
     explicit BootloaderFinder (Callback callback);
     ~BootloaderFinder() override;
 

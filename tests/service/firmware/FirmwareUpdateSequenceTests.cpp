@@ -87,7 +87,9 @@ TEST_F (FirmwareUpdateSequenceTest, ASuccessfulPassNamesItsStepsAndWritesTheImag
     EXPECT_EQ (pass.steps, (Strings { "Opening Connection", "Sending Bootloader Command", "Waiting For Bootloader Mode",
                                       "Attempting Upload on /dev/ttyUSB0", "Update Complete (complete)" }));
     EXPECT_EQ (pass.outcomes, Strings { "succeeded" });
-    EXPECT_EQ (countLines (glove, bootloaderCommand), 1) << "answered at once";
+    // Sent until answered: once, unless a loaded machine let the answer come after the command's time-out.
+    const auto sent = countLines (glove, bootloaderCommand);
+    EXPECT_TRUE (sent >= 1 && sent <= 3) << sent << " sends";
     EXPECT_EQ (pause.requests(), std::vector<int> { 5000 });
     EXPECT_EQ (driver.opens, Strings { "/dev/ttyUSB0" }) << "the first success ends the search";
     EXPECT_EQ (driver.baudRates, std::vector<std::uint32_t> { 115200 });

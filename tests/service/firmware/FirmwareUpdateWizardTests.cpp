@@ -86,11 +86,6 @@ juce::StringArray itemTexts (juce::ComboBox& box)
 class FirmwareWizardTest : public testing_support::OndoGloveCommandTest
 {
 protected:
-    // The simulated boot loader answers a greeting as late as a loaded machine lets its thread run, and a greeting
-    // left unanswered is not made again: these tests wait for the answer, not for a glove's speed.
-    FirmwareWizardTest() { BootloaderFinder::setHelloTimeout (10000); }
-    ~FirmwareWizardTest() override { BootloaderFinder::setHelloTimeout (BootloaderFinder::helloTimeoutMs); }
-
     template <typename Page>
     static Page& currentPage (OndoGloveFirmwareUpdater& wizard)
     {
