@@ -34,6 +34,7 @@
 #include "ui/DialogWindowManager.h"
 #include "ui/EndUserLicenseAgreementComponent.h"
 #include "ui/ProjectFileDialogs.h"
+#include "ui/look/ErrorCallout.h"
 #include "ui/look/ThemeColours.h"
 
 #include <atomic>
@@ -91,11 +92,11 @@ KorvelApplication::KorvelApplication (int oscControlPort, Engine::Options engine
 
     commandManager.registerAllCommandsForTarget (this); // quit, answered here
 
+    // Every window of the program takes the shell's shortcuts: Ctrl+Q quits whichever window the keyboard is in.
+    ApplicationCommands::installKeys (commandManager.getKeyMappings());
+
     // Windows below the shell (the OSC output editor's pencil button) run the main component's commands, wherever
     // the keyboard focus is.
-    // A notice's window takes the shell's keys too: it asks nothing, so the keyboard stays the user's.
-    windowAlerts.passKeysTo (commandManager.getKeyMappings());
-
     ApplicationCommands::install (
         [this] (juce::CommandID commandID)
         {
@@ -126,6 +127,7 @@ KorvelApplication::EngineHolders::EngineHolders (KorvelEngine& engine, int oscCo
 KorvelApplication::~KorvelApplication()
 {
     ApplicationCommands::install ({});
+    ApplicationCommands::installKeys (nullptr);
 
     // Windows still on the desktop must not keep drawing with a look-and-feel that is about to go.
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
@@ -302,6 +304,7 @@ void KorvelApplication::showMidiPortNoticeIfNeeded()
         MidiPortNotice::describe (engine->getPlatform<MidiSequencer>().getStatus(), midiOutputs.getVirtualPortError());
     midiPortNotice =
         std::make_unique<NoticeWindow> (notice.title, std::make_unique<NoticeComponent> (notice.title, notice.text));
+    ApplicationCommands::passKeysTo (*midiPortNotice);
 
     // The window goes after the call that closes it has returned; what waited for it follows.
     midiPortNotice->onClose = []
@@ -336,8 +339,34 @@ bool KorvelApplication::runLicenceAgreement()
         options.resizable = true;
         options.useBottomRightCornerResizer = false;
 
-        // The close button and Escape end the loop with 0, as "Quit" does.
-        if (options.runModal() == 0)
+        // The program's quit shortcut answers "Quit" here: there is no project yet to offer for saving.
+        struct QuitKey final : juce::KeyListener
+        {
+            explicit QuitKey (juce::KeyPressMappingSet& mappings) : keys (mappings) {}
+
+            bool keyPressed (const juce::KeyPress& key, juce::Component* window) override
+            {
+                if (! keys.containsMapping (juce::StandardApplicationCommandIDs::quit, key))
+                    return false;
+
+                window->exitModalState (0);
+                return true;
+            }
+
+            juce::KeyPressMappingSet& keys;
+        } quitKey { *commandManager.getKeyMappings() };
+
+        juce::Component::SafePointer<juce::DialogWindow> window (options.launchAsync());
+        window->addKeyListener (&quitKey);
+
+        // The close button and Escape end the loop with 0, as "Quit" does; so does a request to end the program,
+        // which leaves the window for the end to close.
+        const auto answer = window->runModalLoop();
+
+        if (window != nullptr)
+            window->removeKeyListener (&quitKey);
+
+        if (answer == 0)
             return false;
     }
 
@@ -738,6 +767,9 @@ void KorvelApplication::closeEveryWindow()
     // The framework would delete the modal windows (tool windows, connection windows, alerts, menus) with their
     // contents at its own end, after the engine: they go now, as it deletes them, without being answered.
     juce::ModalComponentManager::deleteInstance();
+
+    // The callouts that explain refused input are not modal: the framework would leave them on the desktop.
+    closeErrorCallouts();
 
     midiPortNotice = nullptr;
     windowAlerts.closeNotices();

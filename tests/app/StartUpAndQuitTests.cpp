@@ -45,9 +45,30 @@ protected:
                 portDuringLicence = virtualMidi.hasOpenPort();
 
                 if (answer == "close")
+                {
                     dialog->closeButtonPressed();
+                }
+                else if (answer == "ctrl+q")
+                {
+                    // As pressed in the window, which has the keyboard.
+                    dialog->getPeer()->handleKeyPress (juce::KeyPress ('q', juce::ModifierKeys::commandModifier, 0));
+
+                    // Otherwise the licence would wait for good.
+                    juce::MessageManager::callAsync (
+                        []
+                        {
+                            if (auto* left =
+                                    dynamic_cast<juce::DialogWindow*> (juce::Component::getCurrentlyModalComponent()))
+                            {
+                                ADD_FAILURE() << "Ctrl+Q left the licence open";
+                                left->closeButtonPressed();
+                            }
+                        });
+                }
                 else if (auto* button = testing_support::findChild<juce::TextButton> (*dialog, answer))
+                {
                     button->triggerClick();
+                }
             });
     }
 
@@ -271,7 +292,7 @@ TEST_P (LicenceRefusalTest, EndsTheProgramBeforeAnyWindowOrPortExists)
     EXPECT_FALSE (storedAgreement());
 }
 
-INSTANTIATE_TEST_SUITE_P (QuitOrClose, LicenceRefusalTest, ::testing::Values ("Quit", "close"));
+INSTANTIATE_TEST_SUITE_P (QuitOrClose, LicenceRefusalTest, ::testing::Values ("Quit", "close", "ctrl+q"));
 
 TEST_F (StartUpTest, ShowEulaOpensTheLicenceAsAToolWindowThatEitherButtonCloses)
 {
