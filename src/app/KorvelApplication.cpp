@@ -187,6 +187,16 @@ void KorvelApplication::initialise (const juce::String& commandLine)
     provided.push_back (engine->provide<FileChoosers> (fileChoosers));
     provided.push_back (engine->provide<ProjectOpener> (*this));
 
+    // A settings file that could not be read took the licence agreement with it: the user learns that first, and
+    // why the licence is asked for again.
+    if (! (bool) settings.getPropertiesFile().getBoolValue (IDs::AgreedToEULA.toString()))
+    {
+        auto read = std::make_shared<bool> (false);
+        tellOfUnreadableSettings ([read] { *read = true; });
+
+        while (! *read && juce::MessageManager::getInstance()->runDispatchLoopUntil (20)) {}
+    }
+
     if (! runLicenceAgreement())
     {
         quit();
@@ -197,15 +207,28 @@ void KorvelApplication::initialise (const juce::String& commandLine)
     settings.setWriteFailureHandler (
         [] (const juce::File& file, const juce::String& reason)
         {
-            if (auto* app = getApp(); app != nullptr && app->engine != nullptr)
-                app->engine->getAlerts().show (
-                    { "Settings Not Saved",
-                      "Korvel could not save its settings to " + file.getFullPathName() + ": " + reason +
-                          ". It tries again after the next change; until a save succeeds, changed settings last only "
-                          "until Korvel ends.",
-                      AlertSpec::Icon::warning,
-                      { { "OK", 0 } } },
-                    nullptr);
+            auto* app = getApp();
+
+            if (app == nullptr || app->engine == nullptr)
+                return;
+
+            // Saved as the program ends: what waits for the save (the end) waits for the user to read this.
+            auto then = std::exchange (app->afterSettingsSaved, nullptr);
+            const auto ending = then != nullptr;
+
+            app->engine->getAlerts().show (
+                { "Settings Not Saved",
+                  "Korvel could not save its settings to " + file.getFullPathName() + ": " + reason +
+                      (ending ? juce::String (". The settings changed since the last save are lost as Korvel ends.")
+                              : juce::String (". It tries again after the next change; until a save succeeds, changed "
+                                              "settings last only until Korvel ends.")),
+                  AlertSpec::Icon::warning,
+                  { { "OK", 0 } } },
+                [then] (int)
+                {
+                    if (then)
+                        then();
+                });
         });
 
     // The preset files that runs which have ended left in the temporary folder go now; those of a run still going
@@ -628,7 +651,7 @@ void KorvelApplication::tellOfUnreadableSettings (std::function<void()> then)
 {
     // The file has been written again with what was read, and this is said at this start only; or it could not be
     // read at all, is left as it was, and is said at each start until it can be.
-    if (settings.getReadNotice().isEmpty())
+    if (settings.getReadNotice().isEmpty() || std::exchange (settingsNoticeTold, true))
     {
         then();
         return;
@@ -790,14 +813,39 @@ void KorvelApplication::systemRequestedQuit()
     ProjectFileDialogs::askToSave (*engine, getProjectTree(), "Quit", "Save the current Project before exiting?", false,
                                    [] (bool mayQuit)
                                    {
-                                       if (auto* app = getApp())
+                                       auto* app = getApp();
+
+                                       if (app == nullptr)
+                                           return;
+
+                                       if (! mayQuit)
                                        {
                                            app->quitQuestionOpen = false;
-
-                                           if (mayQuit)
-                                               app->initiateShutdown();
+                                           return;
                                        }
+
+                                       // The settings changed last (the recent files, say) are written while a window
+                                       // can still say that they could not be.
+                                       app->saveSettingsThen (
+                                           []
+                                           {
+                                               if (auto* a = getApp())
+                                               {
+                                                   a->quitQuestionOpen = false;
+                                                   a->initiateShutdown();
+                                               }
+                                           });
                                    });
+}
+
+void KorvelApplication::saveSettingsThen (std::function<void()> then)
+{
+    // A failure not said yet takes then with it, to run once the user has closed the alert.
+    afterSettingsSaved = std::move (then);
+    settings.saveNow();
+
+    if (auto next = std::exchange (afterSettingsSaved, nullptr))
+        next();
 }
 
 void KorvelApplication::terminationRequested()
