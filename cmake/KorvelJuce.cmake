@@ -85,15 +85,20 @@ add_library(korvel_juce_gui STATIC)
 
 get_target_property(juceModulesFolder juce_core INTERFACE_JUCE_MODULE_PATH)
 
-# The GUI basics module is compiled from a copy in the build tree with one
-# change to its Linux windows, which the patch describes: an idle window's
-# vertical-blank timer stops instead of waking the program 100 times a second.
-# Its headers are left as they are, so everything else still includes the
-# framework's own.
-set(guiBasicsPatch ${PROJECT_SOURCE_DIR}/cmake/patches/juce_gui_basics-idle-vblank.patch)
+# The GUI basics module is compiled from a copy in the build tree with the
+# changes to its Linux windows that the patches describe: an idle window's
+# vertical-blank timer stops instead of waking the program 100 times a second,
+# and a window put behind another goes behind it. Its headers are left as they
+# are, so everything else still includes the framework's own.
+set(guiBasicsPatches ${PROJECT_SOURCE_DIR}/cmake/patches/juce_gui_basics-idle-vblank.patch
+                     ${PROJECT_SOURCE_DIR}/cmake/patches/juce_gui_basics-window-stacking.patch)
 set(patchedModules ${CMAKE_BINARY_DIR}/framework/patched)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${guiBasicsPatch})
-file(SHA256 ${guiBasicsPatch} guiBasicsPatchHash)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${guiBasicsPatches})
+set(guiBasicsPatchHash "")
+foreach(patchFile ${guiBasicsPatches})
+    file(SHA256 ${patchFile} hash)
+    string(APPEND guiBasicsPatchHash "${hash}\n")
+endforeach()
 set(appliedHash "")
 if(EXISTS ${patchedModules}/juce_gui_basics.applied)
     file(READ ${patchedModules}/juce_gui_basics.applied appliedHash)
@@ -101,11 +106,13 @@ endif()
 if(NOT appliedHash STREQUAL guiBasicsPatchHash)
     file(REMOVE_RECURSE ${patchedModules}/juce_gui_basics)
     file(COPY ${juceModulesFolder}/juce_gui_basics DESTINATION ${patchedModules})
-    execute_process(COMMAND patch -p1 --quiet --forward -i ${guiBasicsPatch}
-                    WORKING_DIRECTORY ${patchedModules}/juce_gui_basics RESULT_VARIABLE patchFailed)
-    if(patchFailed)
-        message(FATAL_ERROR "${guiBasicsPatch} does not apply to ${juceModulesFolder}/juce_gui_basics")
-    endif()
+    foreach(patchFile ${guiBasicsPatches})
+        execute_process(COMMAND patch -p1 --quiet --forward -i ${patchFile}
+                        WORKING_DIRECTORY ${patchedModules}/juce_gui_basics RESULT_VARIABLE patchFailed)
+        if(patchFailed)
+            message(FATAL_ERROR "${patchFile} does not apply to ${juceModulesFolder}/juce_gui_basics")
+        endif()
+    endforeach()
     file(WRITE ${patchedModules}/juce_gui_basics.applied ${guiBasicsPatchHash})
 endif()
 

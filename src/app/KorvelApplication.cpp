@@ -34,6 +34,7 @@
 #include "ui/DialogWindowManager.h"
 #include "ui/EndUserLicenseAgreementComponent.h"
 #include "ui/ProjectFileDialogs.h"
+#include "ui/look/ErrorCallout.h"
 #include "ui/look/ThemeColours.h"
 
 #include <atomic>
@@ -91,11 +92,11 @@ KorvelApplication::KorvelApplication (int oscControlPort, Engine::Options engine
 
     commandManager.registerAllCommandsForTarget (this); // quit, answered here
 
+    // Every window of the program takes the shell's shortcuts: Ctrl+Q quits whichever window the keyboard is in.
+    ApplicationCommands::installKeys (commandManager.getKeyMappings());
+
     // Windows below the shell (the OSC output editor's pencil button) run the main component's commands, wherever
     // the keyboard focus is.
-    // A notice's window takes the shell's keys too: it asks nothing, so the keyboard stays the user's.
-    windowAlerts.passKeysTo (commandManager.getKeyMappings());
-
     ApplicationCommands::install (
         [this] (juce::CommandID commandID)
         {
@@ -126,6 +127,7 @@ KorvelApplication::EngineHolders::EngineHolders (KorvelEngine& engine, int oscCo
 KorvelApplication::~KorvelApplication()
 {
     ApplicationCommands::install ({});
+    ApplicationCommands::installKeys (nullptr);
 
     // Windows still on the desktop must not keep drawing with a look-and-feel that is about to go.
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
@@ -185,6 +187,16 @@ void KorvelApplication::initialise (const juce::String& commandLine)
     provided.push_back (engine->provide<FileChoosers> (fileChoosers));
     provided.push_back (engine->provide<ProjectOpener> (*this));
 
+    // A settings file that could not be read took the licence agreement with it: the user learns that first, and
+    // why the licence is asked for again.
+    if (! (bool) settings.getPropertiesFile().getBoolValue (IDs::AgreedToEULA.toString()))
+    {
+        auto read = std::make_shared<bool> (false);
+        tellOfUnreadableSettings ([read] { *read = true; });
+
+        while (! *read && juce::MessageManager::getInstance()->runDispatchLoopUntil (20)) {}
+    }
+
     if (! runLicenceAgreement())
     {
         quit();
@@ -195,15 +207,28 @@ void KorvelApplication::initialise (const juce::String& commandLine)
     settings.setWriteFailureHandler (
         [] (const juce::File& file, const juce::String& reason)
         {
-            if (auto* app = getApp(); app != nullptr && app->engine != nullptr)
-                app->engine->getAlerts().show (
-                    { "Settings Not Saved",
-                      "Korvel could not save its settings to " + file.getFullPathName() + ": " + reason +
-                          ". It tries again after the next change; until a save succeeds, changed settings last only "
-                          "until Korvel ends.",
-                      AlertSpec::Icon::warning,
-                      { { "OK", 0 } } },
-                    nullptr);
+            auto* app = getApp();
+
+            if (app == nullptr || app->engine == nullptr)
+                return;
+
+            // Saved as the program ends: what waits for the save (the end) waits for the user to read this.
+            auto then = std::exchange (app->afterSettingsSaved, nullptr);
+            const auto ending = then != nullptr;
+
+            app->engine->getAlerts().show (
+                { "Settings Not Saved",
+                  "Korvel could not save its settings to " + file.getFullPathName() + ": " + reason +
+                      (ending ? juce::String (". The settings changed since the last save are lost as Korvel ends.")
+                              : juce::String (". It tries again after the next change; until a save succeeds, changed "
+                                              "settings last only until Korvel ends.")),
+                  AlertSpec::Icon::warning,
+                  { { "OK", 0 } } },
+                [then] (int)
+                {
+                    if (then)
+                        then();
+                });
         });
 
     // The preset files that runs which have ended left in the temporary folder go now; those of a run still going
@@ -302,6 +327,7 @@ void KorvelApplication::showMidiPortNoticeIfNeeded()
         MidiPortNotice::describe (engine->getPlatform<MidiSequencer>().getStatus(), midiOutputs.getVirtualPortError());
     midiPortNotice =
         std::make_unique<NoticeWindow> (notice.title, std::make_unique<NoticeComponent> (notice.title, notice.text));
+    ApplicationCommands::passKeysTo (*midiPortNotice);
 
     // The window goes after the call that closes it has returned; what waited for it follows.
     midiPortNotice->onClose = []
@@ -336,8 +362,34 @@ bool KorvelApplication::runLicenceAgreement()
         options.resizable = true;
         options.useBottomRightCornerResizer = false;
 
-        // The close button and Escape end the loop with 0, as "Quit" does.
-        if (options.runModal() == 0)
+        // The program's quit shortcut answers "Quit" here: there is no project yet to offer for saving.
+        struct QuitKey final : juce::KeyListener
+        {
+            explicit QuitKey (juce::KeyPressMappingSet& mappings) : keys (mappings) {}
+
+            bool keyPressed (const juce::KeyPress& key, juce::Component* window) override
+            {
+                if (! keys.containsMapping (juce::StandardApplicationCommandIDs::quit, key))
+                    return false;
+
+                window->exitModalState (0);
+                return true;
+            }
+
+            juce::KeyPressMappingSet& keys;
+        } quitKey { *commandManager.getKeyMappings() };
+
+        juce::Component::SafePointer<juce::DialogWindow> window (options.launchAsync());
+        window->addKeyListener (&quitKey);
+
+        // The close button and Escape end the loop with 0, as "Quit" does; so does a request to end the program,
+        // which leaves the window for the end to close.
+        const auto answer = window->runModalLoop();
+
+        if (window != nullptr)
+            window->removeKeyListener (&quitKey);
+
+        if (answer == 0)
             return false;
     }
 
@@ -599,7 +651,7 @@ void KorvelApplication::tellOfUnreadableSettings (std::function<void()> then)
 {
     // The file has been written again with what was read, and this is said at this start only; or it could not be
     // read at all, is left as it was, and is said at each start until it can be.
-    if (settings.getReadNotice().isEmpty())
+    if (settings.getReadNotice().isEmpty() || std::exchange (settingsNoticeTold, true))
     {
         then();
         return;
@@ -739,6 +791,9 @@ void KorvelApplication::closeEveryWindow()
     // contents at its own end, after the engine: they go now, as it deletes them, without being answered.
     juce::ModalComponentManager::deleteInstance();
 
+    // The callouts that explain refused input are not modal: the framework would leave them on the desktop.
+    closeErrorCallouts();
+
     midiPortNotice = nullptr;
     windowAlerts.closeNotices();
     mainWindow = nullptr;
@@ -758,14 +813,39 @@ void KorvelApplication::systemRequestedQuit()
     ProjectFileDialogs::askToSave (*engine, getProjectTree(), "Quit", "Save the current Project before exiting?", false,
                                    [] (bool mayQuit)
                                    {
-                                       if (auto* app = getApp())
+                                       auto* app = getApp();
+
+                                       if (app == nullptr)
+                                           return;
+
+                                       if (! mayQuit)
                                        {
                                            app->quitQuestionOpen = false;
-
-                                           if (mayQuit)
-                                               app->initiateShutdown();
+                                           return;
                                        }
+
+                                       // The settings changed last (the recent files, say) are written while a window
+                                       // can still say that they could not be.
+                                       app->saveSettingsThen (
+                                           []
+                                           {
+                                               if (auto* a = getApp())
+                                               {
+                                                   a->quitQuestionOpen = false;
+                                                   a->initiateShutdown();
+                                               }
+                                           });
                                    });
+}
+
+void KorvelApplication::saveSettingsThen (std::function<void()> then)
+{
+    // A failure not said yet takes then with it, to run once the user has closed the alert.
+    afterSettingsSaved = std::move (then);
+    settings.saveNow();
+
+    if (auto next = std::exchange (afterSettingsSaved, nullptr))
+        next();
 }
 
 void KorvelApplication::terminationRequested()

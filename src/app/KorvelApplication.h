@@ -148,8 +148,17 @@ public:
     */
     void askFirstStartQuestions();
 
-    /** Says what could not be read of the settings file at start, when anything; then runs after it is closed. */
+    /**
+        Says what could not be read of the settings file at start, when
+        anything and not said yet; then runs after it is closed.
+    */
     void tellOfUnreadableSettings (std::function<void()> then);
+
+    /**
+        Writes the settings now, and runs then: at once, or once the user has
+        read why they could not be written (when that was not said before).
+    */
+    void saveSettingsThen (std::function<void()> then);
 
     /**
         Asks once, while ConsentToCrashReports is 0, whether crash reports may
@@ -335,6 +344,8 @@ private:
     std::unique_ptr<KorvelWindow> mainWindow;
     std::unique_ptr<NoticeWindow> midiPortNotice;
     std::function<void()> afterMidiPortNotice; // what waits for the notice to be closed
+    std::function<void()> afterSettingsSaved;  // what waits for saveSettingsThen's save, or its failure to be read
+    bool settingsNoticeTold = false;           // what could not be read of the settings was said
     bool quitQuestionOpen = false;
     std::unique_ptr<TerminationRequests> terminationRequests; // from the start of initialise to the shutdown
     bool terminating = false;

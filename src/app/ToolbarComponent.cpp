@@ -3,6 +3,7 @@
 #include "core/ModelIDs.h"
 #include "engine/KorvelEngine.h"
 #include "model/UndoController.h"
+#include "ui/ApplicationCommands.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/UserInterfaceServices.h"
 #include "ui/look/Tooltips.h"
@@ -209,6 +210,7 @@ void ToolbarComponent::showInstrumentMenu()
 {
     instrumentCallOut = &juce::CallOutBox::launchAsynchronously (std::make_unique<InstrumentSelectorComponent> (engine),
                                                                  instrumentMenuButton.getScreenBounds(), nullptr);
+    ApplicationCommands::passKeysTo (*instrumentCallOut);
 }
 
 void ToolbarComponent::showSceneNotes()

@@ -37,6 +37,11 @@ ApplicationSettings::ApplicationSettings (Clock& clock)
     recentFiles.setMaxNumberOfItems (maxRecentFiles);
     recentFiles.restoreFromString (getText (IDs::RecentFiles));
     recentFiles.removeNonExistentFiles();
+
+    // Written into the file as it changes, not only at the end, so that a save that fails is said while a window can
+    // say it. The listeners hear of the list at the end, as before.
+    recentFiles.onChange = [this]
+    { getPropertiesFile().setValue (IDs::RecentFiles.toString(), recentFiles.toString()); };
 }
 
 ApplicationSettings::~ApplicationSettings() { setValue (IDs::RecentFiles, recentFiles.toString()); }

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 /**
     The list of recently opened project files, newest first and at most
     a given number long. Its text form (full paths, one a line) is what the
@@ -21,7 +23,10 @@ public:
     void addFile (const juce::File& file);
     void removeFile (const juce::File& file);
     void removeNonExistentFiles();
-    void clear() { paths.clear(); }
+    void clear();
+
+    /** Called after addFile, removeFile, removeNonExistentFiles or clear changed the list. */
+    std::function<void()> onChange;
 
     const juce::StringArray& getAllFilenames() const noexcept { return paths; }
 
@@ -29,6 +34,8 @@ public:
     void restoreFromString (const juce::String& text);
 
 private:
+    void changedFrom (const juce::StringArray& before);
+
     juce::StringArray paths;
     int maximum = 10;
 };

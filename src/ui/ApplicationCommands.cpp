@@ -9,6 +9,12 @@ ApplicationCommands::Invoker& installedInvoker()
     static ApplicationCommands::Invoker invoker;
     return invoker;
 }
+
+juce::KeyListener*& installedKeys()
+{
+    static juce::KeyListener* keys = nullptr;
+    return keys;
+}
 } // namespace
 
 void ApplicationCommands::invokeAsync (juce::CommandID commandID)
@@ -21,3 +27,14 @@ void ApplicationCommands::invokeAsync (juce::CommandID commandID)
 }
 
 void ApplicationCommands::install (Invoker invoker) { installedInvoker() = std::move (invoker); }
+
+void ApplicationCommands::installKeys (juce::KeyListener* keys) { installedKeys() = keys; }
+
+void ApplicationCommands::passKeysTo (juce::Component& window)
+{
+    if (auto* keys = installedKeys())
+    {
+        window.removeKeyListener (keys);
+        window.addKeyListener (keys);
+    }
+}

@@ -1,5 +1,6 @@
 #include "ui/DialogWindowManager.h"
 
+#include "ui/ApplicationCommands.h"
 #include "ui/look/ThemeColours.h"
 
 namespace
@@ -69,6 +70,7 @@ juce::DialogWindow* DialogWindowManager::openNonModalWindow (const juce::String&
             manager->forget (closed);
     };
 
+    ApplicationCommands::passKeysTo (*window);
     window->setVisible (true);
     window->toFront (true);
     windows.add (window);
@@ -91,6 +93,8 @@ juce::DialogWindow* DialogWindowManager::openDialogWindow (const juce::String& t
 
     if (window == nullptr)
         return nullptr;
+
+    ApplicationCommands::passKeysTo (*window);
 
     const auto forgetWindow = [manager = juce::WeakReference<DialogWindowManager> (this), window] (int)
     {

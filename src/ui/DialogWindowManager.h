@@ -5,7 +5,8 @@
 
 /**
     Opens every tool window of the program in the same manner (asynchronous,
-    resizable, native title bar, closed by Escape) and keeps a list of them;
+    resizable, native title bar, closed by Escape, taking the program's
+    shortcuts as its main window does) and keeps a list of them;
     the entry of a dismissed window becomes empty. Message thread only.
 */
 class DialogWindowManager

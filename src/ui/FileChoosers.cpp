@@ -1,6 +1,7 @@
 #include "ui/FileChoosers.h"
 
 #include "core/Engine.h"
+#include "ui/ApplicationCommands.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -79,4 +80,8 @@ void WindowFileChoosers::choose (const FileChooserSpec& spec, std::function<void
                               if (onChosen)
                                   onChosen (chosen);
                           });
+
+    // The framework's own chooser, where the system has none, is a window of the program too.
+    if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()))
+        ApplicationCommands::passKeysTo (*box);
 }

@@ -10,8 +10,9 @@
 /**
     The window of a notice: shown at once, centred on the screen, and not
     modal, so that every other window of the program keeps taking input while
-    it is open. Its close button and the notice's "OK" both call onClose; the
-    owner decides when the window goes.
+    it is open; it takes the keyboard only when the user gives it to it. Its
+    close button and the notice's "OK" both call onClose; the owner decides
+    when the window goes.
 */
 class NoticeWindow : public juce::DocumentWindow
 {
@@ -23,6 +24,9 @@ public:
     NoticeComponent& getNotice() noexcept { return *notice; }
 
     void closeButtonPressed() override;
+
+    /** Shown or hidden without taking the keyboard from the window the user types in. */
+    void visibilityChanged() override;
 
 private:
     NoticeComponent* notice;

@@ -1,7 +1,10 @@
 #include "ui/WindowAlerts.h"
 
+#include "ui/ApplicationCommands.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -64,16 +67,72 @@ juce::AlertWindow* createAlertWindow (const AlertSpec& spec)
 }
 } // namespace
 
+bool WindowAlerts::isQuestion (const AlertSpec& spec)
+{
+    return spec.buttons.size() > 1 || ! spec.textFields.empty() || ! spec.comboBoxes.empty();
+}
+
+std::vector<juce::AlertWindow*> WindowAlerts::openQuestions()
+{
+    questions.erase (std::remove (questions.begin(), questions.end(), nullptr), questions.end());
+
+    std::vector<juce::AlertWindow*> open;
+
+    for (auto& question : questions)
+        open.push_back (question.getComponent());
+
+    return open;
+}
+
+void WindowAlerts::open (juce::AlertWindow* window, bool question, std::function<void (int)> onResult)
+{
+    ApplicationCommands::passKeysTo (*window);
+
+    if (question)
+        questions.emplace_back (window);
+
+    window->enterModalState (
+        true,
+        juce::ModalCallbackFunction::create (
+            [self = juce::WeakReference<WindowAlerts> (this), window, question, onResult] (int result)
+            {
+                if (onResult)
+                    onResult (result);
+
+                if (question && self != nullptr)
+                    self->questionAnswered (window);
+            }),
+        true);
+}
+
+void WindowAlerts::questionAnswered (juce::AlertWindow* window)
+{
+    questions.erase (std::remove (questions.begin(), questions.end(), window), questions.end());
+
+    if (! openQuestions().empty())
+        return;
+
+    // Shown in the order they came; a question one of them leads to makes the rest wait again.
+    while (! waiting.empty() && openQuestions().empty())
+    {
+        auto [spec, onResult] = std::move (waiting.front());
+        waiting.erase (waiting.begin());
+        show (spec, std::move (onResult));
+    }
+}
+
 void WindowAlerts::show (const AlertSpec& spec, std::function<void (int)> onResult)
 {
-    createAlertWindow (spec)->enterModalState (true,
-                                               juce::ModalCallbackFunction::create (
-                                                   [onResult] (int result)
-                                                   {
-                                                       if (onResult)
-                                                           onResult (result);
-                                                   }),
-                                               true);
+    const auto question = isQuestion (spec);
+
+    // Over a question it would hide it, and the question may be what the user was about to answer.
+    if (! question && ! openQuestions().empty())
+    {
+        waiting.emplace_back (spec, std::move (onResult));
+        return;
+    }
+
+    open (createAlertWindow (spec), question, std::move (onResult));
 }
 
 void WindowAlerts::showWithTextFields (const AlertSpec& spec,
@@ -89,23 +148,21 @@ void WindowAlerts::showWithTextFields (const AlertSpec& spec,
         lists.add (list.name);
 
     // The window is deleted only after this callback has read its fields.
-    window->enterModalState (true,
-                             juce::ModalCallbackFunction::create (
-                                 [window, names, lists, onResult] (int result)
-                                 {
-                                     juce::StringArray texts;
+    open (window, true,
+          [window, names, lists, onResult] (int result)
+          {
+              juce::StringArray texts;
 
-                                     for (auto& name : names)
-                                         texts.add (window->getTextEditorContents (name));
+              for (auto& name : names)
+                  texts.add (window->getTextEditorContents (name));
 
-                                     for (auto& name : lists)
-                                         if (auto* list = window->getComboBoxComponent (name))
-                                             texts.add (juce::String (list->getSelectedItemIndex()));
+              for (auto& name : lists)
+                  if (auto* list = window->getComboBoxComponent (name))
+                      texts.add (juce::String (list->getSelectedItemIndex()));
 
-                                     if (onResult)
-                                         onResult (result, texts);
-                                 }),
-                             true);
+              if (onResult)
+                  onResult (result, texts);
+          });
 }
 
 void WindowAlerts::tell (const AlertSpec& spec)
@@ -122,13 +179,14 @@ void WindowAlerts::tell (const AlertSpec& spec)
         window =
             std::make_unique<NoticeWindow> (spec.title, std::make_unique<NoticeComponent> (spec.title, spec.message));
         window->onClose = [shown = window.get()] { shown->setVisible (false); };
-
-        if (keysForNotices != nullptr)
-            window->addKeyListener (keysForNotices);
+        ApplicationCommands::passKeysTo (*window);
     }
 
-    // Over the other windows, but the keyboard stays where the user is typing.
+    // Over the other windows, but the keyboard stays where the user is typing, and an open question stays on top.
     window->toFront (false);
+
+    if (const auto open = openQuestions(); ! open.empty())
+        window->toBehind (open.front());
 }
 
 void WindowAlerts::closeNotices() { notices.clear(); }

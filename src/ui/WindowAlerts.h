@@ -5,10 +5,15 @@
 
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 /**
     Shows alerts as the framework's asynchronous alert windows, and notices
-    that ask nothing in windows that are not modal, one for each title.
+    that ask nothing in windows that are not modal, one for each title. Every
+    window it opens takes the program's shortcuts. A question (an alert with a
+    choice or a field) is never hidden: an alert that only says something
+    waits while one is open, and a notice stands behind it.
 */
 class WindowAlerts final : public Alerts
 {
@@ -20,9 +25,6 @@ public:
     /** In the notice window of its title, shown (without the focus) or added to when already open. */
     void tell (const AlertSpec& spec) override;
 
-    /** Keys pressed in a notice's window go to these (the program's key mappings), as in its main window. */
-    void passKeysTo (juce::KeyListener* keys) noexcept { keysForNotices = keys; }
-
     /** Closes the notice windows, before the program's other windows go. */
     void closeNotices();
 
@@ -30,6 +32,18 @@ public:
     NoticeWindow* findNotice (const juce::String& title) const;
 
 private:
+    static bool isQuestion (const AlertSpec& spec);
+
+    /** Opens the window modally; a question is kept among the open ones until it is answered. */
+    void open (juce::AlertWindow* window, bool question, std::function<void (int result)> onResult);
+    void questionAnswered (juce::AlertWindow* window);
+
+    /** The open questions, oldest first; those the framework deleted unanswered are left out. */
+    std::vector<juce::AlertWindow*> openQuestions();
+
     std::map<juce::String, std::unique_ptr<NoticeWindow>> notices;
-    juce::KeyListener* keysForNotices = nullptr;
+    std::vector<juce::Component::SafePointer<juce::AlertWindow>> questions;
+    std::vector<std::pair<AlertSpec, std::function<void (int)>>> waiting; // alerts that wait for the questions
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (WindowAlerts)
 };

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <tuple>
 
@@ -45,9 +46,30 @@ protected:
                 portDuringLicence = virtualMidi.hasOpenPort();
 
                 if (answer == "close")
+                {
                     dialog->closeButtonPressed();
+                }
+                else if (answer == "ctrl+q")
+                {
+                    // As pressed in the window, which has the keyboard.
+                    dialog->getPeer()->handleKeyPress (juce::KeyPress ('q', juce::ModifierKeys::commandModifier, 0));
+
+                    // Otherwise the licence would wait for good.
+                    juce::MessageManager::callAsync (
+                        []
+                        {
+                            if (auto* left =
+                                    dynamic_cast<juce::DialogWindow*> (juce::Component::getCurrentlyModalComponent()))
+                            {
+                                ADD_FAILURE() << "Ctrl+Q left the licence open";
+                                left->closeButtonPressed();
+                            }
+                        });
+                }
                 else if (auto* button = testing_support::findChild<juce::TextButton> (*dialog, answer))
+                {
                     button->triggerClick();
+                }
             });
     }
 
@@ -209,6 +231,127 @@ TEST_F (StartUpTest, ASettingsSaveTheDiskRefusesIsSaidOnScreenOnceWithTheFileAnd
     stop();
 }
 
+TEST_F (StartUpTest, AnUnreadableSettingsFileIsSaidBeforeTheLicenceItTookWithItAndOnlyOnce)
+{
+    // A settings file that is no file: nothing in it can be read, the licence agreement included.
+    const auto file = ondo::SettingsInterface::getSettingsFile ("Korvel", "settings", "Korvel");
+    ASSERT_TRUE (file.deleteFile());
+    ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
+
+    // Whatever is open, in the order it opens: the notice's OK, the licence's "Agree".
+    std::vector<juce::String> shown;
+    bool windowDuringNotice = true;
+    auto answer = std::make_shared<std::function<void()>>();
+    *answer = [this, &shown, &windowDuringNotice, weakAnswer = std::weak_ptr<std::function<void()>> (answer)]
+    {
+        auto* modal = juce::Component::getCurrentlyModalComponent();
+
+        if (auto* notice = dynamic_cast<juce::AlertWindow*> (modal); notice != nullptr && shown.empty())
+        {
+            shown.push_back (notice->getName());
+            windowDuringNotice = app->getMainWindow() != nullptr;
+            testing_support::findChild<juce::TextButton> (*notice, "OK")->triggerClick();
+        }
+        else if (auto* licence = dynamic_cast<juce::DialogWindow*> (modal))
+        {
+            shown.push_back (licence->getName());
+            testing_support::findChild<juce::TextButton> (*licence, "Agree")->triggerClick();
+            return;
+        }
+
+        juce::Timer::callAfterDelay (10,
+                                     [weakAnswer]
+                                     {
+                                         if (auto next = weakAnswer.lock())
+                                             (*next)();
+                                     });
+    };
+    juce::MessageManager::callAsync ([answer] { (*answer)(); });
+
+    testing::internal::CaptureStderr();
+    start();
+    testing::internal::GetCapturedStderr();
+    answer.reset();
+
+    ASSERT_EQ (shown, (std::vector<juce::String> { "Settings Not Read", "Korvel - End User License Agreement" }));
+    EXPECT_FALSE (windowDuringNotice);
+    ASSERT_NE (app->getMainWindow(), nullptr);
+
+    // What follows the licence asks what a first start asks; the notice is not said again.
+    auto* question = openQuestion();
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (question->getName(), "Allow Crash Reporting?");
+    question->exitModalState (0);
+    testing_support::pumpMessages();
+    question = openQuestion();
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (question->getName(), "Check For Updates?");
+}
+
+TEST_F (StartUpTest, RecentFilesAndSettingsTheDiskRefusesAreSaidOnScreenBeforeTheProgramEnds)
+{
+    const auto file = ondo::SettingsInterface::getSettingsFile ("Korvel", "settings", "Korvel");
+    testing_support::ScopedSmallDisk disk (file.getParentDirectory());
+
+    if (! disk.isActive())
+        GTEST_SKIP() << "this test run may not mount a disk of its own";
+
+    storeSettings ({ { IDs::AgreedToEULA, true },
+                     { IDs::ConsentToCrashReports, CrashReporter::consentDeclined },
+                     { IDs::ConsentToVersionCheck, CrashReporter::consentDeclined } });
+    ManualClock clock;
+    engineOptions.clock = &clock;
+
+    // The program goes before its clock, however the test ends.
+    struct StopFirst
+    {
+        std::function<void()> stop;
+        ~StopFirst() { stop(); }
+    } stopFirst { [this] { stop(); } };
+
+    testing::internal::CaptureStderr();
+    start();
+    ASSERT_EQ (openQuestion(), nullptr);
+
+    const auto closeNotSaved = [this]
+    {
+        auto* notice = openQuestion();
+
+        if (notice == nullptr || notice->getName() != "Settings Not Saved")
+            return false;
+
+        notice->exitModalState (0);
+        testing_support::pumpMessages();
+        return true;
+    };
+
+    // A project opened on a full disk: its place among the recent files cannot be written, and that is said while
+    // the program runs, not only at its end.
+    testing_support::TemporaryFolder folder;
+    const auto project = folder.getChildFile ("Show.korvel");
+    ASSERT_TRUE (writeValueTreeToXmlFile (Project::createEmptyProjectTree(), project));
+    ASSERT_TRUE (disk.fill());
+    app->openProjectFile (project);
+    clock.advance (ondo::SettingsInterface::saveDelayMs);
+    testing_support::pumpMessages();
+    EXPECT_TRUE (closeNotSaved()) << "the recent files not written were not said";
+
+    // The disk had room for a while; then a setting changed just before Quit cannot be written: said before the end,
+    // which waits for the user to have read it.
+    ASSERT_TRUE (disk.getFolder().getChildFile ("filler").deleteFile());
+    app->setTheme (1);
+    clock.advance (ondo::SettingsInterface::saveDelayMs);
+    ASSERT_TRUE (disk.fill());
+    app->setTheme (0);
+    app->getProject().setSaved (true);
+    app->systemRequestedQuit();
+    testing_support::pumpMessages();
+    EXPECT_FALSE (quitWasPosted()) << "the program ended before the user could read why";
+    ASSERT_TRUE (closeNotSaved()) << "the settings not written at the end were not said";
+    EXPECT_TRUE (testing_support::runMessageLoopUntil (quitWasPosted));
+    testing::internal::GetCapturedStderr();
+}
+
 TEST_F (StartUpTest, AFirstStartOpensTheProjectOnItsCommandLine)
 {
     storeSettings ({ { IDs::ConsentToCrashReports, CrashReporter::consentDeclined } });
@@ -271,7 +414,7 @@ TEST_P (LicenceRefusalTest, EndsTheProgramBeforeAnyWindowOrPortExists)
     EXPECT_FALSE (storedAgreement());
 }
 
-INSTANTIATE_TEST_SUITE_P (QuitOrClose, LicenceRefusalTest, ::testing::Values ("Quit", "close"));
+INSTANTIATE_TEST_SUITE_P (QuitOrClose, LicenceRefusalTest, ::testing::Values ("Quit", "close", "ctrl+q"));
 
 TEST_F (StartUpTest, ShowEulaOpensTheLicenceAsAToolWindowThatEitherButtonCloses)
 {

@@ -1184,6 +1184,39 @@ TEST_F (MenuAndToolbar, TheToolsMenuOpensTheWifiAnalyserOverNetworkManagerAndThe
     expectCalm ("Show Device Log");
 }
 
+TEST_F (MenuAndToolbar, CtrlQPressedInTheDeviceLogQuits)
+{
+    // It did nothing there: the log's window, which keeps no other window from the user, had none of the shortcuts.
+    writeSettings ({});
+    startProgram();
+    ASSERT_NE (mainWindow.id, 0u);
+
+    pick (toolsMenu, 3);
+    const auto log = waitForWindowTitled ("Device Log Window");
+    ASSERT_TRUE (log.has_value()) << "no Device Log; windows:" << listWindows();
+    x->settle (300);
+    shoot ("device log");
+
+    // A window that has only just appeared on a busy machine may not take the first key yet.
+    bool ended = false;
+
+    for (int attempt = 0; attempt < 3 && ! ended; ++attempt)
+    {
+        x->focus (*log);
+        x->pressKey ("ctrl+q");
+        ended = korvel->waitForExit (10000);
+    }
+
+    if (! ended)
+        shoot ("failed-ctrl-q");
+
+    ASSERT_TRUE (ended) << "Ctrl+Q in the Device Log did not quit";
+    EXPECT_EQ (korvel->getExitCode(), 0);
+
+    for (const auto& line : juce::StringArray::fromLines (errorOutput.loadFileAsString()))
+        EXPECT_TRUE (isEnvironmentNotice (line)) << line;
+}
+
 TEST_F (MenuAndToolbar, TheDevicesAndHelpMenusAskOpenTheirWindowsAndWebPagesAndCheckForUpdates)
 {
     VersionService service ("9.9.9");

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -306,6 +307,7 @@ TEST_F (ReadmeWalkthrough, TwoSimulated2019GlovesInTheReadmesOrder)
     x->settle (500);
     shoot ("second-right-added");
     const auto before = x->getWindows();
+    std::optional<XSession::Window> reason;
     const auto reasonShown = [&]
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (10);
@@ -317,7 +319,10 @@ TEST_F (ReadmeWalkthrough, TwoSimulated2019GlovesInTheReadmesOrder)
                 const bool old = std::any_of (before.begin(), before.end(), [&] (auto& b) { return b.id == w.id; });
 
                 if (! old && w.title.rfind ("Available", 0) != 0 && w.bounds.getWidth() > 100)
+                {
+                    reason = w;
                     return true;
+                }
             }
 
             std::this_thread::sleep_for (std::chrono::milliseconds (100));
@@ -329,7 +334,14 @@ TEST_F (ReadmeWalkthrough, TwoSimulated2019GlovesInTheReadmesOrder)
     EXPECT_TRUE (connectThroughWindow (thirdTile, reasonShown)) << "the refused connect showed no reason";
     shoot ("reason");
     EXPECT_NE (tileLink (thirdTile), Link::connected);
-    x->pressKey ("Escape"); // the reason goes
+
+    // The reason takes no key from the performer; a click takes it away.
+    if (reason.has_value())
+    {
+        x->click (reason->bounds.getCentre());
+        EXPECT_TRUE (x->waitForWindowToClose (*reason)) << "the reason stayed after a click";
+    }
+
     x->settle (500);
     x->scroll (at (190, 200), -30);
     x->settle (500);

@@ -267,31 +267,41 @@ protected:
     }
 
     /**
-        Starts the program on a settings file it cannot read, agrees to the
-        licence (the file gives no agreement it can read), and waits for the
-        notice, which the standard error shows with the file and why.
+        Starts the program on a settings file it cannot read: the notice
+        comes first, alone, saying why the licence is asked for again (the
+        file gives no agreement it can read), and the standard error shows the
+        file and why; it is closed, and the licence agreed to.
     */
     void startOnUnreadSettings (const juce::String& why)
     {
         startProgram();
+        ASSERT_TRUE (waitForWindow ("Settings Not Read").has_value()) << "nothing was said on screen";
+        x->waitForProgramsToRest();
+        EXPECT_FALSE (isShown ("Korvel - End User License Agreement")) << "the licence came before the notice";
+        EXPECT_FALSE (isShown ("[Untitled Project]"));
+        const auto said =
+            "Korvel could not read its settings file " + settingsFile.getFullPathName() + ": " + why + ".";
+        const auto error = errorOutputHolding (said);
+        EXPECT_TRUE (error.contains (said)) << error;
+
+        closeNotice ("Settings Not Read");
+
+        if (HasFatalFailure())
+            return;
+
         agreeToTheLicence();
 
         if (HasFatalFailure())
             return;
 
-        ASSERT_TRUE (waitForWindow ("Settings Not Read").has_value()) << "nothing was said on screen";
         ASSERT_TRUE (waitForWindow ("[Untitled Project]").has_value()) << "no main window";
-        const auto said =
-            "Korvel could not read its settings file " + settingsFile.getFullPathName() + ": " + why + ".";
-        const auto error = errorOutputHolding (said);
-        EXPECT_TRUE (error.contains (said)) << error;
     }
 
-    /** Closes the notice of unread settings, declines the first-start questions that follow it, and quits. */
+    /** Declines the first-start questions, which follow the licence with nothing said twice, and quits. */
     void quitAfterUnreadSettings()
     {
-        closeNotice ("Settings Not Read");
         declineQuestion ("Allow Crash Reporting?");
+        EXPECT_FALSE (isShown ("Settings Not Read")) << "said twice";
         declineQuestion ("Check For Updates?");
         quitProgram();
     }

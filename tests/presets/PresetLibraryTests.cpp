@@ -152,6 +152,34 @@ TEST_F (PresetLibraryTest, APresetWithBytesThatAreNotUtf8IsReadWithThemReplacedA
     EXPECT_TRUE (alerts.shown.empty());
 }
 
+TEST_F (PresetLibraryTest, AFileToldOfIsToldAgainOnceItChangesOnDiskThoughItKeepsItsSize)
+{
+    // A preset edited again in the same editor: another byte that is not text, in the same number of bytes.
+    const auto file = Preset::getUserPresetsFolder().getChildFile ("Cafe.preset");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+    const auto write = [&file] (const std::string& name, juce::Time changed)
+    {
+        const auto text = "<PRESET Name=\"" + name + "\"/>";
+        ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+        ASSERT_TRUE (file.setLastModificationTime (changed));
+    };
+    const auto told = [this]
+    {
+        PresetLibrary::scanLibraries (*engine);
+        advance (1);
+        return std::exchange (alerts.shown, {}).size();
+    };
+
+    const auto firstChange = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+    write ("Caf\xe9", firstChange);
+    EXPECT_EQ (told(), 1u);
+    EXPECT_EQ (told(), 0u) << "the same file, unchanged, is told of once";
+
+    write ("Caf\xeb", firstChange + juce::RelativeTime::seconds (10));
+    EXPECT_EQ (told(), 1u) << "the file changed on disk since it was told of";
+    EXPECT_EQ (told(), 0u);
+}
+
 TEST_F (PresetLibraryTest, TheNoticeNamesTheReplacementCharacterInWordsTheWindowFontDraws)
 {
     const auto file = Preset::getUserPresetsFolder().getChildFile ("Odd.preset");

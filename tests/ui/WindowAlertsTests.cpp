@@ -1,8 +1,13 @@
+#include "XSession.h"
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
 #include "ui/WindowAlerts.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 TEST (WindowAlerts, TextFieldsAnswerWithWhatWasTyped)
 {
@@ -118,5 +123,142 @@ TEST (WindowAlerts, NoticesOfOneTitleShareAWindowThatIsNotModal)
     alerts.tell (third);
     ASSERT_NE (alerts.findNotice (first.title), nullptr);
     EXPECT_EQ (alerts.findNotice (first.title)->getNotice().getText(), "The third mistake.");
+    alerts.closeNotices();
+}
+
+namespace
+{
+/** A window the user types in, as the main window is while a notice comes. */
+class TypingWindow final : public juce::DocumentWindow
+{
+public:
+    TypingWindow() : juce::DocumentWindow ("Typing", juce::Colours::grey, 0, true)
+    {
+        setUsingNativeTitleBar (true);
+        editor.setSize (300, 40);
+        setContentNonOwned (&editor, true);
+        setTopLeftPosition (40, 40);
+        setVisible (true);
+        toFront (true);
+    }
+
+    ~TypingWindow() override { clearContentComponent(); }
+
+    juce::TextEditor editor;
+};
+
+/** The windows on the screen by title, bottom to top, as the X server stacks them. */
+std::vector<std::string> stackedTitles (XSession& screen)
+{
+    std::vector<std::string> titles;
+
+    for (const auto& window : screen.getWindows())
+        if (! window.title.empty())
+            titles.push_back (window.title);
+
+    return titles;
+}
+
+std::ptrdiff_t stackedAt (const std::vector<std::string>& titles, const std::string& title)
+{
+    const auto found = std::find (titles.begin(), titles.end(), title);
+    return found != titles.end() ? found - titles.begin() : -1;
+}
+
+AlertSpec makeSpec (const char* title, std::vector<AlertSpec::Button> buttons)
+{
+    AlertSpec spec;
+    spec.title = title;
+    spec.message = juce::String (title) + ".";
+    spec.buttons = std::move (buttons);
+    return spec;
+}
+} // namespace
+
+// A remote controller's mistakes arrive while the performer types: the keyboard stays where they type, in the
+// program (the focused editor) and on the screen (the window the X server sends the keys to), new window or old.
+TEST (WindowAlerts, ANoticeLeavesTheKeyboardInTheWindowTheUserTypesIn)
+{
+    TypingWindow typing;
+
+    // The window takes the keyboard once the server has told it so; then the editor in it.
+    ASSERT_TRUE (testing_support::runMessageLoopUntil (
+        [] { return juce::Component::getCurrentlyFocusedComponent() != nullptr; }));
+    typing.editor.grabKeyboardFocus();
+    ASSERT_TRUE (typing.editor.hasKeyboardFocus (false));
+    ASSERT_TRUE (typing.getPeer()->isFocused());
+
+    WindowAlerts alerts;
+    const auto notice = makeSpec ("Remote Control Message Ignored", { { "OK", 0 } });
+
+    for (const auto* told : { "opened", "added to" })
+    {
+        alerts.tell (notice);
+        testing_support::pumpMessages();
+        ASSERT_NE (alerts.findNotice (notice.title), nullptr) << told;
+        EXPECT_TRUE (typing.editor.hasKeyboardFocus (false)) << told;
+        EXPECT_TRUE (typing.getPeer()->isFocused()) << "the notice's window took the keys, " << told;
+    }
+
+    alerts.closeNotices();
+}
+
+// "File Not Read Whole" came over "Import Posture names?" and hid it.
+TEST (WindowAlerts, AnAlertThatAsksNothingWaitsWhileAQuestionIsOpenAndANoticeStandsBehindIt)
+{
+    XSession screen;
+    ASSERT_TRUE (screen.isOpen());
+    WindowAlerts alerts;
+    std::vector<juce::String> answered;
+    const auto note = [&answered] (const char* what) { return [&answered, what] (int) { answered.push_back (what); }; };
+
+    alerts.show (makeSpec ("Import Posture names?", { { "Yes", 1 }, { "No", 0 } }), note ("question"));
+    alerts.show (makeSpec ("File Not Read Whole", { { "OK", 1 } }), note ("notice"));
+    alerts.tell (makeSpec ("Remote Control Message Ignored", { { "OK", 0 } }));
+
+    auto* question = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (question, nullptr);
+    ASSERT_EQ (question->getName(), "Import Posture names?") << "hidden by the alert that asks nothing";
+
+    // On the screen: the question on top, the told notice behind it, the other alert not yet. The program's requests
+    // reach the X server a moment after it made them.
+    std::vector<std::string> titles;
+    testing_support::runMessageLoopUntil (
+        [&]
+        {
+            titles = stackedTitles (screen);
+            const auto notice = stackedAt (titles, "Remote Control Message Ignored");
+            return notice >= 0 && stackedAt (titles, "Import Posture names?") > notice;
+        },
+        20000);
+    EXPECT_GE (stackedAt (titles, "Remote Control Message Ignored"), 0);
+    EXPECT_GT (stackedAt (titles, "Import Posture names?"), stackedAt (titles, "Remote Control Message Ignored"))
+        << "the notice stands over the question";
+    EXPECT_EQ (stackedAt (titles, "File Not Read Whole"), -1);
+
+    // Answered, the question goes and the alert that waited comes.
+    testing_support::findChild<juce::TextButton> (*question, "No")->triggerClick();
+    testing_support::pumpMessages();
+    auto* notice = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (notice, nullptr);
+    EXPECT_EQ (notice->getName(), "File Not Read Whole");
+    testing_support::findChild<juce::TextButton> (*notice, "OK")->triggerClick();
+    testing_support::pumpMessages();
+    EXPECT_EQ (answered, (std::vector<juce::String> { "question", "notice" }));
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+
+    // A question that comes while such an alert is open stands over it.
+    alerts.show (makeSpec ("File Not Read Whole", { { "OK", 1 } }), note ("second notice"));
+    alerts.show (makeSpec ("Import Posture names?", { { "Yes", 1 }, { "No", 0 } }), note ("second question"));
+    question = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (question->getName(), "Import Posture names?");
+
+    while (auto* open = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()))
+    {
+        open->exitModalState (0);
+        testing_support::pumpMessages();
+    }
+
     alerts.closeNotices();
 }

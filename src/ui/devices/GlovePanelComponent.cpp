@@ -1,5 +1,6 @@
 #include "ui/devices/GlovePanelComponent.h"
 
+#include "ui/ApplicationCommands.h"
 #include "ui/UserInterfaceServices.h"
 #include "ui/look/Icons.h"
 #include "ui/look/Styles.h"
@@ -55,8 +56,8 @@ juce::ColourSelector* openLedColourSelector (LedButton& button, juce::ChangeList
     selector->setSize (300, 300);
     selector->addChangeListener (&listener);
     auto* opened = selector.get();
-    juce::CallOutBox::launchAsynchronously (std::move (selector), button.getScreenBounds().translated (0, -30),
-                                            nullptr);
+    ApplicationCommands::passKeysTo (juce::CallOutBox::launchAsynchronously (
+        std::move (selector), button.getScreenBounds().translated (0, -30), nullptr));
     return opened;
 }
 

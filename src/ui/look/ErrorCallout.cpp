@@ -1,6 +1,98 @@
 #include "ui/look/ErrorCallout.h"
 
 #include <cmath>
+#include <memory>
+#include <utility>
+
+namespace
+{
+/** The callout's text, made before the callout that shows it and deleted after it. */
+struct CalloutText
+{
+    std::unique_ptr<juce::Label> text;
+};
+
+/**
+    A callout beside a widget that leaves the keyboard and every window to the
+    user: not modal, and its window never takes the keyboard focus. It goes at
+    the next click anywhere in the program, when dismissed, or with the program.
+*/
+class ErrorCallOutBox final : private CalloutText,
+                              public juce::CallOutBox
+{
+public:
+    /**
+        The framework's callout on the desktop would be modal, or would take the focus a moment after it shows: this
+        one is laid out in a parent of the moment, then put on the desktop as a window that takes no keys.
+    */
+    ErrorCallOutBox (std::unique_ptr<juce::Label> label, juce::Rectangle<int> screenArea,
+                     juce::Component&& layoutParent)
+        : CalloutText { std::move (label) },
+          juce::CallOutBox (*text, screenArea, &layoutParent)
+    {
+        layoutParent.removeChildComponent (this);
+        updatePosition (screenArea,
+                        juce::Desktop::getInstance().getDisplays().getDisplayForRect (screenArea)->userArea);
+
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (desktop.getComponent (i)->isAlwaysOnTop())
+                setAlwaysOnTop (true);
+
+        addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
+        setVisible (true);
+        toFront (false);
+
+        open().add (this);
+
+        // From the next event on: the click that made it must not take it away again.
+        juce::MessageManager::callAsync (
+            [self = juce::Component::SafePointer<ErrorCallOutBox> (this)]
+            {
+                if (self != nullptr && ! self->going)
+                    juce::Desktop::getInstance().addGlobalMouseListener (&self->clicks);
+            });
+    }
+
+    ~ErrorCallOutBox() override
+    {
+        juce::Desktop::getInstance().removeGlobalMouseListener (&clicks);
+        open().removeAllInstancesOf (this);
+    }
+
+    void visibilityChanged() override
+    {
+        if (isVisible() || going)
+            return;
+
+        // Hidden by a click or a dismissal, in the middle of an event of its own perhaps: it goes once that is over.
+        going = true;
+        juce::Desktop::getInstance().removeGlobalMouseListener (&clicks);
+        juce::MessageManager::callAsync ([self = juce::Component::SafePointer<juce::Component> (this)]
+                                         { delete self.getComponent(); });
+    }
+
+    static juce::Array<ErrorCallOutBox*>& open()
+    {
+        static juce::Array<ErrorCallOutBox*> shown;
+        return shown;
+    }
+
+private:
+    struct ClickWatcher final : juce::MouseListener
+    {
+        explicit ClickWatcher (juce::CallOutBox& box) : callout (box) {}
+
+        void mouseDown (const juce::MouseEvent&) override { callout.dismiss(); }
+
+        juce::CallOutBox& callout;
+    };
+
+    ClickWatcher clicks { *this };
+    bool going = false;
+};
+} // namespace
 
 juce::CallOutBox& launchErrorCallout (juce::Component& refusingWidget, const juce::String& message, int maxWidth)
 {
@@ -24,7 +116,13 @@ juce::CallOutBox& launchErrorCallout (juce::Component& refusingWidget, const juc
         text->setSize (maxWidth, lines * (int) std::ceil (font.getHeight()) + 8);
     }
 
-    auto& box = juce::CallOutBox::launchAsynchronously (std::move (text), refusingWidget.getScreenBounds(), nullptr);
-    box.setArrowSize (10.0f);
-    return box;
+    auto* box = new ErrorCallOutBox (std::move (text), refusingWidget.getScreenBounds(), juce::Component());
+    box->setArrowSize (10.0f);
+    return *box;
+}
+
+void closeErrorCallouts()
+{
+    while (! ErrorCallOutBox::open().isEmpty())
+        delete ErrorCallOutBox::open().getLast();
 }

@@ -1,6 +1,7 @@
 #include "ui/mapping/DeviceOutputEditors.h"
 
 #include "devices/FeedbackValues.h"
+#include "ui/ApplicationCommands.h"
 #include "ui/look/ThemeColours.h"
 
 #include <cmath>
@@ -94,7 +95,8 @@ juce::ColourSelector* ColourPickingDeviceOutputComponent::openSelector (juce::Co
     auto* opened = selector.get();
     lastSelector = opened;
     openedSelectors.add (opened);
-    juce::CallOutBox::launchAsynchronously (std::move (selector), getScreenBounds(), nullptr);
+    ApplicationCommands::passKeysTo (
+        juce::CallOutBox::launchAsynchronously (std::move (selector), getScreenBounds(), nullptr));
     return opened;
 }
 

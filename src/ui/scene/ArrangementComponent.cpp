@@ -3,6 +3,7 @@
 #include "core/ModelIDs.h"
 #include "engine/KorvelEngine.h"
 #include "platform/TerminationRequests.h"
+#include "ui/ApplicationCommands.h"
 #include "ui/InspectorContainerComponent.h"
 #include "ui/UserInterfaceServices.h"
 #include "ui/look/Icons.h"
@@ -194,6 +195,7 @@ void ArrangementComponent::showProcessorMenu (juce::Point<int> position)
     processorCallOut = &juce::CallOutBox::launchAsynchronously (
         std::make_unique<ProcessorSelectorComponent> (engine),
         juce::Rectangle<int> (screenPosition, screenPosition).expanded (2), nullptr);
+    ApplicationCommands::passKeysTo (*processorCallOut);
 }
 
 void ArrangementComponent::mouseDrag (const juce::MouseEvent& event)

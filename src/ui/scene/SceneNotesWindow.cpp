@@ -1,5 +1,7 @@
 #include "ui/scene/SceneNotesWindow.h"
 
+#include "ui/ApplicationCommands.h"
+
 SceneNotesWindow::SceneNotesWindow (Owner& windowOwner, KorvelEngine& engine, juce::Component* centreOver)
     : juce::DocumentWindow ("Scene Notes", juce::Colours::black, juce::DocumentWindow::allButtons, true),
       owner (windowOwner),
@@ -9,6 +11,7 @@ SceneNotesWindow::SceneNotesWindow (Owner& windowOwner, KorvelEngine& engine, ju
     setResizable (true, true);
     setContentOwned (notes, true);
     centreAroundComponent (centreOver, 500, 400);
+    ApplicationCommands::passKeysTo (*this);
     setVisible (true);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/Engine.h"
 #include "core/ModelIDs.h"
+#include "ui/ApplicationCommands.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/scene/ProcessorParametersComponent.h"
 #include "ui/scene/SceneItemSelection.h"
@@ -109,6 +110,6 @@ void SignalProcessorComponent::mouseUp (const juce::MouseEvent& event)
 
 void SignalProcessorComponent::showParameters()
 {
-    juce::CallOutBox::launchAsynchronously (std::make_unique<ProcessorParametersComponent> (tree),
-                                            settingsButton.getScreenBounds(), nullptr);
+    ApplicationCommands::passKeysTo (juce::CallOutBox::launchAsynchronously (
+        std::make_unique<ProcessorParametersComponent> (tree), settingsButton.getScreenBounds(), nullptr));
 }

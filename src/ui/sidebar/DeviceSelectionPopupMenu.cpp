@@ -1,6 +1,8 @@
 #include "ui/sidebar/DeviceSelectionPopupMenu.h"
 
+#include "core/Alerts.h"
 #include "core/ApplicationSettings.h"
+#include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
@@ -74,7 +76,15 @@ void DeviceSelectionPopupMenu::addDevice (DeviceManager& devices, int itemId)
 
     if (entry.deviceType != IDs::GenericOndoGlove)
     {
-        devices.addNewDevice (entry.deviceType.toString(), entry.hand);
+        // Some kinds are offered when their setting is on but are not built into this program.
+        if (devices.addNewDevice (entry.deviceType.toString(), entry.hand) == nullptr)
+            engine.getAlerts().tell ({ "Device Not Available",
+                                       "Korvel could not add a \"" + entry.label +
+                                           "\" device: this version of Korvel does not have that kind of device. "
+                                           "Nothing was added to the project.",
+                                       AlertSpec::Icon::warning,
+                                       { { "OK", 0 } } });
+
         return;
     }
 

@@ -16,7 +16,7 @@ protected:
     void TearDown() override
     {
         for (auto* box : findOpenCallOutBoxes())
-            box->exitModalState (0);
+            box->dismiss();
 
         runMessageLoopUntil ([] { return findOpenCallOutBoxes().isEmpty(); }, 2000);
         page.reset();

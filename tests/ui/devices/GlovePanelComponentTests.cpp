@@ -42,7 +42,7 @@ protected:
         SidebarMenus::install ({});
 
         for (auto* box : testing_support::findOpenCallOutBoxes())
-            box->exitModalState (0);
+            box->dismiss();
 
         testing_support::runMessageLoopUntil ([] { return testing_support::findOpenCallOutBoxes().isEmpty(); }, 2000);
 

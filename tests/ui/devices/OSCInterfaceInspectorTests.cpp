@@ -139,7 +139,7 @@ TEST_F (OscInterfaceInspectorTest, TheHeaderHoldsAddInputAndThePortBoundToTheDev
         EXPECT_FALSE (findOpenCallOutBoxes().isEmpty()) << refused;
 
         for (auto* box : findOpenCallOutBoxes())
-            box->exitModalState (0);
+            box->dismiss();
 
         runMessageLoopUntil ([] { return findOpenCallOutBoxes().isEmpty(); }, 2000);
     }

@@ -61,7 +61,7 @@ protected:
         SidebarMenus::install ({});
 
         for (auto* box : findOpenCallOutBoxes())
-            box->exitModalState (0);
+            box->dismiss();
 
         runMessageLoopUntil ([] { return findOpenCallOutBoxes().isEmpty(); }, 2000);
         glove.reset();

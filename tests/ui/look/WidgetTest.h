@@ -169,7 +169,7 @@ protected:
     static void dismissCallouts()
     {
         for (auto* box : findCallouts())
-            box->exitModalState (0);
+            box->dismiss();
 
         testing_support::runMessageLoopUntil ([] { return findCallouts().isEmpty(); }, 2000);
     }

@@ -43,7 +43,7 @@ protected:
     void TearDown() override
     {
         for (auto* box : findOpenCallOutBoxes())
-            box->exitModalState (0);
+            box->dismiss();
 
         runMessageLoopUntil ([] { return findOpenCallOutBoxes().isEmpty(); }, 2000);
         window.removeAllChildren();

@@ -21,7 +21,7 @@ juce::String takeCalloutMessage()
         if (auto* text = findChild<juce::Label> (*box))
             message += text->getText();
 
-        box->exitModalState (0);
+        box->dismiss();
     }
 
     runMessageLoopUntil ([] { return findOpenCallOutBoxes().isEmpty(); }, 2000);

@@ -101,7 +101,7 @@ protected:
     static void dismissCallouts()
     {
         for (auto* box : testing_support::findOpenCallOutBoxes())
-            box->exitModalState (0);
+            box->dismiss();
 
         testing_support::runMessageLoopUntil ([] { return testing_support::findOpenCallOutBoxes().isEmpty(); }, 2000);
     }

@@ -1,4 +1,6 @@
+#include "XSession.h"
 #include "devices/DeviceIDs.h"
+#include "engine/KorvelEngine.h"
 #include "presets/PresetTestHelpers.h"
 #include "support/ArrangementManagerTest.h"
 #include "support/ComponentImages.h"
@@ -7,10 +9,15 @@
 #include "support/TemporaryUserFolders.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/UserInterface.h"
+#include "ui/WindowAlerts.h"
 #include "ui/look/Tooltips.h"
 #include "ui/presets/PresetBuilderComponent.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -193,4 +200,69 @@ TEST_F (PresetBuilderTest, AnAddedAnalogLabConfigurationNamesArturiaAnalogLabAmo
         b.addAnalogLabRequirement();
         EXPECT_EQ (b.getRequirementsBox().getText(), expected) << "typed \"" << typed << "\"";
     }
+}
+
+// Seen without a window manager: once the chooser that opened over both had closed, the notice stood behind the
+// builder, which then took no input until the notice was answered blind.
+TEST (PresetBuilderWindow, AFoldersNoticeStandsInFrontOfTheBuilderOnceTheChooserHasClosed)
+{
+    XSession screen;
+    ASSERT_TRUE (screen.isOpen());
+    TemporaryUserFolders userFolders;
+    testing_support::TemporaryFolder folder;
+    const auto show = folder.getChildFile ("Show");
+    ASSERT_TRUE (show.getChildFile ("run.txt").create());
+
+    KorvelEngine engine;
+    WindowAlerts alerts;
+    const auto providedAlerts = engine.provide<Alerts> (alerts);
+    UserInterface userInterface (engine);
+
+    // The windows go before the engine their contents use.
+    struct ClosingWindows
+    {
+        ~ClosingWindows()
+        {
+            juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+            testing_support::pumpMessages();
+        }
+    } closing;
+
+    auto* builder =
+        new PresetBuilderComponent (engine, std::make_shared<Preset> (engine, juce::ValueTree (IDs::PRESET)));
+    userInterface.service<DialogWindowManager>().openDialogWindow ("Create Preset", builder);
+    testing_support::pumpMessages();
+    builder->getAttachmentList().filesDropped ({ show.getFullPathName() }, 0, 0);
+
+    // The chooser comes at once, over the notice; it is closed.
+    auto* chooser = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (chooser, nullptr);
+    const auto chooserTitle = chooser->getName().toStdString();
+    chooser->exitModalState (0);
+
+    // The X server stacks the windows as the program asked by the time it has taken the chooser away.
+    std::vector<std::string> titles;
+    const auto stackedAt = [&titles] (const std::string& title)
+    {
+        const auto found = std::find (titles.begin(), titles.end(), title);
+        return found != titles.end() ? found - titles.begin() : -1;
+    };
+    ASSERT_TRUE (testing_support::runMessageLoopUntil (
+        [&]
+        {
+            titles.clear();
+
+            for (const auto& window : screen.getWindows())
+                titles.push_back (window.title);
+
+            return stackedAt (chooserTitle) < 0;
+        },
+        20000));
+
+    ASSERT_GE (stackedAt ("Create Preset"), 0);
+    EXPECT_GT (stackedAt ("Provide Launch File For Directory"), stackedAt ("Create Preset"))
+        << "the notice stands behind the builder";
+    auto* notice = juce::Component::getCurrentlyModalComponent();
+    ASSERT_NE (notice, nullptr);
+    EXPECT_EQ (notice->getName(), "Provide Launch File For Directory");
 }

@@ -9,6 +9,9 @@
 #include "ui/sidebar/DeviceManagerComponent.h"
 #include "ui/sidebar/DeviceSelectionPopupMenu.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace
 {
 /** Answers the glove-type question of the engine later, with the type the test gives. */
@@ -210,6 +213,36 @@ TEST_F (DevicesPanelTest, TheGloveEntryAsksForTheGloveTypeUnlessADefaultIsSet)
     chooseFromMenu = 0;
     panel.addButtonClicked();
     EXPECT_EQ (devicesTree().getNumChildren(), 3);
+}
+
+TEST_F (DevicesPanelTest, AKindThisProgramDoesNotHaveAddsNothingAndSaysSoOnScreenOnce)
+{
+    // As the program registers them: offered when switched on, with nothing that builds them.
+    engine->devices().registerDeviceKind ({ IDs::RoridoDevice, "Rorido", {} });
+    engine->devices().registerDeviceKind ({ IDs::DuvororevoDevice, "Duvororevo", {} });
+    settings->setValue (IDs::EnableRoridoDevice, true);
+    settings->setValue (IDs::EnableDuvororevo, true);
+    DeviceManagerComponent panel (*engine);
+
+    for (const auto& [itemId, label] : { std::pair { 8, "Rorido" }, std::pair { 9, "Duvororevo" } })
+    {
+        SCOPED_TRACE (label);
+        alerts.shown.clear();
+        alerts.numTold = 0;
+        chooseFromMenu = itemId;
+        panel.addButtonClicked();
+        const auto& items = shownMenus.back();
+        const auto chosen = std::find_if (items.begin(), items.end(),
+                                          [itemId = itemId] (const ShownMenuItem& item) { return item.id == itemId; });
+        ASSERT_NE (chosen, items.end());
+        EXPECT_EQ (chosen->text, label);
+
+        EXPECT_EQ (devicesTree().getNumChildren(), 0);
+        ASSERT_EQ (alerts.shown.size(), 1u);
+        EXPECT_EQ (alerts.numTold, 1) << "said without taking the keyboard";
+        EXPECT_EQ (alerts.shown[0].title, "Device Not Available");
+        EXPECT_TRUE (alerts.shown[0].message.contains (juce::String ("\"") + label + "\"")) << alerts.shown[0].message;
+    }
 }
 
 TEST_F (DevicesPanelTest, BackspaceOrDeleteRemovesTheCurrentDevice)

@@ -64,18 +64,6 @@ float DrumHitPanelComponent::getIntensity (Hit hit) const noexcept
     return 0.0f;
 }
 
-bool DrumHitPanelComponent::isShown (Hit hit) const noexcept
-{
-    switch (hit)
-    {
-        case Hit::drumHit: return showDrumHit;
-        case Hit::slap: return showSlap;
-        case Hit::wristFlick: return showWristFlick;
-    }
-
-    return false;
-}
-
 void DrumHitPanelComponent::flash (int timerId)
 {
     intensityOf (timerId) = 1.0f;
@@ -113,25 +101,12 @@ void DrumHitPanelComponent::mouseDoubleClick (const juce::MouseEvent& event)
     if (third == 0)
         return;
 
-    const auto k = event.y / third;
-    int shownIndex = 0;
-
-    for (auto hit : { Hit::drumHit, Hit::slap, Hit::wristFlick })
+    // The thirds are fixed, whatever rows are drawn: a quick way to try the two markers the gloves light most.
+    switch (event.y / third)
     {
-        if (! isShown (hit))
-            continue;
-
-        if (shownIndex++ != k)
-            continue;
-
-        switch (hit)
-        {
-            case Hit::drumHit: flashDrumHitIndicator(); break;
-            case Hit::slap: flashSlapIndicator(); break;
-            case Hit::wristFlick: flashWristFlickIndicator(); break;
-        }
-
-        return;
+        case 0: flashWristFlickIndicator(); break;
+        case 1: flashDrumHitIndicator(); break;
+        default: break;
     }
 }
 

@@ -30,7 +30,7 @@ public:
     /** 0 flashes the drum hit, 1 the wrist flick, 2 the slap; 3 lights a fourth marker that is never drawn. */
     void handleCommandMessage (int commandId) override;
 
-    /** Flashes the shown row painted in the third of the panel that was double-clicked: a way to try the markers. */
+    /** A way to try the markers: the top third of the panel flashes the wrist flick, the middle third the drum hit. */
     void mouseDoubleClick (const juce::MouseEvent& event) override;
 
     void paintContent (juce::Graphics& g, juce::Rectangle<int> contentArea) override;
@@ -76,7 +76,6 @@ private:
 
     void flash (int timerId);
     float& intensityOf (int timerId) noexcept;
-    bool isShown (Hit hit) const noexcept;
 
     float drumHitIntensity = 0.0f, slapIntensity = 0.0f, wristFlickIntensity = 0.0f, fourthIntensity = 0.0f;
     const bool showDrumHit, showWristFlick, showSlap;

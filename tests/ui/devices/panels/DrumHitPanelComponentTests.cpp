@@ -234,7 +234,7 @@ TEST_F (DrumHitPanelTest, ThePhoneGlyphsMakeTheSlapAndWristFlickRowsTwentyPixels
     EXPECT_EQ (rows[2].markerArea, juce::Rectangle<int> (65, row.getY() - 10, 25, row.getHeight() + 20));
 }
 
-TEST_F (DrumHitPanelTest, ADoubleClickFlashesTheShownRowPaintedInThatThird)
+TEST_F (DrumHitPanelTest, ADoubleClickFlashesTheWristFlickInTheTopThirdAndTheDrumHitInTheMiddleThird)
 {
     struct Case
     {
@@ -243,19 +243,26 @@ TEST_F (DrumHitPanelTest, ADoubleClickFlashesTheShownRowPaintedInThatThird)
         std::vector<PanelHit> lit;
     };
 
+    // The thirds do not follow the rows drawn: the drum hit row is drawn at the top, the wrist flick at the bottom.
     const Case cases[] = {
-        { true, true, true, 300, 50, { PanelHit::drumHit } },
-        { true, true, true, 300, 150, { PanelHit::slap } },
-        { true, true, true, 300, 250, { PanelHit::wristFlick } },
-        { true, true, true, 300, 320, {} }, // below the panel's last third
-        { false, false, true, 300, 50, { PanelHit::slap } },
-        { false, false, true, 300, 150, {} },
+        { true, true, true, 300, 0, { PanelHit::wristFlick } },
+        { true, true, true, 300, 99, { PanelHit::wristFlick } },
+        { true, true, true, 300, 100, { PanelHit::drumHit } },
+        { true, true, true, 300, 199, { PanelHit::drumHit } },
+        { true, true, true, 300, 200, {} }, // the bottom third, where the wrist flick row is drawn
+        { true, true, true, 300, 299, {} },
+        { true, true, true, 299, 197, { PanelHit::drumHit } }, // a third is 99 pixels, rounded down
+        { true, true, true, 299, 198, {} },
+        { false, false, true, 300, 50, { PanelHit::wristFlick } }, // a hand tracker's panel: a marker it never draws
+        { false, false, true, 300, 150, { PanelHit::drumHit } },
+        { false, false, true, 300, 250, {} },
         { true, true, true, 2, 1, {} }, // too low to have thirds
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE ("height " + juce::String (c.height) + ", y " + juce::String (c.y));
+        SCOPED_TRACE ("height " + juce::String (c.height) + ", y " + juce::String (c.y) +
+                      (c.drumHit ? "" : ", only the slap row"));
         DrumHitPanelComponent panel (clock, c.drumHit, c.wristFlick, c.slap, false);
         panel.setSize (100, c.height);
         panel.mouseDoubleClick (testing_support::mouseEventOn (panel, { 50.0f, (float) c.y }, {}, 2));
@@ -267,6 +274,7 @@ TEST_F (DrumHitPanelTest, ADoubleClickFlashesTheShownRowPaintedInThatThird)
                 lit.push_back (hit);
 
         EXPECT_EQ (lit, c.lit);
+        EXPECT_EQ (panel.getFourthIntensity(), 0.0f);
     }
 }
 
