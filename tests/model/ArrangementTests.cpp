@@ -1,4 +1,5 @@
 #include "outputs/OutputIDs.h"
+#include "support/DocumentsThatAreNoFiles.h"
 #include "support/RecordingFileOpener.h"
 #include "support/SceneTest.h"
 #include "support/ScriptedAlerts.h"
@@ -7,10 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <thread>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -598,17 +595,12 @@ TEST_F (ArrangementTest, AssociatedDocumentsOpenButProgramsAreRefusedWithAMessag
 
     // A named pipe (its open held the message thread for good; here one with a writer, so that it would not) and
     // a device are refused, each with why.
-    const auto pipe = folder.getChildFile ("cues.pdf");
-    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
-    const int writer = ::open (pipe.getFullPathName().toRawUTF8(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE (writer, 0);
-    ASSERT_EQ (::write (writer, "%PDF", 4), 4);
-    const auto device = folder.getChildFile ("endless.pdf");
-    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (device, true));
+    const testing_support::DocumentsThatAreNoFiles odd (folder.get());
+    const auto& pipe = odd.pipe;
+    const auto& device = odd.device;
     arrangementTree.setProperty (IDs::AssociatedProjectFileList,
                                  pipe.getFullPathName() + ";" + device.getFullPathName(), nullptr);
     arrangement->openAssociatedFiles();
-    ::close (writer);
     EXPECT_EQ (opener.launched.size(), 2u) << "nothing more was handed to the desktop";
     ASSERT_EQ (alerts.shown.size(), 2u);
     EXPECT_EQ (alerts.shown[1].message, "The file \"" + pipe.getFullPathName() +

@@ -1,4 +1,5 @@
 #include "platform/FileOpener.h"
+#include "support/DocumentsThatAreNoFiles.h"
 #include "support/MessageLoop.h"
 #include "support/RecordingFileOpener.h"
 #include "support/TemporaryFolder.h"
@@ -7,10 +8,6 @@
 
 #include <utility>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -96,13 +93,9 @@ TEST (FileOpener, WhatIsNoRegularFileOrFolderIsRefusedWithWhyAndNeverHandedOn)
     testing_support::TemporaryFolder folder;
     RecordingFileOpener opener;
 
-    const auto pipe = folder.getChildFile ("cues.pdf");
-    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
-    const int writer = ::open (pipe.getFullPathName().toRawUTF8(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE (writer, 0);
-    ASSERT_EQ (::write (writer, "%PDF", 4), 4);
-    const auto device = folder.getChildFile ("endless.pdf");
-    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (device, true));
+    const testing_support::DocumentsThatAreNoFiles odd (folder.get());
+    const auto& pipe = odd.pipe;
+    const auto& device = odd.device;
 
     const std::pair<juce::File, const char*> cases[] = {
         { pipe, "it is not a regular file (a named pipe)" },
@@ -119,7 +112,6 @@ TEST (FileOpener, WhatIsNoRegularFileOrFolderIsRefusedWithWhyAndNeverHandedOn)
     }
 
     EXPECT_TRUE (opener.launched.empty());
-    ::close (writer);
 
     // A folder is no program, and the desktop shows it.
     EXPECT_TRUE (opener.openDocument (folder.get()).wasOpened());
