@@ -44,8 +44,6 @@ public:
         setVisible (true);
         toFront (false);
 
-        open().add (this);
-
         // From the next event on: the click that made it must not take it away again.
         juce::MessageManager::callAsync (
             [self = juce::Component::SafePointer<ErrorCallOutBox> (this)]
@@ -55,11 +53,7 @@ public:
             });
     }
 
-    ~ErrorCallOutBox() override
-    {
-        juce::Desktop::getInstance().removeGlobalMouseListener (&clicks);
-        open().removeAllInstancesOf (this);
-    }
+    ~ErrorCallOutBox() override { juce::Desktop::getInstance().removeGlobalMouseListener (&clicks); }
 
     void visibilityChanged() override
     {
@@ -71,12 +65,6 @@ public:
         juce::Desktop::getInstance().removeGlobalMouseListener (&clicks);
         juce::MessageManager::callAsync ([self = juce::Component::SafePointer<juce::Component> (this)]
                                          { delete self.getComponent(); });
-    }
-
-    static juce::Array<ErrorCallOutBox*>& open()
-    {
-        static juce::Array<ErrorCallOutBox*> shown;
-        return shown;
     }
 
 private:
@@ -123,6 +111,10 @@ juce::CallOutBox& launchErrorCallout (juce::Component& refusingWidget, const juc
 
 void closeErrorCallouts()
 {
-    while (! ErrorCallOutBox::open().isEmpty())
-        delete ErrorCallOutBox::open().getLast();
+    // Each is a window of its own on the desktop: found there, no list of them is kept.
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* box = dynamic_cast<ErrorCallOutBox*> (desktop.getComponent (i)))
+            delete box;
 }
