@@ -37,6 +37,17 @@ struct RecordingReporter final : public FirmwareUpdateSequence::Reporter
     port names are played, and the boot loader answers through the boot-loader
     host's driver double on the manual clock of its time-outs.
 */
+/** A boot loader behind one serial port, on the manual clock, as the system's while this lives. */
+struct BootloaderOnPort
+{
+    explicit BootloaderOnPort (const std::string& port) : driver (clock, &bootloader, port) {}
+
+    ManualBootloaderClock clock;
+    SimulatedBootloader bootloader;
+    SimulatedSerialDriver driver;
+    ScopedBootloaderSystem system { &driver, &clock };
+};
+
 class FirmwareUpdateSequenceTest : public ::testing::Test
 {
 protected:
@@ -76,10 +87,9 @@ protected:
 
 TEST_F (FirmwareUpdateSequenceTest, ASuccessfulPassNamesItsStepsAndWritesTheImageThroughTheFirstPortThatTakesIt)
 {
-    ManualBootloaderClock clock;
-    SimulatedBootloader bootloader;
-    SimulatedSerialDriver driver (clock, &bootloader, "/dev/ttyUSB0");
-    ScopedBootloaderSystem system (&driver, &clock);
+    BootloaderOnPort on ("/dev/ttyUSB0");
+    auto& driver = on.driver;
+    auto& bootloader = on.bootloader;
     library.setPortNames ({ "/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyUSB1" });
 
     const auto pass = run (configFor (glove), image);
@@ -158,10 +168,9 @@ TEST_F (FirmwareUpdateSequenceTest, TheImageMayGoWhileThePassWaitsAndEveryPortSt
     } deleting { image };
 
     // The first port has no boot loader: the second gets the image after the file has gone.
-    ManualBootloaderClock clock;
-    SimulatedBootloader bootloader;
-    SimulatedSerialDriver driver (clock, &bootloader, "/dev/ttyUSB1");
-    ScopedBootloaderSystem system (&driver, &clock);
+    BootloaderOnPort on ("/dev/ttyUSB1");
+    auto& driver = on.driver;
+    auto& bootloader = on.bootloader;
     library.setPortNames ({ "/dev/ttyUSB0", "/dev/ttyUSB1" });
 
     const auto pass = run (configFor (glove), image);
@@ -332,10 +341,8 @@ TEST_F (FirmwareUpdateSequenceTest, AFileThatIsNoUsableImageIsNeverSentAndTheRef
         { "no path", {}, "no file was chosen" },
     };
 
-    ManualBootloaderClock clock;
-    SimulatedBootloader bootloader;
-    SimulatedSerialDriver driver (clock, &bootloader, "/dev/ttyUSB0");
-    ScopedBootloaderSystem system (&driver, &clock);
+    BootloaderOnPort on ("/dev/ttyUSB0");
+    auto& driver = on.driver;
     library.setPortNames ({ "/dev/ttyUSB0" });
 
     for (const auto& c : cases)
@@ -372,10 +379,8 @@ TEST_F (FirmwareUpdateSequenceTest, AFileThatIsADeviceOrBecomesOneOnceLookedAtIs
         { "a file that becomes a device", changed, "it is not a regular file (a device)" },
     };
 
-    ManualBootloaderClock clock;
-    SimulatedBootloader bootloader;
-    SimulatedSerialDriver driver (clock, &bootloader, "/dev/ttyUSB0");
-    ScopedBootloaderSystem system (&driver, &clock);
+    BootloaderOnPort on ("/dev/ttyUSB0");
+    auto& driver = on.driver;
     library.setPortNames ({ "/dev/ttyUSB0" });
 
     for (const auto& c : cases)

@@ -1,4 +1,4 @@
-#include "SceneCanvasTest.h"
+#include "ArrangementAreaFixture.h"
 
 #include "support/MessageLoop.h"
 #include "support/ThemeScope.h"
@@ -10,25 +10,9 @@
 namespace
 {
 /** The area on the screen over an arrangement of scenes that are each announced as the model would. */
-class ArrangementAreaTest : public SceneCanvasTest
+class ArrangementAreaTest : public ArrangementAreaFixture
 {
 protected:
-    void SetUp() override
-    {
-        SceneCanvasTest::SetUp();
-        area = std::make_unique<ArrangementComponent> (*engine);
-        window.addAndMakeVisible (*area);
-        area->setBounds (0, 0, 700, 400);
-    }
-
-    void TearDown() override
-    {
-        area->setArrangementTree ({});
-        testing_support::pumpMessages();
-        area = nullptr;
-        SceneCanvasTest::TearDown();
-    }
-
     /** Binds the area to an arrangement of sceneTree and count - 1 more empty scenes, the first current. */
     void showScenes (int count)
     {
@@ -64,7 +48,6 @@ protected:
     }
 
     juce::ValueTree arrangement { IDs::ARRANGEMENT, { { IDs::CurrentScene, 0 } } };
-    std::unique_ptr<ArrangementComponent> area;
 };
 
 /** Something to inspect: a page with no panels. */

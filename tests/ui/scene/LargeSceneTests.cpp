@@ -1,4 +1,4 @@
-#include "SceneCanvasTest.h"
+#include "ArrangementAreaFixture.h"
 
 #include "support/MessageLoop.h"
 #include "ui/scene/ArrangementComponent.h"
@@ -42,31 +42,20 @@ constexpr juce::int64 firstInput = 1000000, firstOutput = 2000000;
     inputs, each wired to its own of 50,000 outputs, as a person scrolls it:
     the area is 400 high, so it shows some nine of each.
 */
-class LargeSceneTest : public SceneCanvasTest
+class LargeSceneTest : public ArrangementAreaFixture
 {
 protected:
     void SetUp() override
     {
-        SceneCanvasTest::SetUp();
+        ArrangementAreaFixture::SetUp();
 
+        // Into a scene no area shows yet: the area meets it whole.
         for (int i = 0; i < pairs; ++i)
         {
             addInput (firstInput + i);
             addOutput (firstOutput + i);
             addCord (firstInput + i, firstOutput + i);
         }
-
-        area = std::make_unique<ArrangementComponent> (*engine);
-        window.addAndMakeVisible (*area);
-        area->setBounds (0, 0, 700, 400);
-    }
-
-    void TearDown() override
-    {
-        area->setArrangementTree ({});
-        testing_support::pumpMessages();
-        area = nullptr;
-        SceneCanvasTest::TearDown();
     }
 
     SceneComponent& showScene()
@@ -97,7 +86,6 @@ protected:
     std::pair<juce::Image, int> paintArea() { return paintCounting (*area); }
 
     juce::ValueTree arrangement { IDs::ARRANGEMENT, { { IDs::CurrentScene, 0 } } };
-    std::unique_ptr<ArrangementComponent> area;
 };
 
 // The figures: a scene of 100,000 nodes left the window black, its message thread painting without end. A
