@@ -377,13 +377,17 @@ void DuverGlove::runConnect (const ConnectRequest& request, std::shared_ptr<Wait
 
     // A result not handed over (a newer connect or the glove's end cancelled it) goes here, off the message thread.
     result.reset();
-    connectsInProgress.fetch_sub (1);
 
+    // In progress until its result is applied: the watcher must not start another connect in between.
     juce::MessageManager::callAsync (
         [weak = weak_from_this(), job]
         {
             if (auto device = weak.lock())
-                static_cast<DuverGlove&> (*device).applyConnectResult (job);
+            {
+                auto& glove = static_cast<DuverGlove&> (*device);
+                glove.applyConnectResult (job);
+                glove.connectsInProgress.fetch_sub (1);
+            }
         });
 }
 

@@ -80,7 +80,7 @@ public:
     /** Looks for gloves on USB for a moment, then connects to the one of that serial number. */
     void searchAndConnect (const juce::String& serial, bool openWindowWhenMissing);
 
-    /** Whether a connect is under way on the glove's own thread. */
+    /** Whether a connect is under way on the glove's own thread, or its result is yet to be applied. */
     bool isConnectInProgress() const noexcept { return connectsInProgress.load() > 0; }
 
     /** The settings of the current board; those of no connection when there is none. Message thread. */
