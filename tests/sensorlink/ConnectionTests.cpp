@@ -576,15 +576,16 @@ TEST (Connection, DataOnTheReceiveThreadComesInOrderOnThatThreadInRealTimeWhileC
     const auto hostPort = freeUdpPort();
     options.hostPort = hostPort;
     SimulatedModule module (options);
+    // What the callbacks write to outlives the connection, whose threads may call them until it goes.
+    constexpr int lines = 300;
+    ReceiveThreadLog log (lines);
+    std::mutex lock;
+    std::set<std::thread::id> statisticsThreads;
     Connection connection (UdpConfig { loopback, module.getPort(), hostPort });
     constexpr int priority = 12;
     connection.deliverDataOnReceiveThread (priority);
 
-    constexpr int lines = 300;
-    ReceiveThreadLog log (lines);
     connection.addRecordCallback<SENSORLINK_QuaternionMessage> ([&] (auto& m) { log.note (m); });
-    std::mutex lock;
-    std::set<std::thread::id> statisticsThreads;
     connection.addStatisticsCallback (
         [&] (const Statistics&)
         {
@@ -630,10 +631,10 @@ TEST (Connection, DataOnTheReceiveThreadComesInOrderOnThatThreadInRealTimeWhileC
 TEST (Connection, DataOnTheReceiveThreadAllocatesNothingPerDatagram)
 {
     const auto hostPort = freeUdpPort();
+    constexpr int lines = 3000, warmUp = 500;
+    ReceiveThreadLog log (lines); // outlives the connection, whose receive thread writes to it
     Connection connection (UdpConfig { loopback, 9, hostPort });
     connection.deliverDataOnReceiveThread (0);
-    constexpr int lines = 3000, warmUp = 500;
-    ReceiveThreadLog log (lines);
     connection.addRecordCallback<SENSORLINK_QuaternionMessage> ([&] (auto& m) { log.note (m); });
     connection.addRecordCallback<SENSORLINK_InertialMessage> ([] (auto&) {});
     ASSERT_EQ (connection.open(), SENSORLINK_ResultOk);
