@@ -5,10 +5,10 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <atomic>
+#include <functional>
 
 class Device;
 class DeviceManager;
-#include <functional>
 
 /**
     Notices that a connected glove has gone silent and, after a wireless
@@ -22,8 +22,14 @@ class DeviceManager;
     Given its device, it also says there why the device was disconnected, and
     forgets that once a connection has been made again. It reconnects only
     while the manager of the devices lets connections be watched.
+
+    It is also where a device of every kind it watches is taken as lost: once
+    a connected device times out or its state leaves connected (its tile
+    turns from green), whatever the cause, the device is told so, once, and
+    ends what its inputs held (Device::sendConnectionLost).
 */
-class ConnectionWatcher : private ClockTimer
+class ConnectionWatcher : private ClockTimer,
+                          private juce::Value::Listener
 {
 public:
     static constexpr int tickIntervalMs = 3000;
@@ -63,6 +69,10 @@ public:
 
 private:
     void timerCallback() override;
+    void valueChanged (juce::Value&) override;
+
+    /** Tells the device, the first time since it was last connected. */
+    void takeAsLostOnce();
 
     juce::Value connectionState;
     DeviceManager& devices;
@@ -70,6 +80,7 @@ private:
     Device* const device;
     std::atomic<juce::int64> lastMessageTime { 0 };
     bool wirelessConnectionLost = false;
+    bool connected = false; // connected, or heard while in a connected state, since it was last taken as lost
 
     JUCE_DECLARE_NON_COPYABLE (ConnectionWatcher)
 };

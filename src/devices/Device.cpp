@@ -418,21 +418,42 @@ void Device::sendRemovalMessage()
 
     // The task holds the inputs rather than the device, so that the device is
     // never destroyed on the device thread.
-    std::vector<std::shared_ptr<DeviceInput>> inputs;
-
-    {
-        const TableReader table (*this);
-
-        for (int i = 0; i < table->getNumInputs(); ++i)
-            inputs.push_back (table->entries[(size_t) i].input);
-    }
-
     deviceManager.callOnDeviceThread (
-        [id, inputs = std::move (inputs)]
+        [id, inputs = copyInputs()]
         {
             for (auto& input : inputs)
                 input->listeners.call ([id] (DeviceInput::Listener& l) { l.deviceRemoved (id); });
         });
+}
+
+void Device::sendConnectionLost()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    forgetReportedStates();
+
+    const auto id = getUniqueId();
+
+    deviceManager.callOnDeviceThread (
+        [&manager = deviceManager, id, inputs = copyInputs()]
+        {
+            // What it reported before it was lost is heard before the loss.
+            manager.deliverQueuedEvents();
+
+            for (auto& input : inputs)
+                input->listeners.call ([id] (DeviceInput::Listener& l) { l.deviceConnectionLost (id); });
+        });
+}
+
+std::vector<std::shared_ptr<DeviceInput>> Device::copyInputs() const
+{
+    std::vector<std::shared_ptr<DeviceInput>> inputs;
+    const TableReader table (*this);
+
+    for (int i = 0; i < table->getNumInputs(); ++i)
+        inputs.push_back (table->entries[(size_t) i].input);
+
+    return inputs;
 }
 
 void Device::requestRebuildOfInputs() { deviceManager.rebuildDeviceInputsForDevice (shared_from_this()); }

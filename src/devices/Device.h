@@ -39,6 +39,13 @@ public:
                                          const DeviceInputEvent& event) = 0;
         virtual void deviceRemoved (int deviceUniqueId) = 0;
         virtual void deviceInputsShouldBeRebuilt() = 0;
+
+        /**
+            The device's connection was lost (see Device::sendConnectionLost):
+            what its inputs last reported no longer holds, and nothing more of
+            it will come until it is back. Called for each input listened to.
+        */
+        virtual void deviceConnectionLost (int /*deviceUniqueId*/) {}
     };
 
     DeviceInput (juce::Identifier identifier, juce::String displayName, int index, int kind, int group);
@@ -267,6 +274,16 @@ public:
         of the inputs on the device thread, where they belong, after that.
     */
     void sendRemovalMessage();
+
+    /**
+        The device is taken as lost (its connection watcher saw it fall silent
+        or leave its connection): the kind forgets the states it reported,
+        so that its first report after a return counts whole, and the
+        listeners of its inputs hear of the loss on the device thread, after
+        the events queued before it. They end what those inputs held (notes,
+        chords) and start from nothing when it is back. Message thread.
+    */
+    void sendConnectionLost();
     void requestRebuildOfInputs();
 
     //==============================================================================
@@ -280,6 +297,14 @@ public:
     int getNumQueuedEvents() const noexcept { return eventQueue.getNumReady(); }
 
 protected:
+    /**
+        A kind that reports a state only when it changes (a button, a posture)
+        forgets the state it reported last, so that the first report after
+        the device is back is told whatever it is. Message thread; the
+        receive thread may be running.
+    */
+    virtual void forgetReportedStates() noexcept {}
+
     DeviceManager&
         deviceManager; // made the device; a device still held when its engine has gone does not reach it on its way out
     Clock& engineClock;
@@ -303,6 +328,7 @@ private:
     void publish (std::shared_ptr<InputTable> table);
     void queueValue (const InputTable& table, int inputIndex, float value) noexcept;
     void callStatusListenersWith (const juce::Identifier& property, const juce::var& value);
+    std::vector<std::shared_ptr<DeviceInput>> copyInputs() const;
 
     GracePeriodReclaimer inputReclaimer;
     std::atomic<InputTable*> inputTable { nullptr };

@@ -69,7 +69,7 @@ void DeviceManager::shutdownTaskQueue()
     deviceThread.shutdownTaskQueue();
 }
 
-void DeviceManager::deliverDeviceEvents()
+void DeviceManager::deliverQueuedEvents()
 {
     const DeviceList::Reader list (devices);
 

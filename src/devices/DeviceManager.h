@@ -67,6 +67,9 @@ public:
 
     void rebuildDeviceInputsForDevice (std::shared_ptr<Device> device);
 
+    /** Device thread: hands every device's queued events to the listeners of their inputs now, as each pass does. */
+    void deliverQueuedEvents();
+
     /** Device thread only. */
     void addIntervalTimer (std::shared_ptr<IntervalTimer> timer) { deviceThread.addIntervalTimer (std::move (timer)); }
     int getNumIntervalTimers() const noexcept { return deviceThread.getNumIntervalTimers(); }
@@ -201,8 +204,6 @@ private:
     /** Starts the device thread unless the engine's options say that the test steps it. */
     explicit DeviceManager (Engine& engine);
 
-    void deliverDeviceEvents();
-
     Engine& engine;
     std::atomic<bool> connectionWatching { true };
 
@@ -224,7 +225,7 @@ private:
     ValueTreeDefaults treeDefaults { IDs::DEVICEMANGER };
 
     // Last, so that it is made after the list it delivers from and stopped before that goes.
-    DeviceThread deviceThread { engine.getClock(), engine.getDeviceEvents(), [this] { deliverDeviceEvents(); } };
+    DeviceThread deviceThread { engine.getClock(), engine.getDeviceEvents(), [this] { deliverQueuedEvents(); } };
     EngineRegistration deviceThreadOffered; // the engine's layers post to the thread through it
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (DeviceManager)

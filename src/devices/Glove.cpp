@@ -312,11 +312,15 @@ void Glove::setButtonState (juce::uint8 state) noexcept
 {
     // Any state but 0 is a press; a change between two pressed states is no new press.
     const int pressed = state != 0 ? 1 : 0;
+    const bool changed = buttonState.exchange (pressed) != pressed;
 
-    if (buttonState.exchange (pressed) == pressed)
+    // The first report after a loss is told whatever it is; only a change is a press for the behaviour.
+    if (! changed && ! buttonStateForgotten.exchange (false))
         return;
 
-    if (pressed != 0)
+    buttonStateForgotten.store (false);
+
+    if (pressed != 0 && changed)
         executeUserDefinedButtonBehaviour();
 
     setInputValueInt (buttonUpInput, pressed == 0 ? 1 : 0);
@@ -375,6 +379,13 @@ void Glove::showConnectedLed()
 }
 
 //==============================================================================
+void Glove::forgetReportedStates() noexcept
+{
+    buttonStateForgotten.store (true);
+    sensorInputs.forgetReportedStates();
+    orientationProcessor.forgetReportedDirections();
+}
+
 void Glove::facingDirectionChanged (int direction)
 {
     GloveInputs::setOneHot (*this, firstDirectionInput, numDirections, direction);

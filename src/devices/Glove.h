@@ -279,6 +279,10 @@ public:
     /** The palm tilt a normalised roll gives. */
     static int palmDirectionForRoll (float roll) noexcept;
 
+protected:
+    /** The button, posture, palm tilt and directions are reported afresh by the glove's next frames. */
+    void forgetReportedStates() noexcept override;
+
 private:
     class BlinkRestoreTimer final : public ClockTimer
     {
@@ -313,6 +317,7 @@ private:
 
     std::atomic<int> currentDirection { 0 };
     std::atomic<int> buttonState { 0 };
+    std::atomic<bool> buttonStateForgotten { false };
     std::atomic<int> predefinedButtonBehaviour { 0 };
     std::atomic<float> batteryLevel { 0.0f };
     std::atomic<float> connectionStrength { noConnectionStrength };

@@ -85,6 +85,12 @@ bool GloveSensorInputs::setOrientation (float newPitch, float newRoll, float new
     return true;
 }
 
+void GloveSensorInputs::forgetReportedStates() noexcept
+{
+    classifier.forgetLastPosture();
+    palmDirection.store (-1);
+}
+
 int GloveSensorInputs::palmDirectionForRoll (float r) noexcept
 {
     enum

@@ -50,6 +50,9 @@ public:
     int getPalmDirection() const noexcept { return palmDirection.load(); }
     int getPosture() const noexcept { return posture.load(); }
 
+    /** The next frames report the posture and the palm tilt whatever they were. Any thread. */
+    void forgetReportedStates() noexcept;
+
     /** The palm tilt a normalised roll gives: 0 left, 1 right, 2 down, 3 up. */
     static int palmDirectionForRoll (float roll) noexcept;
 

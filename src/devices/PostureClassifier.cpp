@@ -125,7 +125,7 @@ int PostureClassifier::classifyCurrentFeatures()
 
     const int candidate = (float) counts[best] / 2.0f >= 0.8f ? best : noPosture;
 
-    if (candidate == lastPosture.load())
+    if (candidate == lastPosture.load() && ! lastPostureForgotten.exchange (false, std::memory_order_relaxed))
         return unchanged;
 
     lastPosture.store (candidate);

@@ -84,6 +84,9 @@ public:
     int getNumNewExamples();
     int getNumExamplesOfPosture (int postureIndex);
     int getLastPosture() const noexcept { return lastPosture.load(); }
+
+    /** The next classification is reported even when it is the posture reported last. Any thread. */
+    void forgetLastPosture() noexcept { lastPostureForgotten.store (true, std::memory_order_relaxed); }
     bool isTrained() const noexcept { return trained.load(); }
     int getNumFeatures() const noexcept { return numFeatures; }
     PostureClassifierOwner* getOwner() const noexcept { return owner; }
@@ -103,6 +106,7 @@ private:
     std::unique_ptr<PatternClassifier> classifier; // the examples; guarded by lock
     int classifierGeneration = 0;                  // counts resets; guarded by lock
     std::atomic<int> lastPosture { noPosture };
+    std::atomic<bool> lastPostureForgotten { false };
     int history[2] { noPosture, noPosture };
     int historyIndex = 0;
     PostureClassifierOwner* owner;

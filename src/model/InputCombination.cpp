@@ -404,6 +404,41 @@ void InputCombination::deviceInputsShouldBeRebuilt()
         });
 }
 
+void InputCombination::deviceConnectionLost (int deviceUniqueId)
+{
+    KORVEL_ASSERT_DEVICE_THREAD (devices.getDeviceThread());
+
+    // Each of the device's inputs that it listens to tells it: the first finds something to forget.
+    bool forgotAny = false;
+
+    for (auto& identifier : identifiers)
+    {
+        if (identifier->getDeviceUniqueId() == deviceUniqueId && ! identifier->isStateForgotten())
+        {
+            identifier->forgetState();
+            forgotAny = true;
+        }
+    }
+
+    if (! forgotAny)
+        return;
+
+    endStateEventIfInputsGone();
+
+    while (numEventEnds > 0)
+        endOldestEvent();
+
+    auto self = shared_from_this();
+
+    if (movementActive)
+    {
+        movementActive = false;
+        listeners.call ([&] (Listener& l) { l.movementEnded (self); });
+    }
+
+    listeners.call ([&] (Listener& l) { l.inputsLost (self); });
+}
+
 //==============================================================================
 bool InputCombination::allInputsActive() const noexcept
 {
@@ -453,7 +488,10 @@ void InputCombination::inputValueReceived (int deviceUniqueId, const juce::Ident
 
         switch (identifier.getInputType())
         {
-            case movementType: processMovement (event.value); break;
+            case movementType:
+                identifier.markReported();
+                processMovement (event.value);
+                break;
             case eventType: processEvent (event.value, i); break;
             case qualifierType:
                 // Truncated toward zero: 0.9 is off, 1.0 and -1.0 are on.

@@ -36,6 +36,16 @@ public:
         virtual void movementEnded (const std::shared_ptr<InputCombination>& combination) = 0;
         virtual void eventReceived (const std::shared_ptr<InputCombination>& combination, float value) = 0;
         virtual void eventEnded (const std::shared_ptr<InputCombination>& combination) = 0;
+
+        /**
+            Inputs of the combination went with their device's connection.
+            What the combination had begun has been ended just before
+            (eventEnded, movementEnded); the listener lets go of whatever else
+            it still holds from the combination (a note, a chord, the last
+            note of a melody), so that the device starts from nothing when it
+            is back.
+        */
+        virtual void inputsLost (const std::shared_ptr<InputCombination>&) {}
     };
 
     static constexpr int eventWindowMs = 100;
@@ -109,6 +119,15 @@ public:
     void inputValueReceived (int deviceUniqueId, const juce::Identifier& input, const DeviceInputEvent& event) override;
     void deviceRemoved (int deviceUniqueId) override;
     void deviceInputsShouldBeRebuilt() override;
+
+    /**
+        Forgets what the device's inputs reported, ends the event and the
+        movement under way and every event still to end, and tells the
+        listeners (inputsLost). A combination that also holds inputs of other
+        devices ends all the same: what it began needed every input, and the
+        lost ones can no longer say they are released. Device thread.
+    */
+    void deviceConnectionLost (int deviceUniqueId) override;
 
 private:
     class Windows;

@@ -32,6 +32,9 @@ juce::ValueTree InputIdentifier::createTree (int deviceUniqueId, const juce::Str
 
 bool InputIdentifier::isActive() const noexcept
 {
+    if (forgotten)
+        return false;
+
     if (getInputType() == (int) DeviceInputType::Qualifier && isInverted())
         return ! active;
 
@@ -47,6 +50,7 @@ void InputIdentifier::valueTreePropertyChanged (juce::ValueTree& node, const juc
 void InputIdentifier::refreshFromTree()
 {
     active = false;
+    forgotten = false;
 
     if (! tree.isValid())
         return;

@@ -31,9 +31,31 @@ public:
     void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
     void refreshFromTree() override;
 
-    /** Event input: fired within its window; qualifier input: on (off, when inverted). */
+    /** Event input: fired within its window; qualifier input: on (off, when inverted). Never while forgotten. */
     bool isActive() const noexcept;
-    void setActive (bool shouldBeActive) noexcept { active = shouldBeActive; }
+
+    /** What the input reported; its state is known from then on. Device thread. */
+    void setActive (bool shouldBeActive) noexcept
+    {
+        active = shouldBeActive;
+        forgotten = false;
+    }
+
+    /**
+        Its device was lost: its state is unknown, and counts as inactive
+        (inverted or not) until the input reports again. Device thread.
+    */
+    void forgetState() noexcept
+    {
+        active = false;
+        windowOpen = false;
+        forgotten = true;
+    }
+
+    /** A movement value arrived: the input is known again. Device thread. */
+    void markReported() noexcept { forgotten = false; }
+
+    bool isStateForgotten() const noexcept { return forgotten; }
 
     /** An event input's window: open until the given millisecond counter. Device thread. */
     void openWindowUntil (juce::uint32 end) noexcept
@@ -59,6 +81,7 @@ private:
     std::atomic<int> inputIndex { -1 };
     std::atomic<bool> inverted { false };
     bool active = false;
+    bool forgotten = false;
     bool windowOpen = false;
     juce::uint32 windowEnd = 0;
 

@@ -90,14 +90,20 @@ bool MappingInput::canSend() const noexcept { return scene != nullptr && scene->
 
 void MappingInput::sendValue (float value)
 {
-    if (canSend())
-        sendOutputValue (valuePort, value);
+    if (! canSend())
+        return;
+
+    const NoteOrigin::Scope notesOfThisInput (*this);
+    sendOutputValue (valuePort, value);
 }
 
 void MappingInput::sendAltValue (float value)
 {
-    if (canSend())
-        sendOutputValue (altValuePort, value);
+    if (! canSend())
+        return;
+
+    const NoteOrigin::Scope notesOfThisInput (*this);
+    sendOutputValue (altValuePort, value);
 }
 
 void MappingInput::deliveryCut() noexcept
@@ -150,6 +156,18 @@ void MappingInput::eventEnded (const std::shared_ptr<InputCombination>&)
 
     if (current->toggleMode == modeGate)
         sendAltValue (current->altOutputValue);
+}
+
+void MappingInput::inputsLost (const std::shared_ptr<InputCombination>&)
+{
+    // Its notes end wherever they sound, even where the scene is no longer current: nothing else will end them.
+    sendRelease (*this);
+
+    // Back, the device starts afresh, as from rest: a press sends the first value (not the alternate one), a
+    // movement any value but 0 (a bend as before the loss too), and a release before any onset nothing.
+    toggleState.store (false, std::memory_order_relaxed);
+    aboveThreshold.store (false, std::memory_order_relaxed);
+    lastMappedValue.store (0.0f, std::memory_order_relaxed);
 }
 
 void MappingInput::movementInputReceived (const std::shared_ptr<InputCombination>&, float value)

@@ -8,6 +8,7 @@
 #include "model/SceneFlags.h"
 #include "model/SceneNode.h"
 #include "model/SignalSource.h"
+#include "outputs/NoteOrigin.h"
 
 #include <atomic>
 #include <memory>
@@ -22,7 +23,9 @@ class SignalMonitor;
     value (Trigger, Toggle or Gate); movement values are mapped through a warp
     curve or, with the threshold on, turned into onset and release values. It
     sends only while its scene may send, and can send a reset value, at once
-    or as a ramp, when a movement ends.
+    or as a ramp, when a movement ends. The notes its values start are its
+    own (NoteOrigin): when a device of its combination is lost, it ends them
+    wherever they were started, and its device starts from nothing when back.
 
     Everything the combination tells it runs on the device thread and
     allocates nothing once warm (a send port's activity report, once per
@@ -36,7 +39,8 @@ class MappingInput : public PropertyOwner,
                      public std::enable_shared_from_this<MappingInput>,
                      public SafelyDeleted,
                      public SignalSource,
-                     public SceneNode
+                     public SceneNode,
+                     public NoteOrigin
 {
 public:
     enum ToggleMode
@@ -86,6 +90,7 @@ public:
     void movementEnded (const std::shared_ptr<InputCombination>& combination) override;
     void eventReceived (const std::shared_ptr<InputCombination>& combination, float value) override;
     void eventEnded (const std::shared_ptr<InputCombination>& combination) override;
+    void inputsLost (const std::shared_ptr<InputCombination>& combination) override;
 
     void prepareForDeletion() override;
     void releaseOnDeviceThread() override;

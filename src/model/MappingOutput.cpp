@@ -247,6 +247,12 @@ void MappingOutput::processValue (float value)
     forEachDevice ([value, soloed] (OutputDevice& device) { device.sendIfNotSilenced (value, soloed); });
 }
 
+void MappingOutput::releaseNotes (const NoteOrigin& origin)
+{
+    KORVEL_ASSERT_DEVICE_THREAD (deviceManager.getDeviceThread());
+    forEachDevice ([&origin] (OutputDevice& device) { device.endNotesOf (origin); });
+}
+
 void MappingOutput::sendOutputValue() { processValue ((float) outputValue.load (relaxed)); }
 
 void MappingOutput::releaseOnDeviceThread()

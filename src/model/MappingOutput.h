@@ -40,6 +40,9 @@ public:
     juce::int64 getUniqueId() const override { return uniqueId; }
     void processInputValue (int receivePortIndex, float value) override;
 
+    /** Every device ends the notes the origin started there, whatever mute and solo say. Device thread. */
+    void releaseNotes (const NoteOrigin& origin) override;
+
     /** Lets every device go of what it registered outside this output. Device thread. */
     void releaseOnDeviceThread() override;
 

@@ -3,6 +3,8 @@
 #include "core/Clock.h"
 #include "core/DeviceThread.h"
 
+#include <optional>
+
 namespace
 {
 /**
@@ -135,6 +137,37 @@ void SceneNode::valueReceived (int receivePortIndex, float value)
 }
 
 void SceneNode::processInputValue (int, float) {}
+
+void SceneNode::notesReleased (int, const NoteOrigin& origin)
+{
+    if (deliveryPath.contains (this))
+        return;
+
+    const ScopedPathEntry entry (this);
+
+    if (entry.isOnPath() && deliveryPath.takeArrival())
+        releaseNotes (origin);
+
+    if (entry.startedACutDelivery())
+        deliveryCut();
+}
+
+void SceneNode::releaseNotes (const NoteOrigin& origin) { sendRelease (origin); }
+
+void SceneNode::sendRelease (const NoteOrigin& origin)
+{
+    const auto startsDelivery = ! deliveryPath.contains (this);
+    std::optional<ScopedPathEntry> entry;
+
+    if (startsDelivery)
+        entry.emplace (this);
+
+    for (auto& port : sendPorts)
+        port->sendReleaseFromPort (origin);
+
+    if (entry.has_value() && entry->startedACutDelivery())
+        deliveryCut();
+}
 
 void SceneNode::outputActivityChanged (int, bool) {}
 

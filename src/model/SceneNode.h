@@ -49,6 +49,19 @@ public:
     /** What the node does with a value arriving at one of its receive ports. */
     virtual void processInputValue (int receivePortIndex, float value);
 
+    /** Forwards to releaseNotes, unless this node is already on the current delivery path. */
+    void notesReleased (int receivePortIndex, const NoteOrigin& origin) final;
+
+    /**
+        What the node does when an origin lets go of the notes it started
+        along the cords: by default it passes the release on out of every
+        send port, so that the release reaches the outputs past a processor.
+    */
+    virtual void releaseNotes (const NoteOrigin& origin);
+
+    /** Sends the origin's release out of every send port, along the cords as values go, bounded alike. */
+    void sendRelease (const NoteOrigin& origin);
+
     /** Called on the message thread when a send port turns active or idle. */
     virtual void outputActivityChanged (int sendPortIndex, bool active);
 

@@ -59,6 +59,15 @@ void SendPort::sendOutputValueFromPort (float value)
         activityMessage->pending.store (false);
 }
 
+void SendPort::sendReleaseFromPort (const NoteOrigin& origin)
+{
+    const juce::ScopedLock sl (connectionLock);
+
+    for (int i = 0; i < connections.size(); ++i)
+        if (auto port = connections.getUnchecked (i))
+            port->receiveRelease (origin);
+}
+
 void SendPort::reportActivityIfStillActive()
 {
     if (! active.load() || reportedActive)

@@ -36,6 +36,9 @@ public:
     /** Delivers the value along every connection, depth first, on the calling thread. */
     void sendOutputValueFromPort (float value);
 
+    /** Delivers the origin's release of its notes along every connection, as a value goes; no activity. */
+    void sendReleaseFromPort (const NoteOrigin& origin);
+
     /** Adds the connection unless it is there already. */
     void connect (std::shared_ptr<ReceivePort> receivePort);
     void disconnect (const std::shared_ptr<ReceivePort>& receivePort);

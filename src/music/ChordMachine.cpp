@@ -421,6 +421,12 @@ void ChordMachine::eventEnded (const std::shared_ptr<InputCombination>& combinat
         chords[(size_t) index]->end();
 }
 
+void ChordMachine::inputsLost (const std::shared_ptr<InputCombination>& combination)
+{
+    if (const auto index = indexOf (combination); index >= 0)
+        chords[(size_t) index]->end();
+}
+
 //==============================================================================
 void ChordMachine::announceChordPlayed (int index)
 {

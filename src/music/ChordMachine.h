@@ -22,7 +22,8 @@ class MidiOutputManager;
     the chord, Stop all, a mute, a scene switch, the machine deleted. Chords
     are played and ended on the device thread without allocating or locking
     once warm; what the message thread asks for (previews, Stop all, scene
-    switches) is handed to the device thread. What the editors learn of the
+    switches) is handed to the device thread. A chord whose input's device
+    is lost ends then, in "Trigger" mode too. What the editors learn of the
     playing (the chord played, the parameters' live values) is handed over
     through a fixed mailbox that the message thread empties when woken to it,
     so that the device thread never posts a message.
@@ -97,6 +98,9 @@ public:
     void movementEnded (const std::shared_ptr<InputCombination>&) override {}
     void eventReceived (const std::shared_ptr<InputCombination>& combination, float value) override;
     void eventEnded (const std::shared_ptr<InputCombination>& combination) override;
+
+    /** The chord of that combination ends, in either mode: its device was lost and can end it no more. */
+    void inputsLost (const std::shared_ptr<InputCombination>& combination) override;
 
 private:
     class StrumTimer;

@@ -264,6 +264,13 @@ void NoteMatrix::movementStarted (const std::shared_ptr<InputCombination>& combi
     playNote (melodies[(size_t) index]->getLastNote(), playVelocity, playNoteLengthMs);
 }
 
+void NoteMatrix::inputsLost (const std::shared_ptr<InputCombination>& combination)
+{
+    // The notes played ended by themselves, each sent with its note-off.
+    if (const auto index = indexOfMelodyForCombination (combination); index >= 0)
+        melodies[(size_t) index]->setLastNote (-1);
+}
+
 //==============================================================================
 void NoteMatrix::scheduleNoteForPlayback (int note, int velocity, int lengthMs)
 {

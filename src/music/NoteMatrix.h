@@ -106,6 +106,9 @@ public:
     void eventReceived (const std::shared_ptr<InputCombination>&, float) override {}
     void eventEnded (const std::shared_ptr<InputCombination>&) override {}
 
+    /** The melody forgets its last note: back, its device plays the note of its first movement. */
+    void inputsLost (const std::shared_ptr<InputCombination>& combination) override;
+
 private:
     void parameterValuesReached();
 

@@ -2,6 +2,7 @@
 
 #include "core/ModelIDs.h"
 #include "outputs/MidiOutputManager.h"
+#include "outputs/NoteOrigin.h"
 
 #include <cmath>
 #include <set>
@@ -152,6 +153,25 @@ void MidiOutputDevice::valueWithheld (float value)
 
 void MidiOutputDevice::endNotes() { endStartedNotes (messageType.load (relaxed) == noteOn); }
 
+void MidiOutputDevice::endNotesOf (const NoteOrigin& origin)
+{
+    const auto asNoteOn = messageType.load (relaxed) == noteOn;
+    int kept = 0;
+
+    // In place, in order: the notes of other origins keep their age.
+    for (int i = 0; i < numStarted; ++i)
+    {
+        const auto note = started[(size_t) i];
+
+        if (note.origin == &origin)
+            endNote (note, asNoteOn);
+        else
+            started[(size_t) kept++] = note;
+    }
+
+    numStarted = kept;
+}
+
 void MidiOutputDevice::noteStarted (int port, juce::uint8 nibble, juce::uint8 note)
 {
     // Full: the oldest ends now, so that none is forgotten while it sounds.
@@ -163,20 +183,21 @@ void MidiOutputDevice::noteStarted (int port, juce::uint8 nibble, juce::uint8 no
         --numStarted;
     }
 
-    started[(size_t) numStarted++] = { port, nibble, note };
+    started[(size_t) numStarted++] = { port, nibble, note, NoteOrigin::current() };
 }
 
 void MidiOutputDevice::endStartedNotes (bool asNoteOnOfVelocityZero)
 {
-    const auto status = asNoteOnOfVelocityZero ? 0x90 : 0x80;
-
     for (int i = 0; i < numStarted; ++i)
-    {
-        const auto& n = started[(size_t) i];
-        manager.sendMessage (n.portIndex, juce::MidiMessage (status | n.channelNibble, n.note, 0));
-    }
+        endNote (started[(size_t) i], asNoteOnOfVelocityZero);
 
     numStarted = 0;
+}
+
+void MidiOutputDevice::endNote (const StartedNote& n, bool asNoteOnOfVelocityZero)
+{
+    const auto status = asNoteOnOfVelocityZero ? 0x90 : 0x80;
+    manager.sendMessage (n.portIndex, juce::MidiMessage (status | n.channelNibble, n.note, 0));
 }
 
 //==============================================================================

@@ -15,7 +15,8 @@ class MidiOutputManager;
 
     A note it starts is ended where it was started, whatever changed since:
     its channel, number or port, its message type, a mute or solo that held
-    the ending value back, or the output leaving the scene.
+    the ending value back, or the output leaving the scene. Each note is
+    kept with its origin (NoteOrigin), so that one origin can end its own.
 */
 class MidiOutputDevice final : public OutputDevice
 {
@@ -45,6 +46,9 @@ public:
     /** Ends every note this output started, each where it was started. Device thread. */
     void endNotes() override;
 
+    /** Ends the notes the origin started, each once and where it was started. Device thread. */
+    void endNotesOf (const NoteOrigin& origin) override;
+
     /** Notes started and not yet ended that one output keeps track of; one more ends the oldest first. */
     static constexpr int maxStartedNotes = 16;
 
@@ -67,12 +71,16 @@ private:
         int portIndex;
         juce::uint8 channelNibble;
         juce::uint8 note;
+        const NoteOrigin* origin; // only compared, never followed: the origin may have gone
     };
 
     void noteStarted (int port, juce::uint8 nibble, juce::uint8 note);
 
     /** Ends every started note: as a note-on of velocity 0 when asked for one, else as a note-off. */
     void endStartedNotes (bool asNoteOnOfVelocityZero);
+
+    /** Sends the note's end where it was started: a note-on of velocity 0 when asked for one, else a note-off. */
+    void endNote (const StartedNote& note, bool asNoteOnOfVelocityZero);
 
     MidiOutputManager& manager;
 

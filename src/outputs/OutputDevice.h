@@ -7,6 +7,8 @@
 #include <atomic>
 #include <memory>
 
+class NoteOrigin;
+
 /**
     Base of every output device: the last stage of a mapping, bound to one child
     node of a MAPPINGOUTPUT, turning a float value into an effect outside the
@@ -43,6 +45,12 @@ public:
 
     /** Ends whatever the device left sounding; called when it leaves its mapping output. Device thread. */
     virtual void endNotes() {}
+
+    /**
+        Ends the notes the origin started here, each where it was started,
+        and leaves those of every other origin sounding. Device thread.
+    */
+    virtual void endNotesOf (const NoteOrigin& /*origin*/) {}
 
     bool isMuted() const noexcept { return muteFlag.load(); }
     bool isSoloed() const noexcept { return soloFlag.load(); }

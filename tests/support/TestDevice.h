@@ -78,6 +78,19 @@ public:
 
     void deviceInputsShouldBeRebuilt() override { ++rebuildRequests; }
 
+    void deviceConnectionLost (int deviceUniqueId) override
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        lostDevices.push_back (deviceUniqueId);
+    }
+
+    /** The devices whose loss the listener heard of, once for each loss. */
+    std::vector<int> getLostDevices() const
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        return lostDevices;
+    }
+
     std::vector<Received> getReceived() const
     {
         const std::lock_guard<std::mutex> l (lock);
@@ -105,5 +118,5 @@ public:
 private:
     mutable std::mutex lock;
     std::vector<Received> received;
-    std::vector<int> removedDevices;
+    std::vector<int> removedDevices, lostDevices;
 };

@@ -75,6 +75,12 @@ void OrientationProcessor::processOrientation (const RotationMatrix& m)
         if (! std::isfinite (value))
             return;
 
+    if (directionsForgotten.exchange (false, std::memory_order_relaxed))
+    {
+        currentFacing = DirectionTable::noFacingDirection;
+        currentSegment = DirectionTable::noSegment;
+    }
+
     const auto facing = directions.findFaceDirection (m, facingToleranceDegrees);
 
     if (facing != DirectionTable::noFacingDirection && facing != currentFacing)

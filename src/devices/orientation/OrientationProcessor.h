@@ -79,6 +79,9 @@ public:
     int getCurrentFacing() const noexcept { return currentFacing; }
     int getCurrentSegment() const noexcept { return currentSegment; }
 
+    /** The next orientation reports its facing direction and segment whatever they were. Any thread. */
+    void forgetReportedDirections() noexcept { directionsForgotten.store (true, std::memory_order_relaxed); }
+
     /** Maps a hit's peak rate onto 0..1: 0.139 for 50, 0.699 for 400, 0.950 for 1000. */
     static float strengthOfPeak (float peak) noexcept;
 
@@ -97,6 +100,7 @@ private:
     juce::ListenerList<Listener> listeners;
     DirectionTable directions;
     std::atomic<int> handMode { 0 };
+    std::atomic<bool> directionsForgotten { false };
 
     JUCE_DECLARE_NON_COPYABLE (OrientationProcessor)
 };

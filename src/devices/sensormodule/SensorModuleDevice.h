@@ -142,6 +142,10 @@ public:
     void handleNotificationMessage (const sensorlink::SENSORLINK_NotificationMessage& message) noexcept override;
     void handleSerialAccessoryMessage (const sensorlink::SENSORLINK_SerialAccessoryMessage& message) noexcept override;
 
+protected:
+    /** The directions are reported afresh; its buttons are reported whole with every line anyway. */
+    void forgetReportedStates() noexcept override { orientationProcessor.forgetReportedDirections(); }
+
 private:
     SensorModuleDevice (DeviceManager& manager, const juce::ValueTree& deviceTree);
     template <typename Type, typename... Args>

@@ -134,6 +134,39 @@ TEST_F (SensorModuleEndToEndTest, AModuleThatRestartsIsShownLostThenReconnectsBy
     EXPECT_TRUE (advanceUntil ([&] { return midiSent ({ 0x90, 62, 127 }); }, 1)) << "its data plays again";
 }
 
+// The module killed with button A down, whose note its mapping holds: once the
+// module is shown lost, the note ends, once, where it was started; started
+// again with the button still down, the module plays a fresh note.
+TEST_F (SensorModuleEndToEndTest, AModuleLostWithItsButtonDownEndsItsNoteOnceAndPlaysItAfreshWhenBack)
+{
+    ASSERT_NO_FATAL_FAILURE (connectTheStoredModule());
+
+    auto count = [&] (const Bytes& message)
+    {
+        engine->midiOutputs().processDueMessages();
+        const auto sent = driver.getSentBytes();
+        return std::count (sent.begin(), sent.end(), message);
+    };
+
+    simulator->sendSerialAccessory ("1,0\r\n");
+    ASSERT_TRUE (advanceUntil ([&] { return count ({ 0x90, 65, 127 }) == 1; }, 1)) << "button A down";
+    EXPECT_EQ (count ({ 0x90, 65, 0 }) + count ({ 0x80, 65, 0 }), 0);
+
+    simulator.reset();
+    ASSERT_TRUE (advanceUntil ([&] { return module->getConnectionState() == SensorModuleDevice::disconnected; }, 100));
+    advance (100);
+    settle();
+    EXPECT_EQ (count ({ 0x90, 65, 0 }) + count ({ 0x80, 65, 0 }), 1) << "the note ends once";
+    EXPECT_EQ (count ({ 0xb0, 123, 0 }), 0) << "no All Notes Off";
+
+    startSimulator();
+    ASSERT_TRUE (
+        advanceUntil ([&] { return module->getConnectionState() == SensorModuleDevice::connectedWireless; }, 100));
+    simulator->sendSerialAccessory ("1,0\r\n");
+    EXPECT_TRUE (advanceUntil ([&] { return count ({ 0x90, 65, 127 }) == 2; }, 1)) << "a fresh note";
+    EXPECT_EQ (count ({ 0x90, 65, 0 }) + count ({ 0x80, 65, 0 }), 1);
+}
+
 // Another program holds the port on which modules announce themselves: the
 // discovery says so, the module that cannot be found tells its status why, and
 // the port is taken as soon as it is free.
