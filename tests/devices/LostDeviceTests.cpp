@@ -6,6 +6,7 @@
 #include "support/GloveTest.h"
 #include "support/SyntheticPostures.h"
 #include "support/TestDevice.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -125,15 +126,7 @@ TEST_P (DeviceTakenAsLostTest, OnceForEachConnectionLostWhateverEndedIt)
 
 INSTANTIATE_TEST_SUITE_P (ConnectionWatcher, DeviceTakenAsLostTest, ::testing::ValuesIn (lossCases),
                           [] (const ::testing::TestParamInfo<LossCase>& info)
-                          {
-                              std::string name;
-
-                              for (auto c : std::string (info.param.name))
-                                  if (std::isalnum ((unsigned char) c))
-                                      name += c;
-
-                              return name;
-                          });
+                          { return testing_support::testNameOf (info.param.name); });
 
 TEST_F (DeviceTakenAsLostTest, TheLossIsHeardAfterWhatTheGloveReportedBeforeIt)
 {

@@ -5,6 +5,7 @@
 
 #include "OwnXServer.h"
 #include "PerformerSession.h"
+#include "SavedProjectText.h"
 #include "support/HeldUdpPort.h"
 #include "support/NoteLedger.h"
 #include "support/PeerProcess.h"
@@ -182,47 +183,27 @@ protected:
         }
     }
 
+    /** The device's button, down, holds note 60 of channel 1 at the program's port. */
     juce::String project() const
     {
         const auto button = GetParam().kind == LostKind::module ? "ButtonADown" : "ButtonDown";
-        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<KORVEL version=\"2.0.5\" GlobalMute=\"0\" PerformMode=\"0\">\n"
-               "  <ARRANGEMENTMANAGER CurrentArrangement=\"0\">\n"
-               "    <ARRANGEMENT Name=\"Show\" NumScenes=\"1\" CurrentScene=\"0\" SoloCount=\"0\""
-               " AssociatedProjectFileList=\"\" AutoLoadAssociatedFiles=\"0\" MidiAssignment=\"\">\n"
-               "      <SCENE Title=\"Held\" IsGlobal=\"0\" IgnoreGlobalScenes=\"0\" IsStartUpScene=\"0\""
-               " Description=\"\" Colour=\"\">\n"
-               "        <MAPPINGINPUTLIST>\n"
-               "          <MAPPINGINPUT UniqueId=\"1767100000001\" OutputValue=\"127\" AltOutputValue=\"0\""
-               " OutputVelocitySensitive=\"0\" AltOutputVelocitySensitive=\"0\" ToggleMode=\"0\" Name=\"Button\""
-               " ShouldAutoGenerateName=\"0\" Type=\"0\">\n"
-               "            <INPUTCOMBINATION Valid=\"1\" InputEventThreshold=\"0.4\" Name=\"\">\n"
-               "              <INPUTIDENTIFIER DeviceUniqueId=\"" +
-               juce::String (deviceId) + "\" InputId=\"" + button +
-               "\" InputType=\"2\" Inverted=\"0\"/>\n"
-               "            </INPUTCOMBINATION>\n"
-               "          </MAPPINGINPUT>\n"
-               "        </MAPPINGINPUTLIST>\n"
-               "        <MAPPINGOUTPUTLIST>\n"
-               "          <MAPPINGOUTPUT UniqueId=\"1767100000002\" Mute=\"0\" Solo=\"0\" Name=\"\" Initialiser=\"0\""
-               " ExitMessage=\"0\" OutputValue=\"1\">\n"
-               "            <MIDIOUTPUT MessageType=\"0\" Channel=\"1\" MIDINumber=\"60\" Mute=\"0\" Solo=\"0\""
-               " MidiOutputPort=\"Korvel\" NoteLength=\"1000\"/>\n"
-               "          </MAPPINGOUTPUT>\n"
-               "        </MAPPINGOUTPUTLIST>\n"
-               "        <CONNECTEDNODELIST>\n"
-               "          <CONNECTEDNODE SourceUniqueId=\"1767100000001\" DestinationUniqueId=\"1767100000002\""
-               " SourcePortNumber=\"0\" DestinationPortNumber=\"0\"/>\n"
-               "        </CONNECTEDNODELIST>\n"
-               "        <INSTRUMENTLIST/>\n"
-               "        <SIGNALPROCESSORLIST/>\n"
-               "      </SCENE>\n"
-               "    </ARRANGEMENT>\n"
-               "  </ARRANGEMENTMANAGER>\n"
-               "  <DEVICEMANGER CurrentDevice=\"0\">\n    " +
-               deviceNode() +
-               "\n  </DEVICEMANGER>\n"
-               "</KORVEL>\n";
+        StoredMapping held;
+        held.input = "          <MAPPINGINPUT UniqueId=\"1767100000001\" OutputValue=\"127\" AltOutputValue=\"0\""
+                     " OutputVelocitySensitive=\"0\" ToggleMode=\"0\" Name=\"Button\" ShouldAutoGenerateName=\"0\""
+                     " Type=\"0\">\n"
+                     "            <INPUTCOMBINATION Valid=\"1\" InputEventThreshold=\"0.4\" Name=\"\">\n"
+                     "              <INPUTIDENTIFIER DeviceUniqueId=\"" +
+                     juce::String (deviceId) + "\" InputId=\"" + button +
+                     "\" InputType=\"2\" Inverted=\"0\"/>\n"
+                     "            </INPUTCOMBINATION>\n"
+                     "          </MAPPINGINPUT>\n";
+        held.output = "          <MAPPINGOUTPUT UniqueId=\"1767100000002\" Mute=\"0\" Solo=\"0\" OutputValue=\"1\">\n"
+                      "            <MIDIOUTPUT MessageType=\"0\" Channel=\"1\" MIDINumber=\"60\" Mute=\"0\" Solo=\"0\""
+                      " MidiOutputPort=\"Korvel\"/>\n"
+                      "          </MAPPINGOUTPUT>\n";
+        held.cord = "          <CONNECTEDNODE SourceUniqueId=\"1767100000001\" DestinationUniqueId=\"1767100000002\""
+                    " SourcePortNumber=\"0\" DestinationPortNumber=\"0\"/>\n";
+        return projectText ("    " + deviceNode() + "\n", { held });
     }
 
     /** Starts the simulated device, as it was or as after a restart (a new process, on a new pseudo-terminal). */

@@ -3,13 +3,12 @@
 // held when it is back. Other devices' notes sound on.
 
 #include "support/LostDeviceTest.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cmath>
 #include <ostream>
-#include <string>
 
 namespace
 {
@@ -77,16 +76,6 @@ class LostDeviceMappingTest : public LostDeviceTest,
                               public ::testing::WithParamInterface<Holder>
 {
 protected:
-    /** B holds note 70 from its own button all along. */
-    void letBHoldItsNote()
-    {
-        const auto output = addNoteOutput (70);
-        cord (addInput ({ { b.get(), TestDevice::qualifier1, DeviceInputType::Qualifier } }, {}), 0, output);
-        settle();
-        report (*b, TestDevice::qualifier1, 1.0f);
-        ASSERT_EQ (takeMidi(), "90 70 127");
-    }
-
     /** A's mapping of the kind, holding note 60. */
     void mapA (const Holder& holder)
     {
@@ -113,7 +102,7 @@ TEST_P (LostDeviceMappingTest, ItsNoteEndsOnceAndTheDeviceComesBackWithNothingHe
 {
     const auto& holder = GetParam();
     const auto& input = inputOf (holder.type);
-    ASSERT_NO_FATAL_FAILURE (letBHoldItsNote());
+    ASSERT_NO_FATAL_FAILURE (letBHoldNote70());
     ASSERT_NO_FATAL_FAILURE (mapA (holder));
 
     report (*a, input, holder.press);
@@ -153,22 +142,14 @@ TEST_P (LostDeviceMappingTest, ItsNoteEndsOnceAndTheDeviceComesBackWithNothingHe
 
 INSTANTIATE_TEST_SUITE_P (EveryKindOfMapping, LostDeviceMappingTest, ::testing::ValuesIn (holders),
                           [] (const ::testing::TestParamInfo<Holder>& info)
-                          {
-                              std::string name;
-
-                              for (auto c : std::string (info.param.name))
-                                  if (std::isalnum ((unsigned char) c))
-                                      name += c;
-
-                              return name;
-                          });
+                          { return testing_support::testNameOf (info.param.name); });
 
 // A note held by a combination of both devices' buttons needs both: losing A
 // ends it, since A can no longer say its button is released; B's own note
 // sounds on. A back with its button still down, while B's is too, plays it afresh.
 TEST_F (LostDeviceMappingTest, ANoteOfTwoDevicesButtonsTogetherEndsWithEitherAndStartsAfreshWhenBothHoldAgain)
 {
-    ASSERT_NO_FATAL_FAILURE (letBHoldItsNote());
+    ASSERT_NO_FATAL_FAILURE (letBHoldNote70());
     const auto output = addNoteOutput (62);
     const auto both = addInput ({ { a.get(), TestDevice::qualifier1, DeviceInputType::Qualifier },
                                   { b.get(), TestDevice::qualifier2, DeviceInputType::Qualifier } },

@@ -20,16 +20,6 @@ protected:
         return std::dynamic_pointer_cast<Tool> (scene->getInstrument (scene->getNumInstruments() - 1));
     }
 
-    /** B holds note 70 from its own button all along, through a mapping. */
-    void letBHoldItsNote()
-    {
-        const auto output = addNoteOutput (70);
-        cord (addInput ({ { b.get(), TestDevice::qualifier1, DeviceInputType::Qualifier } }, {}), 0, output);
-        settle();
-        report (*b, TestDevice::qualifier1, 1.0f);
-        ASSERT_EQ (takeMidi(), "90 70 127");
-    }
-
     void addInputTo (juce::ValueTree owner, TestDevice& device, const juce::Identifier& input, DeviceInputType type)
     {
         auto combination = owner.getChildWithName (IDs::INPUTCOMBINATION);
@@ -41,7 +31,7 @@ protected:
 
 TEST_P (LostDeviceToolsTest, AHeldChordEndsOnceInEitherModeAndTheButtonStillDownPlaysItAfresh)
 {
-    ASSERT_NO_FATAL_FAILURE (letBHoldItsNote());
+    ASSERT_NO_FATAL_FAILURE (letBHoldNote70());
 
     auto machine = addTool<ChordMachine> (0);
     ASSERT_NE (machine, nullptr);

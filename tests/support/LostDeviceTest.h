@@ -97,6 +97,16 @@ protected:
         ASSERT_TRUE (Scene::addConnection (sceneTree, from, to, sendPort, 0, nullptr).wasOk());
     }
 
+    /** B holds note 70 from its own button, through a mapping, all along: a loss of A leaves it sounding. */
+    void letBHoldNote70()
+    {
+        const auto output = addNoteOutput (70);
+        cord (addInput ({ { b.get(), TestDevice::qualifier1, DeviceInputType::Qualifier } }, {}), 0, output);
+        settle();
+        report (*b, TestDevice::qualifier1, 1.0f);
+        ASSERT_EQ (takeMidi(), "90 70 127");
+    }
+
     /** The input of the device reports the value, and the engine plays it. */
     void report (TestDevice& device, const juce::Identifier& input, float value)
     {
