@@ -314,11 +314,13 @@ void Glove::setButtonState (juce::uint8 state) noexcept
     const int pressed = state != 0 ? 1 : 0;
     const bool changed = buttonState.exchange (pressed) != pressed;
 
-    // The first report after a loss is told whatever it is; only a change is a press for the behaviour.
-    if (! changed && ! buttonStateForgotten.exchange (false))
-        return;
+    // The first report after a loss is told whatever it is; only a change is a press for the behaviour. The flag
+    // is read before it is cleared, so that a report of a glove not lost writes nothing shared.
+    const bool forgotten =
+        buttonStateForgotten.load (std::memory_order_relaxed) && buttonStateForgotten.exchange (false);
 
-    buttonStateForgotten.store (false);
+    if (! changed && ! forgotten)
+        return;
 
     if (pressed != 0 && changed)
         executeUserDefinedButtonBehaviour();

@@ -125,7 +125,8 @@ int PostureClassifier::classifyCurrentFeatures()
 
     const int candidate = (float) counts[best] / 2.0f >= 0.8f ? best : noPosture;
 
-    if (candidate == lastPosture.load() && ! lastPostureForgotten.exchange (false, std::memory_order_relaxed))
+    if (candidate == lastPosture.load() &&
+        ! (lastPostureForgotten.load (std::memory_order_relaxed) && lastPostureForgotten.exchange (false)))
         return unchanged;
 
     lastPosture.store (candidate);

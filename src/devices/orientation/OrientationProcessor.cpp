@@ -75,7 +75,7 @@ void OrientationProcessor::processOrientation (const RotationMatrix& m)
         if (! std::isfinite (value))
             return;
 
-    if (directionsForgotten.exchange (false, std::memory_order_relaxed))
+    if (directionsForgotten.load (std::memory_order_relaxed) && directionsForgotten.exchange (false))
     {
         currentFacing = DirectionTable::noFacingDirection;
         currentSegment = DirectionTable::noSegment;
