@@ -13,7 +13,8 @@ ConnectionWatcher::ConnectionWatcher (const juce::Value& state, DeviceManager& d
     : ClockTimer (deviceManager.getEngine().getClock()),
       devices (deviceManager),
       clock (deviceManager.getEngine().getClock()),
-      device (deviceToTell)
+      device (deviceToTell),
+      engineDevices (&deviceManager)
 {
     connectionState.referTo (state);
     connected = isConnectedState (connectionState.getValue());
@@ -89,6 +90,6 @@ void ConnectionWatcher::valueChanged (juce::Value&)
 
 void ConnectionWatcher::takeAsLostOnce()
 {
-    if (std::exchange (connected, false) && device != nullptr)
+    if (std::exchange (connected, false) && device != nullptr && engineDevices != nullptr)
         device->sendConnectionLost();
 }

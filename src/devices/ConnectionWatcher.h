@@ -82,5 +82,8 @@ private:
     bool wirelessConnectionLost = false;
     bool connected = false; // connected, or heard while in a connected state, since it was last taken as lost
 
+    // A device held past its engine may still hear its state change: it is then told of no loss.
+    juce::WeakReference<DeviceManager> engineDevices;
+
     JUCE_DECLARE_NON_COPYABLE (ConnectionWatcher)
 };
