@@ -453,30 +453,45 @@ TEST (Connection, NewlineFloodKeepsTheReceiveSideSmall)
 
 TEST (Connection, CallbacksMayCallTheirConnectionWhileItIsFreed)
 {
+    // What the callback and the freeing thread use, kept for good should the free hang (a removal of the
+    // callback that did not wait for its running call, say): their threads never come back then.
+    struct Scene
+    {
+        SimulatedModule module;
+        std::unique_ptr<Connection> connection;
+        std::promise<void> entered;
+        std::atomic<bool> once { false };
+        std::promise<void> freeing;
+        std::shared_future<void> freeingStarted = freeing.get_future().share();
+        std::promise<void> freed;
+
+        explicit Scene (const SimulatedModule::Options& options)
+            : module (options),
+              connection (std::make_unique<Connection> (TcpConfig { loopback, module.getPort() }))
+        {
+        }
+    };
+
     for (const bool onReceiveThread : { false, true })
     {
         SCOPED_TRACE (onReceiveThread ? "data on the receive thread" : "data on the dispatcher thread");
         SimulatedModule::Options options;
         options.rateHz = 500;
-        SimulatedModule module (options);
-        auto connection = std::make_unique<Connection> (TcpConfig { loopback, module.getPort() });
-        std::promise<void> entered;
-        std::atomic<bool> once { false };
-        std::promise<void> freeing;
-        auto freeingStarted = freeing.get_future().share();
-        auto* raw = connection.get();
+        auto scene = std::make_unique<Scene> (options);
+        auto* s = scene.get();
+        auto* raw = s->connection.get();
 
         if (onReceiveThread)
             raw->deliverDataOnReceiveThread (0);
 
         raw->addRecordCallback<SENSORLINK_InertialMessage> (
-            [&, freeingStarted] (auto&)
+            [s, raw] (auto&)
             {
-                if (once.exchange (true))
+                if (s->once.exchange (true))
                     return;
 
-                entered.set_value();
-                freeingStarted.wait();
+                s->entered.set_value();
+                s->freeingStarted.wait();
                 // The freeing thread holds the connection's locks for a moment; these must not wait forever,
                 // and closing from the receive thread itself must not wait for that thread.
                 std::this_thread::sleep_for (std::chrono::milliseconds (5));
@@ -485,15 +500,23 @@ TEST (Connection, CallbacksMayCallTheirConnectionWhileItIsFreed)
                 raw->close();
             });
         ASSERT_EQ (raw->open(), SENSORLINK_ResultOk);
-        entered.get_future().wait();
+        s->entered.get_future().wait();
 
-        auto done = std::async (std::launch::async,
-                                [&]
-                                {
-                                    freeing.set_value();
-                                    connection.reset();
-                                });
-        EXPECT_EQ (done.wait_for (std::chrono::seconds (20)), std::future_status::ready);
+        std::thread (
+            [s]
+            {
+                s->freeing.set_value();
+                s->connection.reset();
+                s->freed.set_value();
+            })
+            .detach();
+
+        if (s->freed.get_future().wait_for (std::chrono::seconds (10)) != std::future_status::ready)
+        {
+            ADD_FAILURE() << "freeing the connection did not return while its callback called it";
+            (void) scene.release();
+            return;
+        }
     }
 }
 
