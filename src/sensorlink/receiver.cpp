@@ -94,6 +94,28 @@ Receiver::Taken Receiver::processBytesUntilData (const std::uint8_t* bytes, std:
     return taken;
 }
 
+std::optional<DispatchItem> Receiver::endDatagram (bool cut)
+{
+    holdingData = dispatcher.isDataDeliveredOnReceivingThread();
+
+    if (cut || lineLength >= lineCapacity - 1)
+    {
+        lineLength = 0;
+        fail (ReceiveError::LineTooLong);
+    }
+    else if (lineLength > 0)
+    {
+        line[lineLength++] = 0x0A;
+        completeLine();
+        lineLength = 0;
+    }
+
+    holdingData = false;
+    std::optional<DispatchItem> data;
+    data.swap (heldData);
+    return data;
+}
+
 std::size_t Receiver::consume (const std::uint8_t* bytes, std::size_t count)
 {
     std::size_t i = 0;

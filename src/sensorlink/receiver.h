@@ -41,6 +41,17 @@ public:
     */
     Taken processBytesUntilData (const std::uint8_t* bytes, std::size_t count);
 
+    /**
+        Ends the line in progress at the end of a datagram, whose lines are its
+        own: a last line without its line feed is decoded as if it had one. Of
+        a datagram cut short (longer than what one read takes), the rest is
+        lost, and with it the line in progress: counted as a line too long.
+        Returns the data message it decoded when the dispatcher leaves data
+        messages to the receiving thread, for the caller to deliver once it
+        has let go of the receiver lock; the caller holds the lock.
+    */
+    std::optional<DispatchItem> endDatagram (bool cut);
+
     Dispatcher& getDispatcher() noexcept { return dispatcher; }
 
     /** The totals so far (no timestamp or rates), read from any thread without the receiver lock. */

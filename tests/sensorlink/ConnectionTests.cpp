@@ -382,6 +382,49 @@ TEST (Connection, UdpDatagramsFromAnotherHostAreIgnored)
     EXPECT_EQ (statisticsOf (connection).dataTotal, 6u);
 }
 
+TEST (Connection, EachUdpDatagramEndsItsLastLineAndOneCutShortLosesOnlyItsRest)
+{
+    for (const bool onReceiveThread : { false, true })
+    {
+        SCOPED_TRACE (onReceiveThread ? "data on the receive thread" : "data on the dispatcher thread");
+        const auto hostPort = freeUdpPort();
+        Connection connection (UdpConfig { loopback, 9, hostPort });
+
+        if (onReceiveThread)
+            connection.deliverDataOnReceiveThread (0);
+
+        std::mutex lock;
+        std::vector<std::uint64_t> timestamps;
+        connection.addRecordCallback<SENSORLINK_TemperatureMessage> (
+            [&] (auto& m)
+            {
+                std::lock_guard guard (lock);
+                timestamps.push_back (m.timestamp);
+            });
+        ASSERT_EQ (connection.open(), SENSORLINK_ResultOk);
+
+        // More than one read takes (2048 bytes): the line it was cut in is lost, not the next datagram's.
+        sendUdp (hostPort, "T,1,20\n{\"name\":\"" + std::string (3000, 'x') + "\"}\nT,99,0\n");
+        sendUdp (hostPort, "T,2,21\n");
+        // Its last line without a line feed.
+        sendUdp (hostPort, "T,3,22");
+        sendUdp (hostPort, "T,4,23\nT,5,");
+        sendUdp (hostPort, "24\n");
+        sendUdp (hostPort, "T,6,25\n");
+        ASSERT_TRUE (eventually (
+            [&]
+            {
+                std::lock_guard guard (lock);
+                return ! timestamps.empty() && timestamps.back() == 6;
+            }));
+
+        std::lock_guard guard (lock);
+        EXPECT_EQ (timestamps, (std::vector<std::uint64_t> { 1, 2, 3, 4, 6 }));
+        EXPECT_EQ (statisticsOf (connection).messageTotal, 5u);
+        EXPECT_EQ (statisticsOf (connection).errorTotal, 3u); // the cut line, "T,5," and "24"
+    }
+}
+
 namespace
 {
 std::size_t heapInUse() { return ::mallinfo2().uordblks; }

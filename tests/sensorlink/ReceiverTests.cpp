@@ -114,6 +114,66 @@ TEST_F (ReceiverTest, LongestLineAndOverruns)
     EXPECT_EQ (receiver.getStatistics().errorTotal, 2u);
 }
 
+TEST_F (ReceiverTest, ADatagramsEndEndsItsLineAndOneCutShortLosesIt)
+{
+    struct Datagram
+    {
+        std::string bytes;
+        bool cut;
+    };
+
+    const Datagram datagrams[] = {
+        { "T,1,20\nT,2,", false }, // the last line ends with the datagram
+        { "T,3,21\n", false },
+        { "T,4,22\nN,5,partly rece", true }, // cut short: the line it was cut in is lost
+        { "ived\nT,6,23", false },
+        { "", false },                      // an empty datagram ends nothing
+        { "T,7,24\n", true },               // cut just after a line: what followed it is lost all the same
+        { std::string (4095, 'x'), false }, // its line feed would be a line's 4096th byte: too long
+        { "T,8,25\n", false },
+    };
+
+    for (const auto& d : datagrams)
+    {
+        feed (d.bytes);
+        receiver.endDatagram (d.cut);
+    }
+
+    const auto items = waitItems (11);
+    using Expected = std::variant<std::uint64_t, ReceiveError>; // a temperature's timestamp, or an error
+    const std::vector<Expected> expected {
+        1u,
+        ReceiveError::InvalidTextFields,
+        3u,
+        4u,
+        ReceiveError::LineTooLong,
+        ReceiveError::InvalidIdentifier,
+        6u,
+        7u,
+        ReceiveError::LineTooLong,
+        ReceiveError::LineTooLong,
+        8u,
+    };
+    ASSERT_EQ (items.size(), expected.size());
+
+    for (std::size_t i = 0; i < expected.size(); ++i)
+    {
+        if (const auto* timestamp = std::get_if<std::uint64_t> (&expected[i]))
+        {
+            ASSERT_EQ (items[i].index(), temperatureTag) << i;
+            EXPECT_EQ (std::get<SENSORLINK_TemperatureMessage> (items[i]).timestamp, *timestamp) << i;
+        }
+        else
+        {
+            ASSERT_EQ (items[i].index(), errorTag) << i;
+            EXPECT_EQ (std::get<ReceiveError> (items[i]), std::get<ReceiveError> (expected[i])) << i;
+        }
+    }
+
+    EXPECT_EQ (receiver.getStatistics().messageTotal, 6u);
+    EXPECT_EQ (receiver.getStatistics().errorTotal, 5u);
+}
+
 TEST_F (ReceiverTest, EscapesAreRemovedFromDataLinesOnly)
 {
     // A binary quaternion whose w is 0x0A 0xDB 0x00 0x00 on the wire as escapes.

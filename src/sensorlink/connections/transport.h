@@ -204,4 +204,18 @@ inline void feedReceiver (ReceiverCell& cell, const std::uint8_t* bytes, std::si
             cell.receiver.getDispatcher().deliverOnThisThread (*taken.data);
     } while (fed < count);
 }
+
+/** Ends the line in progress at a datagram's end (Receiver::endDatagram()), delivering as feedReceiver() does. */
+inline void endDatagram (ReceiverCell& cell, bool cut)
+{
+    std::optional<DispatchItem> data;
+
+    {
+        std::lock_guard lock (cell.lock);
+        data = cell.receiver.endDatagram (cut);
+    }
+
+    if (data)
+        cell.receiver.getDispatcher().deliverOnThisThread (*data);
+}
 } // namespace sensorlib

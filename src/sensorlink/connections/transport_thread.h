@@ -15,6 +15,8 @@ namespace sensorlib
 enum class ReadOutcome
 {
     Data,
+    Datagram,    // one whole datagram, whose end ends its line
+    CutDatagram, // the start of a datagram longer than the buffer; the rest is lost
     Nothing,
     Failed,
     Lost, // the peer has gone for good: the thread ends and the transport counts as closed
@@ -67,9 +69,15 @@ void runTransportLoop (const std::shared_ptr<ThreadControl>& control, const std:
             std::size_t count = 0;
             const auto outcome = read (*medium, buffer.data(), buffer.size(), count, control->wakeup);
 
-            if (outcome == ReadOutcome::Data && count > 0)
+            const bool datagram = outcome == ReadOutcome::Datagram || outcome == ReadOutcome::CutDatagram;
+
+            if ((outcome == ReadOutcome::Data || datagram) && count > 0)
                 feedReceiver (*receiver, buffer.data(), count);
-            else if (outcome == ReadOutcome::Failed)
+
+            if (datagram)
+                endDatagram (*receiver, outcome == ReadOutcome::CutDatagram);
+
+            if (outcome == ReadOutcome::Failed)
                 std::this_thread::sleep_for (errorPause);
             else if (outcome == ReadOutcome::Lost)
                 break;

@@ -3,6 +3,7 @@
 #include "sensorlink/connections/socket.h"
 #include "sensorlink/connections/transport_thread.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/socket.h>
 
@@ -36,14 +37,16 @@ std::optional<IoFailure> UdpConnection::open()
 
             sockaddr_in from {};
             socklen_t length = sizeof (from);
-            const auto n = ::recvfrom (s.fd, buffer, size, 0, reinterpret_cast<sockaddr*> (&from), &length);
+
+            // The datagram's whole length, even where the buffer took only its start.
+            const auto n = ::recvfrom (s.fd, buffer, size, MSG_TRUNC, reinterpret_cast<sockaddr*> (&from), &length);
 
             // Only the module's own address is heard: another host could otherwise inject messages.
             if (n < 0 || from.sin_addr.s_addr != destination.sin_addr.s_addr)
                 return ReadOutcome::Nothing;
 
-            count = static_cast<std::size_t> (n);
-            return ReadOutcome::Data;
+            count = std::min (static_cast<std::size_t> (n), size);
+            return count < static_cast<std::size_t> (n) ? ReadOutcome::CutDatagram : ReadOutcome::Datagram;
         },
         [destination] (Socket& s, const std::vector<std::uint8_t>& bytes, const WhileWriting&)
         {

@@ -7,6 +7,7 @@ namespace sensorlib
 /**
     A UDP socket bound to the receive port on all interfaces, sending to the
     module's address and send port; datagrams from other addresses are ignored.
+    Each datagram's lines are its own: its end ends its last line.
 */
 class UdpConnection final : public TransportBase
 {
