@@ -60,6 +60,30 @@ std::uint32_t rateOf (std::uint64_t total, std::uint64_t previous, float interva
     return static_cast<std::uint32_t> (rounded);
 }
 
+// The freed flag whose lock this thread holds while it runs an asynchronous callback of that connection.
+thread_local const FreedFlag* flagHeldForCallback = nullptr;
+
+/** Calls back under the freed flag's lock unless the connection has been freed, noting whose lock is held. */
+template <typename Call>
+void callBackUnlessFreed (FreedFlag& freed, Call&& call)
+{
+    struct Noted
+    {
+        const FreedFlag* outer = flagHeldForCallback;
+
+        explicit Noted (const FreedFlag& f) { flagHeldForCallback = &f; }
+        ~Noted() { flagHeldForCallback = outer; }
+    };
+
+    std::lock_guard lock (freed.lock);
+
+    if (freed.freed)
+        return;
+
+    const Noted noted (freed);
+    call();
+}
+
 void runStatistics (std::shared_ptr<ReceiverCell> receiver, std::shared_ptr<FreedFlag> freed,
                     std::chrono::steady_clock::time_point created)
 {
@@ -157,6 +181,16 @@ std::optional<PingResponse> parsePingResponse (const CommandMessage& response)
     return result;
 }
 
+namespace
+{
+std::vector<std::uint8_t> lineOf (const CommandMessage& command)
+{
+    std::vector<std::uint8_t> line (command.json.begin(), command.json.end());
+    line.push_back ('\n');
+    return line;
+}
+} // namespace
+
 std::vector<std::optional<CommandMessage>> sendCommands (const std::shared_ptr<ReceiverCell>& receiver,
                                                          const WriteSender& writer,
                                                          const std::vector<std::string>& texts, std::uint32_t retries,
@@ -184,6 +218,17 @@ std::vector<std::optional<CommandMessage>> sendCommands (const std::shared_ptr<R
 
     std::vector<std::optional<CommandMessage>> results;
 
+    // From a callback of this link, the answers could only come through the thread that runs it: the commands
+    // go out once, and nothing is waited for.
+    if (awaiting > 0 && receiver->receiver.getDispatcher().isCallingBackOnThisThread())
+    {
+        for (auto& p : pending)
+            if (p.command)
+                (void) writer->send (lineOf (*p.command));
+
+        awaiting = 0;
+    }
+
     if (awaiting > 0)
     {
         // Bounded, as whatever a module floods the link with passes through it while a send waits.
@@ -196,11 +241,7 @@ std::vector<std::optional<CommandMessage>> sendCommands (const std::shared_ptr<R
             for (auto& p : pending)
             {
                 if (p.command && ! p.response)
-                {
-                    std::vector<std::uint8_t> line (p.command->json.begin(), p.command->json.end());
-                    line.push_back ('\n');
-                    (void) writer->send (std::move (line));
-                }
+                    (void) writer->send (lineOf (*p.command));
             }
 
             const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -242,6 +283,13 @@ Connection::Connection (ConnectionConfig config)
 
 Connection::~Connection()
 {
+    // Freed from within one of its own asynchronous callbacks, this thread holds the flag's lock already: the
+    // connection ends now, without waiting for the callback that this thread is running.
+    if (flagHeldForCallback == freed.get())
+    {
+        freed->freed = true;
+    }
+    else
     {
         std::lock_guard lock (freed->lock);
         freed->freed = true;
@@ -297,10 +345,7 @@ void Connection::openAsync (std::function<void (SENSORLINK_Result)> callback)
                     result = toResult (cell->transport->open());
             }
 
-            std::lock_guard lock (freed->lock);
-
-            if (! freed->freed)
-                callback (result);
+            callBackUnlessFreed (*freed, [&] { callback (result); });
         })
         .detach();
 }
@@ -385,10 +430,7 @@ void Connection::sendCommandsAsync (std::vector<std::string> texts, std::uint32_
          callback = std::move (callback)]
         {
             auto responses = sensorlib::sendCommands (receiver, writer, texts, retries, timeout);
-            std::lock_guard lock (freed->lock);
-
-            if (! freed->freed)
-                callback (std::move (responses));
+            callBackUnlessFreed (*freed, [&] { callback (std::move (responses)); });
         })
         .detach();
 }

@@ -48,6 +48,9 @@ std::optional<PingResponse> parsePingResponse (const CommandMessage& response);
     unanswered. A response answers every pending command with its key,
     whoever asked for it, even a late answer to an earlier command. Texts that
     are not one JSON object of one member are never sent and stay unanswered.
+    Called from within a callback of the link's own dispatcher, through whose
+    thread the answers would have to come, it sends each command once and
+    returns at once with every response absent.
 */
 std::vector<std::optional<CommandMessage>> sendCommands (const std::shared_ptr<ReceiverCell>& receiver,
                                                          const WriteSender& writer,

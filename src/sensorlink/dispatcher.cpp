@@ -177,6 +177,8 @@ void Dispatcher::removeCallback (std::uint64_t id)
 
 void Dispatcher::dropCallback (std::uint64_t id) { (void) takeOut (*shared, id); }
 
+bool Dispatcher::isCallingBackOnThisThread() const noexcept { return isInCallbackOf (shared.get()); }
+
 void Dispatcher::deliverDataOnReceivingThread() noexcept { shared->dataOnReceivingThread.store (true); }
 
 bool Dispatcher::isDataDeliveredOnReceivingThread() const noexcept { return shared->dataOnReceivingThread.load(); }

@@ -117,6 +117,9 @@ public:
     /** Removes it without waiting for a call of it that is running: for callbacks that hold only what they own. */
     void dropCallback (std::uint64_t id);
 
+    /** True while the calling thread runs a callback of this dispatcher (on its thread or on a receiving thread). */
+    bool isCallingBackOnThisThread() const noexcept;
+
     /**
         From now on data messages are delivered by the thread that decodes
         them (the receive thread of the connection), at once and in their

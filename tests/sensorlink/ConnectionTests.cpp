@@ -964,3 +964,83 @@ TEST (Connection, FreeingWaitsForARunningCallbackSoThatItsContextMayGo)
     EXPECT_TRUE (freeing.get()) << "freeing returned while a callback was running";
     freer.join();
 }
+
+TEST (Connection, AnAsynchronousCallbackMayFreeItsOwnConnectionAndNoOtherCallbackComes)
+{
+    struct SelfFreeing
+    {
+        SENSORLINK_Connection* connection = nullptr;
+        std::promise<void> started; // the handle is not used after this, and may be freed
+        std::shared_future<void> whenStarted = started.get_future().share();
+        std::atomic<int> calls { 0 };
+        std::promise<void> freed;
+
+        void freeOwnConnection()
+        {
+            if (calls++ > 0)
+                return;
+
+            whenStarted.wait();
+            SENSORLINK_connection_free (connection);
+            freed.set_value();
+        }
+    };
+
+    const char* commands[] = { "{\"ping\":null}", "{\"rate\":50}" };
+    const std::function<void (SelfFreeing&)> starts[] = {
+        [] (SelfFreeing& s)
+        {
+            SENSORLINK_connection_open_async (
+                s.connection, [] (SENSORLINK_Result, void* c) { static_cast<SelfFreeing*> (c)->freeOwnConnection(); },
+                &s);
+        },
+        [&] (SelfFreeing& s)
+        {
+            ASSERT_EQ (SENSORLINK_connection_open (s.connection), SENSORLINK_ResultOk);
+
+            for (const std::uint32_t timeout : { 0u, 50u })
+                SENSORLINK_connection_send_command_async (
+                    s.connection, commands[0], 0, timeout,
+                    [] (SENSORLINK_CommandMessage, void* c) { static_cast<SelfFreeing*> (c)->freeOwnConnection(); },
+                    &s);
+        },
+        [&] (SelfFreeing& s)
+        {
+            ASSERT_EQ (SENSORLINK_connection_open (s.connection), SENSORLINK_ResultOk);
+
+            for (const std::uint32_t timeout : { 0u, 50u })
+                SENSORLINK_connection_send_commands_async (
+                    s.connection, commands, 2, 0, timeout,
+                    [] (SENSORLINK_CommandMessages responses, void* c)
+                    {
+                        SENSORLINK_command_messages_free (responses);
+                        static_cast<SelfFreeing*> (c)->freeOwnConnection();
+                    },
+                    &s);
+        },
+    };
+
+    const char* names[] = { "open", "command", "commands" };
+
+    for (std::size_t kind = 0; kind < std::size (starts); ++kind)
+    {
+        SCOPED_TRACE (names[kind]);
+        const auto hostPort = freeUdpPort();
+        SENSORLINK_UdpConnectionConfig udp {};
+        std::strcpy (udp.ip_address, "127.0.0.1");
+        udp.send_port = 9;
+        udp.receive_port = hostPort;
+
+        // Kept for good: a thread that never comes back holds it, should the free wait for its own callback.
+        auto* s = new SelfFreeing;
+        s->connection = SENSORLINK_connection_new_udp (udp);
+        starts[kind](*s);
+        s->started.set_value();
+        ASSERT_EQ (s->freed.get_future().wait_for (std::chrono::seconds (10)), std::future_status::ready)
+            << "the free from the connection's own callback did not return";
+
+        // The connection has gone with its port; the other call is not called back (its thread may still run).
+        EXPECT_TRUE (eventually ([&] { return udpPortIsFree (hostPort); }));
+        EXPECT_EQ (s->calls, 1);
+    }
+}

@@ -21,16 +21,28 @@ namespace
 {
 constexpr unsigned ioTimeoutMs = 1;
 
+/**
+    Ends the exclusive mode taken when the port was opened: it outlasts the
+    descriptor for as long as the terminal lives (a pseudo-terminal whose other
+    side stays open), and would keep out everyone but the superuser.
+*/
+void releaseExclusiveUse (int fd) noexcept { (void) ::ioctl (fd, TIOCNXCL); }
+
+void closeLibSerialPort (sp_port* port)
+{
+    if (int fd = -1; sp_get_port_handle (port, &fd) == SP_OK && fd >= 0)
+        releaseExclusiveUse (fd);
+
+    sp_close (port);
+    sp_free_port (port);
+}
+
 class LibSerialPort final : public SerialPort
 {
 public:
     explicit LibSerialPort (sp_port* p) : port (p) {}
 
-    ~LibSerialPort() override
-    {
-        sp_close (port);
-        sp_free_port (port);
-    }
+    ~LibSerialPort() override { closeLibSerialPort (port); }
 
     int read (std::uint8_t* buffer, std::size_t size, int timeoutMs) override
     {
@@ -63,7 +75,12 @@ class TerminalPort final : public SerialPort
 {
 public:
     explicit TerminalPort (int f) : fd (f) {}
-    ~TerminalPort() override { ::close (fd); }
+
+    ~TerminalPort() override
+    {
+        releaseExclusiveUse (fd);
+        ::close (fd);
+    }
 
     int read (std::uint8_t* buffer, std::size_t size, int timeoutMs) override
     {
@@ -222,8 +239,14 @@ std::variant<std::unique_ptr<SerialPort>, IoFailure> openTerminal (const SerialC
     if (fd < 0)
         return openFailure (errno);
 
-    auto fail = [fd] (IoFailure failure) -> std::variant<std::unique_ptr<SerialPort>, IoFailure>
+    // Exclusive mode is released only once this program has taken it: another program's stays as it is.
+    bool exclusive = false;
+
+    auto fail = [fd, &exclusive] (IoFailure failure) -> std::variant<std::unique_ptr<SerialPort>, IoFailure>
     {
+        if (exclusive)
+            releaseExclusiveUse (fd);
+
         ::close (fd);
         return failure;
     };
@@ -233,6 +256,8 @@ std::variant<std::unique_ptr<SerialPort>, IoFailure> openTerminal (const SerialC
 
     if (auto failure = takeForThisProgramAlone (fd))
         return fail (*failure);
+
+    exclusive = true;
 
     termios settings {};
 
@@ -317,8 +342,7 @@ std::variant<std::unique_ptr<SerialPort>, IoFailure> openSerialPort (const Seria
 
     if (result != SP_OK)
     {
-        sp_close (port);
-        sp_free_port (port);
+        closeLibSerialPort (port);
         return IoFailure { result == SP_ERR_ARG ? IoFailureKind::InvalidInput : IoFailureKind::Other, std::nullopt };
     }
 

@@ -1,5 +1,7 @@
 #include "sensorlink/ffi/helpers.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace sensorlib::ffi
@@ -86,7 +88,14 @@ void toTextField (std::string_view text, char (&field)[SENSORLINK_TEXT_FIELD_SIZ
 const char* toDisplayBuffer (std::string_view text) noexcept
 {
     thread_local char buffer[SENSORLINK_TEXT_FIELD_SIZE];
-    toTextField (text, buffer);
+    auto n = std::min<std::size_t> (text.size(), SENSORLINK_TEXT_FIELD_SIZE - 1);
+
+    // Cut before the character the limit falls within, never inside it: its continuation bytes start 10xxxxxx.
+    if (n < text.size())
+        while (n > 0 && (static_cast<std::uint8_t> (text[n]) & 0xC0) == 0x80)
+            --n;
+
+    toTextField (text.substr (0, n), buffer);
     return buffer;
 }
 

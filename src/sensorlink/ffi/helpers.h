@@ -18,7 +18,11 @@ std::string sanitiseUtf8 (std::string_view bytes);
 /** Fills a field with the first 255 bytes of the text and zero bytes after them. */
 void toTextField (std::string_view text, char (&field)[SENSORLINK_TEXT_FIELD_SIZE]) noexcept;
 
-/** Copies the text into this thread's display-text buffer (cut after 255 bytes) and returns the buffer. */
+/**
+    Copies the text (UTF-8) into this thread's display-text buffer and returns
+    the buffer; a text of more than 255 bytes is cut where the last whole
+    character within them ends.
+*/
 const char* toDisplayBuffer (std::string_view text) noexcept;
 
 UsbConfig fromRecord (const SENSORLINK_UsbConnectionConfig& record);

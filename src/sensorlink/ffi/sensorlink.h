@@ -12,7 +12,8 @@
 
     Display-text functions return a pointer into one 256-byte buffer per
     calling thread: the text stays valid until the next display-text call on
-    the same thread.
+    the same thread. A text longer than 255 bytes is cut where the last whole
+    UTF-8 character within them ends.
 
     A NULL pointer where a handle, a text, an array or a callback belongs is
     refused, and the function answers as it does to other input it cannot
@@ -49,10 +50,20 @@ extern "C"
     SENSORLINK_Connection* SENSORLINK_connection_new_file (SENSORLINK_FileConnectionConfig config);
     /* The configuration is not consumed. NULL for a NULL configuration. */
     SENSORLINK_Connection* SENSORLINK_connection_new_mux (const SENSORLINK_MuxConnectionConfig* config);
-    /* Once it has returned, no callback of the connection is running or starts any more. */
+    /* Once it has returned, no callback of the connection is running or starts any more.
+       It may be called from within the connection's own open-async, send-command-async or
+       send-commands-async callback: it then ends the connection without waiting for that
+       callback, which goes on to its end, and no other callback of the connection starts. */
     void SENSORLINK_connection_free (SENSORLINK_Connection* connection);
 
-    /* SENSORLINK_ResultInvalidInput for a NULL connection. */
+    /* SENSORLINK_ResultInvalidInput for a NULL connection.
+       A serial, USB or Bluetooth port is this program's alone while it is open: a
+       port that another program holds open, or that another connection holds,
+       gives SENSORLINK_ResultNotFound. A program of another user that holds the
+       port with neither a lock (flock) nor exclusive mode is not seen, as that
+       user's open files cannot be looked at (but by the superuser): the port is
+       then opened beside it. An open port is in exclusive mode (TIOCEXCL), which
+       keeps out whoever else opens it but the superuser, until it is closed. */
     SENSORLINK_Result SENSORLINK_connection_open (SENSORLINK_Connection* connection);
     /* The callback runs on a thread of its own, unless the connection is freed first;
        for a NULL connection it is called there with SENSORLINK_ResultInvalidInput.
@@ -66,7 +77,8 @@ extern "C"
     bool SENSORLINK_connection_is_open (SENSORLINK_Connection* connection);
 
     /* All zero when the module gave no valid answer (about one second on a silent link)
-       and for a NULL connection. */
+       and for a NULL connection; all zero at once from a message callback of the
+       connection itself, as for a synchronous command below. */
     SENSORLINK_PingResponse SENSORLINK_connection_ping (SENSORLINK_Connection* connection);
 
     /* A command is one JSON object of one member; the response is the first line
@@ -75,7 +87,11 @@ extern "C"
        connection gives all zero at once; a NULL command is no JSON object and is
        never sent. The asynchronous form does nothing for a NULL connection or
        callback; like the synchronous one, it neither writes nor calls back on a
-       connection that was never opened. */
+       connection that was never opened.
+       A synchronous command (one or several) must not be sent from a message
+       callback of its own connection: the answer could only come through the
+       thread that runs the callback. Sent so, each command goes out once and
+       every response is all zero at once. */
     SENSORLINK_CommandMessage SENSORLINK_connection_send_command (SENSORLINK_Connection* connection,
                                                                   const char* command, uint32_t retries,
                                                                   uint32_t timeout_ms);
@@ -112,7 +128,8 @@ extern "C"
 
     /* Message callbacks run on the connection's dispatcher thread, one message at
        a time in arrival order; they stay registered until the connection is freed.
-       A callback must not free its own connection. The ids of one connection are
+       A callback must not free its own connection, nor send it a synchronous
+       command or ping (which answers all zero at once). The ids of one connection are
        unique across all kinds and start at 0. A NULL connection or callback
        registers nothing and gives 0. */
     uint64_t SENSORLINK_connection_add_inertial_callback (SENSORLINK_Connection* connection,
@@ -153,6 +170,7 @@ extern "C"
 
     /* ---- Configurations and display texts ---- */
 
+    /* "Unknown" for any value outside the seven kinds. */
     const char* SENSORLINK_connection_type_to_string (SENSORLINK_ConnectionType type);
     const char* SENSORLINK_usb_connection_config_to_string (SENSORLINK_UsbConnectionConfig config);
     const char* SENSORLINK_serial_connection_config_to_string (SENSORLINK_SerialConnectionConfig config);

@@ -18,7 +18,12 @@ extern "C"
 
     /* ---- Connection configurations ---- */
 
+    /* Held in 32 bits. In C++ every 32-bit value is one of the type's values, so that a value
+       outside the seven that a C caller passes is one the library may read. */
     typedef enum
+#ifdef __cplusplus
+        : int32_t
+#endif
     {
         SENSORLINK_ConnectionTypeUsb = 0,
         SENSORLINK_ConnectionTypeSerial = 1,
