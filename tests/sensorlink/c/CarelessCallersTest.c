@@ -8,6 +8,7 @@
 
 #define _GNU_SOURCE
 
+#include "CTestSupport.h"
 #include "sensorlink/ffi/sensorlink.h"
 
 #include <arpa/inet.h>
@@ -29,47 +30,8 @@
 #include <time.h>
 #include <unistd.h>
 
-static int failures = 0;
-
-#define CHECK(condition)                                                                                               \
-    do                                                                                                                 \
-    {                                                                                                                  \
-        if (! (condition))                                                                                             \
-        {                                                                                                              \
-            ++failures;                                                                                                \
-            fprintf (stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);                             \
-        }                                                                                                              \
-    } while (0)
-
 /* What a case waits for at most; a library that hangs is caught by it, a sound one answers in milliseconds. */
 static const int patienceMs = 10000;
-
-static void sleepMs (int ms)
-{
-    struct timespec t = { ms / 1000, (ms % 1000) * 1000000L };
-    nanosleep (&t, NULL);
-}
-
-static int waitFor (atomic_int* flag)
-{
-    for (int i = 0; i < patienceMs && atomic_load (flag) == 0; ++i)
-        sleepMs (1);
-
-    return atomic_load (flag) != 0;
-}
-
-static int isAllZero (const void* record, size_t size)
-{
-    const unsigned char* bytes = (const unsigned char*) record;
-
-    for (size_t i = 0; i < size; ++i)
-        if (bytes[i] != 0)
-            return 0;
-
-    return 1;
-}
-
-#define ALL_ZERO(record) isAllZero (&(record), sizeof (record))
 
 /* ---- UDP on loopback ---- */
 
@@ -176,7 +138,7 @@ static void freeOwnConnection (struct SelfFreeing* s)
 {
     /* Only the first callback may come: none starts once the free has returned. */
     CHECK (atomic_fetch_add (&s->calls, 1) == 0);
-    CHECK (waitFor (&s->started));
+    CHECK (waitFor (&s->started, patienceMs));
     SENSORLINK_connection_free (s->connection);
     atomic_store (&s->freed, 1);
 }
@@ -233,7 +195,7 @@ static void freedFromOwnCallback (enum AsyncKind kind)
 
     atomic_store (&s->started, 1);
 
-    if (! waitFor (&s->freed))
+    if (! waitFor (&s->freed, patienceMs))
     {
         fprintf (stderr, "the free from the connection's own callback did not return\n");
         _exit (1);
@@ -307,7 +269,7 @@ static void commandsFromOwnMessageCallback (int onReceiveThread)
     CHECK (SENSORLINK_connection_open (s->connection) == SENSORLINK_ResultOk);
     sendTo (module, port, "I,1,0,0,0,0,0,1\n");
 
-    if (! waitFor (&s->answered))
+    if (! waitFor (&s->answered, patienceMs))
     {
         fprintf (stderr, "the commands from the connection's own message callback did not return\n");
         _exit (1);
@@ -418,33 +380,18 @@ static void endCaseOnAlarm (int signal)
 /* Starts the simulated module on a pseudo-terminal and reads the terminal's name from what it prints. */
 static pid_t startModuleOnTerminal (char* portName, size_t size)
 {
-    int out[2];
-    if (pipe (out) != 0)
-        return -1;
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_adddup2 (&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose (&actions, out[0]);
-    char* argv[] = { SENSORLINK_SIM_TOOL, "--pty", "--rate", "0", NULL };
-    pid_t pid = -1;
-    extern char** environ;
-
-    if (posix_spawn (&pid, SENSORLINK_SIM_TOOL, &actions, NULL, argv, environ) != 0)
-        pid = -1;
-
-    posix_spawn_file_actions_destroy (&actions);
-    close (out[1]);
-    FILE* reader = fdopen (out[0], "r");
+    char* options[] = { "--pty", "--rate", "0", NULL };
+    FILE* output = NULL;
+    const pid_t pid = startModule (options, &output);
     char format[32];
     snprintf (format, sizeof (format), "Pseudo-terminal %%%zu[^:]", size - 1);
 
     /* Its first line says where it is: "Pseudo-terminal /dev/pts/N: ...". */
-    if (reader == NULL || fscanf (reader, format, portName) != 1)
+    if (output == NULL || fscanf (output, format, portName) != 1)
         portName[0] = 0;
 
-    if (reader != NULL)
-        fclose (reader);
+    if (output != NULL)
+        fclose (output);
 
     startedModule = pid;
     return pid;
@@ -581,12 +528,6 @@ static void reopenedByAUserWhoIsNotRoot (void)
     stopModule (module);
 }
 
-struct Case
-{
-    const char* name;
-    void (*run) (void);
-};
-
 static const struct Case cases[] = {
     { "freed from its own open-async callback", freedFromOwnOpenCallback },
     { "freed from its own send-command-async callback", freedFromOwnCommandCallback },
@@ -599,48 +540,4 @@ static const struct Case cases[] = {
     { "a serial port reopened by a user who is not root", reopenedByAUserWhoIsNotRoot },
 };
 
-int main (void)
-{
-    const size_t count = sizeof (cases) / sizeof (cases[0]);
-    int failed = 0;
-
-    for (size_t i = 0; i < count; ++i)
-    {
-        fflush (stdout);
-        fflush (stderr);
-        const pid_t child = fork();
-
-        if (child == 0)
-        {
-            /* A case that hangs is ended rather than left to hold up the run. */
-            signal (SIGALRM, endCaseOnAlarm);
-            alarm (30);
-            cases[i].run();
-            fflush (stderr);
-            /* Without the exit handlers: the library's threads of a case may still run. */
-            _exit (failures == 0 ? 0 : 1);
-        }
-
-        int status = 0;
-
-        if (child < 0 || waitpid (child, &status, 0) != child)
-        {
-            fprintf (stderr, "%s: could not run\n", cases[i].name);
-            ++failed;
-        }
-        else if (WIFSIGNALED (status))
-        {
-            fprintf (stderr, "%s: ended by signal %d (%s)\n", cases[i].name, WTERMSIG (status),
-                     strsignal (WTERMSIG (status)));
-            ++failed;
-        }
-        else if (WEXITSTATUS (status) != 0)
-        {
-            fprintf (stderr, "%s: failed (exit status %d)\n", cases[i].name, WEXITSTATUS (status));
-            ++failed;
-        }
-    }
-
-    printf ("%zu cases, %d failed\n", count, failed);
-    return failed == 0 ? 0 : 1;
-}
+int main (void) { return runCases (cases, sizeof (cases) / sizeof (cases[0]), &failures, 30, endCaseOnAlarm); }

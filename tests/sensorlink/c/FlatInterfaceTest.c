@@ -2,6 +2,7 @@
    would: record layouts, a TCP connection to the simulated module, ping,
    batched commands with retries, display texts and their per-thread buffer. */
 
+#include "CTestSupport.h"
 #include "sensorlink/ffi/sensorlink.h"
 
 #include <signal.h>
@@ -39,21 +40,6 @@ _Static_assert(sizeof (SENSORLINK_InertialMessage) == 32, "inertial message size
 _Static_assert(sizeof (SENSORLINK_NotificationMessage) == 272, "notification message size");
 _Static_assert(sizeof (SENSORLINK_Result) == 4 && sizeof (SENSORLINK_ConnectionType) == 4, "enumerations");
 
-static int passed = 0;
-static int failed = 0;
-
-#define CHECK(condition)                                                                                               \
-    do                                                                                                                 \
-    {                                                                                                                  \
-        if (condition)                                                                                                 \
-            ++passed;                                                                                                  \
-        else                                                                                                           \
-        {                                                                                                              \
-            ++failed;                                                                                                  \
-            fprintf (stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);                             \
-        }                                                                                                              \
-    } while (0)
-
 static atomic_int inertialCount;
 
 static void onInertial (SENSORLINK_InertialMessage message, void* context)
@@ -63,40 +49,19 @@ static void onInertial (SENSORLINK_InertialMessage message, void* context)
         atomic_fetch_add (&inertialCount, 1);
 }
 
-static void sleepMs (int ms)
-{
-    struct timespec t = { ms / 1000, (ms % 1000) * 1000000L };
-    nanosleep (&t, NULL);
-}
-
 /* Starts the simulated module on a free TCP port and reads which one from what it prints. */
-static pid_t startModule (unsigned* port)
+static pid_t startModuleOnTcp (unsigned* port)
 {
-    int out[2];
-    if (pipe (out) != 0)
-        return -1;
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_adddup2 (&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose (&actions, out[0]);
-    char* argv[] = { SENSORLINK_SIM_TOOL, "--tcp", "0", "--rate", "100", NULL };
-    pid_t pid = -1;
-    extern char** environ;
-
-    if (posix_spawn (&pid, SENSORLINK_SIM_TOOL, &actions, NULL, argv, environ) != 0)
-        pid = -1;
-
-    posix_spawn_file_actions_destroy (&actions);
-    close (out[1]);
-    FILE* reader = fdopen (out[0], "r");
+    char* options[] = { "--tcp", "0", "--rate", "100", NULL };
+    FILE* output = NULL;
+    const pid_t pid = startModule (options, &output);
 
     /* Its first line says where it listens: "TCP port N of 127.0.0.1: ...". */
-    if (reader == NULL || fscanf (reader, "%*[^0-9]%u", port) != 1)
+    if (output == NULL || fscanf (output, "%*[^0-9]%u", port) != 1)
         *port = 0;
 
-    if (reader != NULL)
-        fclose (reader);
+    if (output != NULL)
+        fclose (output);
 
     return pid;
 }
@@ -118,7 +83,7 @@ int main (void)
            0);
 
     unsigned port = 0;
-    const pid_t module = startModule (&port);
+    const pid_t module = startModuleOnTcp (&port);
     CHECK (module > 0 && port > 0);
 
     SENSORLINK_TcpConnectionConfig tcp;
@@ -182,6 +147,6 @@ int main (void)
     SENSORLINK_UdpConnectionConfig udp = SENSORLINK_network_announcement_message_to_udp_connection_config (announced);
     CHECK (strcmp (udp.ip_address, "192.168.4.7") == 0 && udp.send_port == 8000 && udp.receive_port == 9000);
 
-    printf ("%d passed, %d failed\n", passed, failed);
-    return failed == 0 ? 0 : 1;
+    printf ("%d checks failed\n", failures);
+    return failures == 0 ? 0 : 1;
 }

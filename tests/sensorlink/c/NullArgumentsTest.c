@@ -4,6 +4,7 @@
    library thread calls it later. Each case runs in a process of its own, so
    that one that crashes names itself and leaves the others to run. */
 
+#include "CTestSupport.h"
 #include "sensorlink/ffi/sensorlink.h"
 
 #include <arpa/inet.h>
@@ -18,49 +19,12 @@
 #include <time.h>
 #include <unistd.h>
 
-static int failures = 0;
-
-#define CHECK(condition)                                                                                               \
-    do                                                                                                                 \
-    {                                                                                                                  \
-        if (! (condition))                                                                                             \
-        {                                                                                                              \
-            ++failures;                                                                                                \
-            fprintf (stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);                             \
-        }                                                                                                              \
-    } while (0)
-
-static void sleepMs (int ms)
-{
-    struct timespec t = { ms / 1000, (ms % 1000) * 1000000L };
-    nanosleep (&t, NULL);
-}
-
-/* Waits for a flag with a generous limit, as a loaded machine may be slow to set it. */
-static int waitFor (atomic_int* flag)
-{
-    for (int i = 0; i < 20000 && atomic_load (flag) == 0; ++i)
-        sleepMs (1);
-
-    return atomic_load (flag) != 0;
-}
+/* How long a case waits for a flag at most. */
+static const int patienceMs = 20000;
 
 /* How long a case gives a library thread to call a callback that it should never have had. Under load the
    thread may come later, and the fault go unseen; a sound library passes whatever the wait. */
 static const int callbackGraceMs = 300;
-
-static int isAllZero (const void* record, size_t size)
-{
-    const unsigned char* bytes = (const unsigned char*) record;
-
-    for (size_t i = 0; i < size; ++i)
-        if (bytes[i] != 0)
-            return 0;
-
-    return 1;
-}
-
-#define ALL_ZERO(record) isAllZero (&(record), sizeof (record))
 
 /* A UDP connection to a port on loopback that nobody answers: open, it has somewhere to write commands. */
 static SENSORLINK_Connection* openedUdpConnection (void)
@@ -135,7 +99,7 @@ static void openWithoutConnection (void) { CHECK (SENSORLINK_connection_open (NU
 static void openAsyncWithoutConnection (void)
 {
     SENSORLINK_connection_open_async (NULL, onResult, &called);
-    CHECK (waitFor (&called));
+    CHECK (waitFor (&called, patienceMs));
 }
 
 static void openAsyncWithoutCallback (void)
@@ -314,7 +278,7 @@ static void addCallbacksWithoutFunction (void)
 
     /* Messages come in order on one thread: once "end" has come, every other kind has passed. */
     CHECK (SENSORLINK_connection_open (connection) == SENSORLINK_ResultOk);
-    CHECK (waitFor (&called));
+    CHECK (waitFor (&called, patienceMs));
     SENSORLINK_connection_free (connection);
     unlink (path);
 }
@@ -437,7 +401,7 @@ static void announcementAddWithoutFunction (void)
     /* Nothing was registered: the first callback that is gets the first id, and is called first. */
     CHECK (SENSORLINK_network_announcement_add_callback (listener, onAnnouncement, NULL) == 0);
     announce (port);
-    CHECK (waitFor (&called));
+    CHECK (waitFor (&called, patienceMs));
     SENSORLINK_network_announcement_free (listener);
 }
 
@@ -466,12 +430,6 @@ static void announcementGetMessages (void)
     CHECK (messages.length == 0 && messages.data == NULL);
     SENSORLINK_network_announcement_messages_free (messages);
 }
-
-struct Case
-{
-    const char* name;
-    void (*run) (void);
-};
 
 static const struct Case cases[] = {
     { "SENSORLINK_connection_new_mux (NULL)", newMux },
@@ -512,47 +470,4 @@ static const struct Case cases[] = {
     { "SENSORLINK_network_announcement_get_messages (NULL)", announcementGetMessages },
 };
 
-int main (void)
-{
-    const size_t count = sizeof (cases) / sizeof (cases[0]);
-    int failed = 0;
-
-    for (size_t i = 0; i < count; ++i)
-    {
-        fflush (stdout);
-        fflush (stderr);
-        const pid_t child = fork();
-
-        if (child == 0)
-        {
-            /* A case that hangs is ended rather than left to hold up the run. */
-            alarm (60);
-            cases[i].run();
-            fflush (stderr);
-            /* Without the exit handlers: the library's threads of a case may still run. */
-            _exit (failures == 0 ? 0 : 1);
-        }
-
-        int status = 0;
-
-        if (child < 0 || waitpid (child, &status, 0) != child)
-        {
-            fprintf (stderr, "%s: could not run\n", cases[i].name);
-            ++failed;
-        }
-        else if (WIFSIGNALED (status))
-        {
-            fprintf (stderr, "%s: ended by signal %d (%s)\n", cases[i].name, WTERMSIG (status),
-                     strsignal (WTERMSIG (status)));
-            ++failed;
-        }
-        else if (WEXITSTATUS (status) != 0)
-        {
-            fprintf (stderr, "%s: failed (exit status %d)\n", cases[i].name, WEXITSTATUS (status));
-            ++failed;
-        }
-    }
-
-    printf ("%zu cases, %d failed\n", count, failed);
-    return failed == 0 ? 0 : 1;
-}
+int main (void) { return runCases (cases, sizeof (cases) / sizeof (cases[0]), &failures, 60, NULL); }
