@@ -104,10 +104,9 @@ protected:
     /** Lets the message loop run until nothing is left for it: it takes what waits, and the windows follow. */
     int take()
     {
-        const auto before = switches;
         takeStartedAt = switches;
         testing_support::pumpMessages();
-        return switches - before;
+        return switches - takeStartedAt;
     }
 
     int currentArrangement() { return engine().arrangements().getCurrentArrangementIndex(); }
@@ -164,8 +163,8 @@ private:
         lastScene[arrangement] = currentScene();
         ++switches;
 
-        // Switches that go on for ever keep the message loop to themselves: the list, which asked for them, is
-        // cut off from the model, so that the test fails and ends.
+        // Switches that go on for ever keep the message loop to themselves: the scene list, which took part in such a
+        // loop, is cut off from the model, so that the test fails rather than hangs.
         if (switches - takeStartedAt > 1000 && ! cut)
         {
             cut = true;
