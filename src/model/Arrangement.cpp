@@ -134,10 +134,14 @@ void Arrangement::activateCurrentScene()
     currentSceneIndex.exchange ((int) tree[IDs::CurrentScene]);
     const auto current = currentSceneIndex.load();
 
-    // In index order: the exit messages of a lower former scene go before the
-    // initialisers of the new one, those of a higher one after.
+    // The scene left sends its exit messages before the new one its initialisers, whichever comes first in the
+    // list: a device left in the state the exit messages set would not be in the one the new scene starts.
     for (int i = 0; i < scenes.size(); ++i)
-        scenes.getUnchecked (i)->setActive (i == current);
+        if (i != current)
+            scenes.getUnchecked (i)->setActive (false);
+
+    if (auto* scene = scenes[current])
+        scene->setActive (true);
 }
 
 void Arrangement::postSoloCount (int count)

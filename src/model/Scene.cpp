@@ -182,6 +182,7 @@ Scene::~Scene()
     flags->setActiveFlag (false);
     flags->setGlobalFlag (false);
 
+    goneWhole->store (true);
     retireAllObjects();
 
     // Its release task runs after those of the nodes: the flags go only once no node can read them.
@@ -230,15 +231,19 @@ void Scene::postOutputMessages (bool initialisers)
 {
     // One task per output, in output order; each decides on the device thread
     // from the flags as they are then. An output removed meanwhile, even if
-    // not yet deleted, sends nothing.
+    // not yet deleted, sends nothing. One that goes with its whole scene still
+    // sends, as when a switch is followed at once by one of arrangement: the
+    // device thread lets go of it only after these tasks, and what the switch
+    // sends must not hang on how soon the device thread comes to them.
     for (auto& output : mappingOutputs)
     {
         devices.callOnDeviceThread (
-            [weakOutput = std::weak_ptr<MappingOutput> (output), initialisers]
+            [weakOutput = std::weak_ptr<MappingOutput> (output), initialisers, sceneGone = goneWhole]
             {
                 auto target = weakOutput.lock();
+                const auto state = target != nullptr ? target->getDeletionState() : (int) SafelyDeleted::released;
 
-                if (target == nullptr || target->getDeletionState() != SafelyDeleted::alive)
+                if (state == SafelyDeleted::released || (state != SafelyDeleted::alive && ! sceneGone->load()))
                     return;
 
                 if (initialisers ? target->isInitialiser() : target->isExitMessage())

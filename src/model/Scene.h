@@ -205,5 +205,8 @@ private:
 
     juce::String deliveryCutNotice;
 
+    // Set as the scene goes whole (its arrangement left, or the scene removed), read by the messages it posted.
+    const std::shared_ptr<std::atomic<bool>> goneWhole = std::make_shared<std::atomic<bool>> (false);
+
     JUCE_DECLARE_NON_COPYABLE (Scene)
 };

@@ -68,17 +68,18 @@ int KorvelOscControl::getBoundPort() const { return receiver.getBoundPort(); }
 void KorvelOscControl::oscMessageReceived (const OscMessage& message)
 {
     if (const auto command = OscControlCommand::read (message))
-    {
-        // One wake-up for however many requests come before the message thread takes them.
-        if (waiting.add (*command))
-            requests.wake();
-        else
-            requests.post (*command);
-    }
+        handOver (*command);
     else
-    {
         noteIgnored (message);
-    }
+}
+
+void KorvelOscControl::handOver (const OscControlCommand& command)
+{
+    // One wake-up for however many requests come before the message thread takes them.
+    if (waiting.add (command))
+        requests.wake();
+    else
+        requests.post (command);
 }
 
 void KorvelOscControl::noteIgnored (const OscMessage& message)

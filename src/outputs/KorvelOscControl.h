@@ -46,6 +46,14 @@ public:
     /** The port listened on (the one the system chose for port 0); -1 when not listening. */
     int getBoundPort() const;
 
+    /**
+        Hands a request on to the message thread as the receiving thread does
+        with what it reads, to be carried out when the message thread next
+        takes what waits; a test hands requests over here to choose how late
+        they are taken. One thread at a time hands requests over.
+    */
+    void handOver (const OscControlCommand& command);
+
 private:
     /** A message ignored for a reason not told before, as the receiving thread copies it without allocating. */
     struct IgnoredMessage

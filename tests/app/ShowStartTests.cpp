@@ -4,6 +4,7 @@
 
 #include "app/ApplicationTest.h"
 #include "app/CommandIDs.h"
+#include "app/ScenesAtThePort.h"
 #include "devices/GloveTypeChooser.h"
 #include "model/ArrangementManager.h"
 #include "outputs/MidiOutputManager.h"
@@ -23,16 +24,7 @@ const std::vector<juce::uint8> controller7To10 { 0xb0, 7, 10 };
 /** A scene whose one mapping output sets controller 7 of channel 1 to the value as the scene starts. */
 juce::String sceneSettingController7 (const juce::String& title, int value, juce::int64 uniqueId)
 {
-    return "<SCENE Title=\"" + title +
-           "\" IsGlobal=\"0\" IgnoreGlobalScenes=\"0\" IsStartUpScene=\"0\" Description=\"\" Colour=\"\">"
-           "<MAPPINGINPUTLIST/><MAPPINGOUTPUTLIST>"
-           "<MAPPINGOUTPUT UniqueId=\"" +
-           juce::String (uniqueId) +
-           "\" Mute=\"0\" Solo=\"0\" Name=\"\" Initialiser=\"1\" ExitMessage=\"0\" OutputValue=\"" +
-           juce::String (value) +
-           "\"><MIDIOUTPUT MessageType=\"3\" Channel=\"1\" MIDINumber=\"7\" Mute=\"0\" Solo=\"0\""
-           " MidiOutputPort=\"Korvel\" NoteLength=\"1000\"/></MAPPINGOUTPUT>"
-           "</MAPPINGOUTPUTLIST><CONNECTEDNODELIST/><INSTRUMENTLIST/><SIGNALPROCESSORLIST/></SCENE>";
+    return testing_support::sceneAtThePort (title, uniqueId, testing_support::ControllerSet { 7, value });
 }
 
 /** A show of two scenes on the program's own port, the first current: it sets controller 7 to 10, the second to 11. */
@@ -167,4 +159,33 @@ TEST_F (ShowStartTest, TheWelcomeWindowsPresetSendsItsInitialisersOnceAsItsScene
         [&] { return (int) engine().arrangements().getCurrentArrangementTree()[IDs::CurrentScene] == 1; }))
         << "the preset's scene did not become current";
     EXPECT_EQ (initialisersSent() - before, 1);
+}
+
+TEST_F (ShowStartTest, AProjectOnTheCommandLineOpenedOnALaterSceneSendsOnlyThatScenesInitialisersOnce)
+{
+    testing_support::SentAtThePort port { virtualMidi };
+
+    // Three scenes: scene n sets controller 7 to 10 + n as it starts and controller 8 to 30 + n as it stops.
+    for (const int current : { 1, 2 })
+    {
+        juce::StringArray scenes;
+
+        for (int n = 0; n < 3; ++n)
+            scenes.add (testing_support::sceneAtThePort ("Scene " + juce::String (n + 1), 1765800000100 + 10 * n,
+                                                         testing_support::ControllerSet { 7, 10 + n },
+                                                         testing_support::ControllerSet { 8, 30 + n }));
+
+        const auto file = folder.getChildFile ("Show.korvel");
+        ASSERT_TRUE (file.replaceWithText (testing_support::projectOfArrangements (
+            { "<ARRANGEMENT Name=\"Show\" NumScenes=\"3\" CurrentScene=\"" + juce::String (current) + "\">" +
+              scenes.joinIntoString ({}) + "</ARRANGEMENT>" })));
+
+        start (file.getFullPathName().quoted());
+        ASSERT_TRUE (app->getMainWindow()->getName().startsWith ("[Show.korvel]"));
+        EXPECT_EQ (port.takeNew (engine()), (std::vector<testing_support::MidiBytes> {
+                                                testing_support::ControllerSet { 7, 10 + current }.bytes() }))
+            << "opened on scene " << current + 1 << ": its initialiser, once, and nothing else";
+        EXPECT_EQ ((int) engine().arrangements().getCurrentArrangementTree()[IDs::CurrentScene], current);
+        stop();
+    }
 }

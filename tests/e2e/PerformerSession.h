@@ -317,8 +317,12 @@ protected:
     */
     bool closeWithoutSaving()
     {
-        const auto question = opens ([&] { x->close (mainWindow); }, "the question whether to save");
+        return answerDontSave (opens ([&] { x->close (mainWindow); }, "the question whether to save"));
+    }
 
+    /** Answers the question whether to save the project with "Don't Save"; whether the program then ended with 0. */
+    bool answerDontSave (const XSession::Window& question)
+    {
         if (question.id != 0)
         {
             // The alert's three buttons sit centred near its foot: "Don't Save" between the narrower "Save" and

@@ -13,12 +13,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <fstream>
 #include <iostream>
+#include <mutex>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <variant>
@@ -117,11 +121,11 @@ protected:
     }
 
     /**
-        Two songs (arrangements) of three parts (scenes), the first part of
-        each current. Part n of song s sets controller 10 s + n to 1 as it
-        starts and to 0 as it stops.
+        Two songs (arrangements) of three parts (scenes) unless asked for
+        more, the first part of each current. Part n of song s sets
+        controller 10 s + n to 1 as it starts and to 0 as it stops.
     */
-    static juce::String songs()
+    static juce::String songs (int parts = 3)
     {
         const auto output = [] (int song, int part, bool initialiser)
         {
@@ -140,11 +144,11 @@ protected:
 
         for (int song = 1; song <= 2; ++song)
         {
-            arrangements << "    <ARRANGEMENT Name=\"Song " << song
-                         << "\" NumScenes=\"3\" CurrentScene=\"0\" SoloCount=\"0\" AssociatedProjectFileList=\"\""
+            arrangements << "    <ARRANGEMENT Name=\"Song " << song << "\" NumScenes=\"" << parts
+                         << "\" CurrentScene=\"0\" SoloCount=\"0\" AssociatedProjectFileList=\"\""
                             " AutoLoadAssociatedFiles=\"0\" MidiAssignment=\"\">\n";
 
-            for (int part = 1; part <= 3; ++part)
+            for (int part = 1; part <= parts; ++part)
                 arrangements << "      <SCENE Title=\"Part " << part
                              << "\" IsGlobal=\"0\" IgnoreGlobalScenes=\"0\" IsStartUpScene=\"0\" Description=\"\""
                                 " Colour=\"\">\n"
@@ -437,4 +441,238 @@ TEST_F (RemoteControlSession, SongThenPartInOneBurstEndsOnThatPartOfThatSongAndT
     ASSERT_EQ (manager->getNumChildElements(), 2);
     EXPECT_EQ (manager->getChildElement (0)->getIntAttribute ("CurrentScene", -1), 0);
     EXPECT_EQ (manager->getChildElement (1)->getIntAttribute ("CurrentScene", -1), 2);
+}
+
+namespace
+{
+/** Datagrams the system dropped so far at the UDP socket bound to this port, as /proc/net/udp counts them. */
+long udpDropsAt (int port)
+{
+    std::ifstream table ("/proc/net/udp");
+    std::string line;
+    long drops = 0;
+    std::getline (table, line); // the heading
+
+    while (std::getline (table, line))
+    {
+        std::istringstream fields (line);
+        std::string slot, local, field, last;
+        fields >> slot >> local;
+        const auto colon = local.find (':');
+
+        if (colon == std::string::npos || std::stoi (local.substr (colon + 1), nullptr, 16) != port)
+            continue;
+
+        while (fields >> field)
+            last = field;
+
+        drops += last.empty() ? 0 : std::stol (last);
+    }
+
+    return drops;
+}
+
+/** Parts in each song of the floods' project. */
+constexpr int partsOfEachSong = 4;
+
+/** Requests to switch, as a controller gone wrong sends them: scenes and songs, named, next and previous. */
+std::vector<std::vector<std::uint8_t>> switchRequests (std::mt19937& random, int count)
+{
+    std::vector<std::vector<std::uint8_t>> requests;
+
+    for (int i = 0; i < count; ++i)
+    {
+        switch (random() % 6)
+        {
+            case 0: requests.push_back (oscMessage ("/scene", { (int) (1 + random() % partsOfEachSong) })); break;
+            case 1: requests.push_back (oscMessage ("/scene/next", {})); break;
+            case 2: requests.push_back (oscMessage ("/scene/previous", {})); break;
+            case 3: requests.push_back (oscMessage ("/arrangement", { (int) (1 + random() % 2) })); break;
+            case 4: requests.push_back (oscMessage ("/arrangement/next", {})); break;
+            default: requests.push_back (oscMessage ("/arrangement/previous", {})); break;
+        }
+    }
+
+    return requests;
+}
+
+/** Every message at the port double as it comes, read on a thread of its own so that none waits in its socket. */
+class PortRecorder
+{
+public:
+    explicit PortRecorder (PortDouble& portToRead)
+        : reader (
+              [this, &portToRead]
+              {
+                  while (! stopping)
+                  {
+                      if (auto message = portToRead.read (50))
+                      {
+                          const std::lock_guard<std::mutex> held (lock);
+                          messages.push_back (std::move (*message));
+                          lastArrival = SteadyClock::now();
+                      }
+                  }
+              })
+    {
+    }
+
+    ~PortRecorder()
+    {
+        stopping = true;
+        reader.join();
+    }
+
+    size_t count() const
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        return messages.size();
+    }
+
+    std::vector<PortMessage> from (size_t first) const
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        return { messages.begin() + (long) std::min (first, messages.size()), messages.end() };
+    }
+
+    /** Waits until nothing has come for quietMs from now on, for limitMs at most; whether the port fell quiet. */
+    bool waitForQuiet (int quietMs, int limitMs) const
+    {
+        const auto asked = SteadyClock::now();
+        const auto end = asked + std::chrono::milliseconds (limitMs);
+
+        while (SteadyClock::now() < end)
+        {
+            {
+                const std::lock_guard<std::mutex> held (lock);
+
+                if (SteadyClock::now() - std::max (asked, lastArrival) >= std::chrono::milliseconds (quietMs))
+                    return true;
+            }
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        }
+
+        return false;
+    }
+
+private:
+    mutable std::mutex lock;
+    std::vector<PortMessage> messages;
+    SteadyClock::time_point lastArrival = SteadyClock::now();
+    std::atomic<bool> stopping { false };
+    std::thread reader;
+};
+} // namespace
+
+// A controller gone wrong, as a performer met it: 2,000 switches of every kind (scenes and songs, named, next and
+// previous) within a fraction of a second, then song 2, part 3. The program settles on part 3 of song 2 at once,
+// sends nothing more, and Quit is acted on while it is flooded, and ends it after.
+TEST_F (RemoteControlSession, AFloodOfSwitchesSettlesAtOnceOnItsLastRequestsAndQuitAnswersDuringAndAfterIt)
+{
+    ASSERT_NO_FATAL_FAILURE (startOnProject (songs (partsOfEachSong), "Songs.korvel"));
+    const auto controller = [] (int song, int part, int value) {
+        return std::vector<std::uint8_t> { 0xb0, (std::uint8_t) (10 * song + part), (std::uint8_t) value };
+    };
+    ASSERT_TRUE (midi.waitFor (controller (1, 1, 1), 20000)) << "the first song did not start on its first part";
+    const PortRecorder port { midi };
+    const auto lastRequests = [&]
+    {
+        send (oscMessage ("/arrangement", { 2 }));
+        send (oscMessage ("/scene", { 3 }));
+    };
+
+    for (const unsigned seed : { 1u, 2u, 3u, 4u, 5u, 6u })
+    {
+        std::mt19937 random (seed);
+        const auto requests = switchRequests (random, 2000);
+
+        // Spread over 0.03 to 0.28 s, as the controller sent them.
+        const auto spread = std::chrono::microseconds (30000 + random() % 250001);
+        const auto dropsBefore = udpDropsAt (user.controlPort);
+        const auto firstAfter = port.count();
+        const auto start = SteadyClock::now();
+
+        for (size_t i = 0; i < requests.size(); ++i)
+        {
+            send (requests[i]);
+
+            if (i % 100 == 99)
+                std::this_thread::sleep_until (start + spread * (long) (i + 1) / (long) requests.size());
+        }
+
+        lastRequests();
+        auto lastSentNs = steadyNowNs();
+        const auto where = "flood " + std::to_string (seed);
+        ASSERT_TRUE (port.waitForQuiet (1500, 20000)) << where << ": the program went on switching for 20 s";
+
+        // A machine too busy to read the flood in time drops some of it at the socket, perhaps the last requests.
+        if (const auto dropped = udpDropsAt (user.controlPort) - dropsBefore; dropped > 0)
+        {
+            std::cout << where << ": " << dropped << " datagrams dropped at the socket; the last two sent again"
+                      << std::endl;
+            lastRequests();
+            lastSentNs = steadyNowNs();
+            ASSERT_TRUE (port.waitForQuiet (1500, 20000)) << where;
+        }
+
+        // Nothing comes after the last requests when the flood had ended where they ask.
+        const auto after = port.from (firstAfter);
+        const auto settledMs =
+            after.empty() ? 0.0 : std::max (0.0, (double) (after.back().arrivedNs - lastSentNs) / 1.0e6);
+        std::cout << where << ": " << after.size() << " MIDI messages, the last " << settledMs
+                  << " ms after the last request" << std::endl;
+        EXPECT_LT (settledMs, 5000.0) << where << ": settled late (a loaded machine is allowed for)";
+
+        // It stands on part 3 of song 2: that part is the one that sends its initialiser when asked.
+        const auto asked = port.count();
+        send (oscMessage ("/scene/send/initialisers", {}));
+        ASSERT_TRUE (port.waitForQuiet (1500, 20000));
+        std::vector<std::vector<std::uint8_t>> initialisers;
+
+        for (const auto& message : port.from (asked))
+            initialisers.push_back (message.bytes);
+
+        EXPECT_EQ (initialisers, (std::vector<std::vector<std::uint8_t>> { controller (2, 3, 1) })) << where;
+    }
+
+    shoot ("after-the-floods");
+
+    // Flooded again: Ctrl+Q asks whether to save the project the floods changed, as it is flooded, and "Don't
+    // Save" ends the program once the flood is over.
+    std::atomic<bool> stop { false };
+    std::thread flooding (
+        [&]
+        {
+            std::mt19937 random (7);
+            const auto requests = switchRequests (random, 2000);
+
+            for (size_t i = 0; ! stop; ++i)
+                send (requests[i % requests.size()]);
+        });
+    const auto changed = [&]
+    {
+        for (const auto& w : x->getWindows())
+            if (w.id == mainWindow.id)
+                return juce::String (w.title).endsWith ("*");
+
+        return false;
+    };
+
+    for (auto end = SteadyClock::now() + std::chrono::seconds (20); ! changed() && SteadyClock::now() < end;)
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+
+    const auto question = opens (
+        [&]
+        {
+            x->focus (mainWindow);
+            x->pressKey ("ctrl+q");
+        },
+        "the question whether to save");
+    shoot ("quit-during-a-flood");
+    stop = true;
+    flooding.join();
+
+    EXPECT_EQ (question.title, "Quit");
+    EXPECT_TRUE (answerDontSave (question));
 }

@@ -533,13 +533,13 @@ protected:
 };
 } // namespace
 
-TEST_F (ArrangementMessagesTest, SwitchingSendsTheMessagesInSceneIndexOrder)
+TEST_F (ArrangementMessagesTest, TheSceneLeftSendsItsExitMessagesBeforeTheNewSceneItsInitialisers)
 {
     arrangementTree.setProperty (IDs::CurrentScene, 2, nullptr);
-    EXPECT_EQ (takeFeedback (device), "A=0,C=2") << "the former scene is lower: its exit messages go first";
+    EXPECT_EQ (takeFeedback (device), "A=0,C=2") << "the scene left comes first in the list";
 
     arrangementTree.setProperty (IDs::CurrentScene, 1, nullptr);
-    EXPECT_EQ (takeFeedback (device), "B=1,C=2") << "the former scene is higher: the new initialisers go first";
+    EXPECT_EQ (takeFeedback (device), "C=2,B=1") << "the scene left comes later in the list";
 
     arrangement->setCurrentActiveScene (1);
     testing_support::pumpMessages();
@@ -548,6 +548,23 @@ TEST_F (ArrangementMessagesTest, SwitchingSendsTheMessagesInSceneIndexOrder)
     arrangementTree.setProperty (IDs::CurrentScene, 5, nullptr);
     EXPECT_EQ (takeFeedback (device), "B=1") << "out of range: the current scene leaves, none comes";
     EXPECT_EQ (activeScenes(), "");
+}
+
+TEST_F (ArrangementMessagesTest, ASwitchSendsWhatItAskedEvenWhenItsArrangementIsLeftBeforeTheDeviceThreadComesToIt)
+{
+    arrangementTree.setProperty (IDs::CurrentScene, 2, nullptr);
+
+    // Another arrangement bound at once, as a desk's "part 3, then song 2" in one burst does it: the scenes of
+    // this one go, and what the switch asked goes out all the same, before the other arrangement's scene starts.
+    juce::ValueTree other (IDs::ARRANGEMENT);
+    other.appendChild (juce::ValueTree (IDs::SCENE, { { IDs::Title, "D" } }), nullptr);
+    other.getChild (0)
+        .getOrCreateChildWithName (IDs::MAPPINGOUTPUTLIST, nullptr)
+        .appendChild (makeFeedbackOutputNode (device, "D", 3, true, true), nullptr);
+    other.setProperty (IDs::CurrentScene, 0, nullptr);
+    arrangement->setTree (other);
+
+    EXPECT_EQ (takeFeedback (device), "A=0,C=2,D=3");
 }
 
 TEST_F (ArrangementMessagesTest, MovingAndRemovingTheCurrentScene)

@@ -5,8 +5,10 @@
 #include "support/ArrangementManagerTest.h"
 #include "support/PeerProcess.h"
 
+#include <atomic>
 #include <cmath>
 #include <random>
+#include <thread>
 #include <variant>
 
 namespace
@@ -232,6 +234,91 @@ TEST_F (OscControlTest, ASceneSwitchesInTheArrangementItWasAskedAfter)
         EXPECT_EQ ((int) managerNode.getChild (1)[IDs::CurrentScene], c.expectedScenes[1]);
         EXPECT_EQ (arrangements().getArrangement().getCurrentScene(),
                    arrangements().getArrangement().getScene (c.expectedScenes[1]));
+    }
+}
+
+namespace
+{
+/** Counts the switches of arrangement and of scene below the arrangement manager's node. */
+struct SwitchCount final : juce::ValueTree::Listener
+{
+    explicit SwitchCount (juce::ValueTree watched) : tree (std::move (watched)) { tree.addListener (this); }
+    ~SwitchCount() override { tree.removeListener (this); }
+
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property) override
+    {
+        count += property == IDs::CurrentScene || property == IDs::CurrentArrangement ? 1 : 0;
+    }
+
+    juce::ValueTree tree;
+    int count = 0;
+};
+} // namespace
+
+// Floods of 2 to 5,000 switches handed over from another thread, as the receiving thread hands them, while the
+// message thread takes them as they come: however the takes fall, each flood ends on the song and part its last two
+// requests ask for, no request makes more than one switch, and nothing switches once they are carried out.
+TEST_F (OscControlTest, FloodsHandedOverWhileTheyAreTakenEndOnTheirLastRequests)
+{
+    bindArrangementsWithScenes ({ 4, 4 });
+    settle();
+    SwitchCount switches { managerNode };
+
+    for (unsigned seed = 1; seed <= 100; ++seed)
+    {
+        std::mt19937 random (seed);
+        const auto size = (int) std::lround (
+            std::exp (std::uniform_real_distribution<double> (std::log (2.0), std::log (5000.0)) (random)));
+        const auto song = 1 + (int) (random() % 2), part = 1 + (int) (random() % 4);
+        std::vector<OscControlCommand> requests;
+        using Kind = OscControlCommand::Kind;
+
+        for (int i = 0; i < size - 2; ++i)
+        {
+            switch (random() % 6)
+            {
+                case 0: requests.push_back ({ Kind::scene, (int) (random() % 4), 0 }); break;
+                case 1: requests.push_back ({ Kind::sceneNext, 0, 0 }); break;
+                case 2: requests.push_back ({ Kind::scenePrevious, 0, 0 }); break;
+                case 3: requests.push_back ({ Kind::arrangement, (int) (random() % 2), 0 }); break;
+                case 4: requests.push_back ({ Kind::arrangementNext, 0, 0 }); break;
+                default: requests.push_back ({ Kind::arrangementPrevious, 0, 0 }); break;
+            }
+        }
+
+        requests.push_back ({ Kind::arrangement, song - 1, 0 });
+        requests.push_back ({ Kind::scene, part - 1, 0 });
+
+        const auto before = switches.count;
+        std::atomic<bool> handedOver { false };
+        std::thread receiving (
+            [&]
+            {
+                // Now and then it lets the message thread in, as a busy machine would.
+                for (size_t i = 0; i < requests.size(); ++i)
+                {
+                    control->handOver (requests[i]);
+
+                    if (i % 64 == 63)
+                        std::this_thread::yield();
+                }
+
+                handedOver = true;
+            });
+
+        while (! handedOver)
+            settle();
+
+        receiving.join();
+        settle();
+        const auto made = switches.count - before;
+        const auto where = "flood " + std::to_string (seed) + " of " + std::to_string (size);
+
+        EXPECT_EQ (currentArrangement(), song - 1) << where;
+        EXPECT_EQ (currentScene(), part - 1) << where;
+        EXPECT_LE (made, size) << where;
+        settle();
+        EXPECT_EQ (switches.count - before, made) << where << ": a switch after the requests were carried out";
     }
 }
 

@@ -105,6 +105,17 @@ std::vector<std::vector<juce::uint8>> RecordingVirtualMidiDriver::getSentBytes()
     return bytes;
 }
 
+std::vector<std::vector<juce::uint8>> RecordingVirtualMidiDriver::getSentBytesFrom (size_t first) const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    std::vector<std::vector<juce::uint8>> bytes;
+
+    for (auto r = sent.begin() + (long) std::min (first, sent.size()); r != sent.end(); ++r)
+        bytes.emplace_back (sentBytes.data() + r->offset, sentBytes.data() + r->offset + r->size);
+
+    return bytes;
+}
+
 bool RecordingVirtualMidiDriver::hasOpenPort() const
 {
     const std::lock_guard<std::mutex> sl (lock);

@@ -36,6 +36,9 @@ public:
 
     std::vector<Message> getSent() const;
     std::vector<std::vector<juce::uint8>> getSentBytes() const;
+
+    /** The bytes of the messages sent from the one with that index (from 0) on. */
+    std::vector<std::vector<juce::uint8>> getSentBytesFrom (size_t first) const;
     bool hasOpenPort() const;
     juce::String getPortName() const;
 

@@ -172,7 +172,16 @@ void SceneListComponent::listBoxItemDoubleClicked (int row, const juce::MouseEve
 
 void SceneListComponent::selectedRowsChanged (int lastRowSelected)
 {
-    arrangements.getArrangement().setCurrentActiveScene (lastRowSelected);
+    // The row of the current scene is the one the list selects as it follows the model: asked for again, a turn
+    // later, it would undo whatever switch came meanwhile, and two such requests chase each other for ever.
+    if (! juce::isPositiveAndBelow (lastRowSelected, getNumRows()) ||
+        lastRowSelected == (int) arrangementTree[IDs::CurrentScene] ||
+        arrangementTree != arrangements.getArrangement().getTree())
+        return;
+
+    // The user's choice, made here and now in the arrangement shown: posted, it would land in whichever
+    // arrangement was current by then.
+    arrangementTree.setProperty (IDs::CurrentScene, lastRowSelected, nullptr);
 }
 
 void SceneListComponent::deleteKeyPressed (int row) { askToDeleteScene (row); }
@@ -393,13 +402,7 @@ void SceneListComponent::valueTreeChildRemoved (juce::ValueTree& parent, juce::V
     if (parent != arrangementTree || ! child.hasType (IDs::SCENE))
         return;
 
-    const auto last = listBox.getLastRowSelected();
-    const auto selected = listBox.isRowSelected (last) ? last : -1;
-    const auto rows = getNumRows();
-
-    if (selected == rows && rows > 0)
-        arrangements.getArrangement().setCurrentActiveScene (selected - 1);
-
+    // The arrangement then says which scene is current; the list follows that, asking for nothing itself.
     listBox.updateContent();
     listBox.repaint();
 }

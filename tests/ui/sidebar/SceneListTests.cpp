@@ -16,14 +16,15 @@ namespace
 class SceneListTest : public SidebarTest
 {
 protected:
-    /** One arrangement of three scenes A1, A2, A3, the first current, and the list over it. */
-    SceneListComponent& makeList (int scenes = 3)
+    /** Arrangements of these many scenes (one of three, A1, A2, A3, unless given), the first current, and the list
+        over them. */
+    SceneListComponent& makeList (const std::vector<int>& sceneCounts = { 3 })
     {
-        bindArrangementsWithScenes ({ scenes });
+        bindArrangementsWithScenes (sceneCounts);
         settle();
         list = std::make_unique<SceneListComponent> (*engine);
         list->setSize (334, 140);
-        settle(); // the row it selects as it is made is asked for as the current scene, as a click does
+        settle();
         return *list;
     }
 
@@ -60,6 +61,21 @@ protected:
 
     std::unique_ptr<SceneListComponent> list;
 };
+
+/** Counts the switches of scene in the arrangements below a node. */
+struct SceneSwitchCount final : juce::ValueTree::Listener
+{
+    explicit SceneSwitchCount (juce::ValueTree watched) : tree (std::move (watched)) { tree.addListener (this); }
+    ~SceneSwitchCount() override { tree.removeListener (this); }
+
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property) override
+    {
+        count += property == IDs::CurrentScene ? 1 : 0;
+    }
+
+    juce::ValueTree tree;
+    int count = 0;
+};
 } // namespace
 
 TEST_F (SceneListTest, ChoosingARowMakesItsSceneCurrentAndTheListFollowsOtherSwitches)
@@ -76,6 +92,36 @@ TEST_F (SceneListTest, ChoosingARowMakesItsSceneCurrentAndTheListFollowsOtherSwi
 
     makeCurrent (1);
     EXPECT_EQ (scenes.getListBox().getSelectedRow(), 1);
+}
+
+// The list follows switches made elsewhere a turn later, and asks for none itself: a row it selects to follow one,
+// asked for again, would undo what came meanwhile, and two such requests would chase each other for ever.
+TEST_F (SceneListTest, FollowingSwitchesMadeElsewhereItAsksForNoneOfItsOwn)
+{
+    auto& scenes = makeList ({ 4, 4 });
+    SceneSwitchCount switches { managerNode };
+
+    // Two switches before the list has followed the first, then one after another arrangement is shown.
+    arrangementNode().setProperty (IDs::CurrentScene, 1, nullptr);
+    testing_support::pumpMessages();
+    arrangementNode().setProperty (IDs::CurrentScene, 2, nullptr);
+    arrangementNode().setProperty (IDs::CurrentScene, 3, nullptr);
+    settle();
+    EXPECT_EQ (currentScene(), 3);
+    EXPECT_EQ (scenes.getListBox().getSelectedRow(), 3);
+
+    managerNode.setProperty (IDs::CurrentArrangement, 1, nullptr);
+    scenes.currentArrangementChanged (arrangementNode());
+    arrangementNode().setProperty (IDs::CurrentScene, 2, nullptr);
+    settle();
+    EXPECT_EQ (currentScene(), 2) << "the switch made in the arrangement shown stays";
+    EXPECT_EQ (scenes.getListBox().getSelectedRow(), 2);
+    EXPECT_EQ (switches.count, 4) << "the list switched scenes itself";
+
+    // A click switches at once, in the arrangement shown.
+    scenes.getListBox().selectRowsBasedOnModifierKeys (0, {}, false);
+    EXPECT_EQ (currentScene(), 0);
+    EXPECT_EQ (switches.count, 5);
 }
 
 TEST_F (SceneListTest, DeletingTheSelectedLastSceneAfterOkMakesThePreviousOneCurrent)
