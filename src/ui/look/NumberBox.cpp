@@ -27,14 +27,15 @@ int readSaturatedInteger (const juce::String& text)
 }
 
 /**
-    The decimal number at the start of the text: an optional minus sign, digits,
-    and a point with more digits; reading stops at the first character that
-    cannot continue it. Nothing when no digit comes before that.
+    The decimal number the whole text writes: an optional sign ("+" or "-"),
+    digits, and a point with more digits, at least one digit in all, white
+    space around it allowed. Nothing for any other text ("+-2", "1.+1.5", ".").
 */
-std::optional<float> readLeadingDecimal (const juce::String& text)
+std::optional<float> readDecimal (const juce::String& text)
 {
+    const auto trimmed = text.trim();
+    auto p = trimmed.getCharPointer();
     juce::String number;
-    auto p = text.getCharPointer();
     bool hasDigits = false;
 
     const auto takeDigits = [&]
@@ -48,6 +49,8 @@ std::optional<float> readLeadingDecimal (const juce::String& text)
 
     if (*p == '-')
         number << *p++;
+    else if (*p == '+')
+        ++p;
 
     takeDigits();
 
@@ -57,10 +60,16 @@ std::optional<float> readLeadingDecimal (const juce::String& text)
         takeDigits();
     }
 
-    if (! hasDigits)
+    if (! hasDigits || ! p.isEmpty())
         return std::nullopt;
 
     return (float) number.getDoubleValue();
+}
+
+/** What the user is told of typed text that is no number: the box keeps what it showed. */
+juce::String describeNoNumber (const juce::String& typed, const char* what, const juce::String& kept)
+{
+    return "\"" + typed + "\" is not " + what + ", so the box keeps " + kept;
 }
 
 juce::String writeLimit (int limit) { return juce::String (limit); }
@@ -75,10 +84,33 @@ juce::String writeLimit (float limit)
 } // namespace
 
 //==============================================================================
+namespace
+{
+/** A number box's editor: its text is one number, so a double-click selects all of it, not the word under the pointer
+ * (only "00" of "1.00"). */
+class NumberEditor final : public juce::TextEditor
+{
+public:
+    void mouseDoubleClick (const juce::MouseEvent&) override { selectAll(); }
+};
+
+void copyColourIfSpecified (juce::Label& label, juce::TextEditor& editor, int colourId, int targetColourId)
+{
+    if (label.isColourSpecified (colourId) || label.getLookAndFeel().isColourSpecified (colourId))
+        editor.setColour (targetColourId, label.findColour (colourId));
+}
+} // namespace
+
 template <typename NumberType>
 juce::TextEditor* NumericLabel<NumberType>::createEditorComponent()
 {
-    auto* editor = juce::Label::createEditorComponent();
+    // The framework's label editor, made as juce::Label makes it.
+    auto* editor = new NumberEditor();
+    editor->applyFontToAllText (getLookAndFeel().getLabelFont (*this));
+    copyAllExplicitColoursTo (*editor);
+    copyColourIfSpecified (*this, *editor, textWhenEditingColourId, juce::TextEditor::textColourId);
+    copyColourIfSpecified (*this, *editor, backgroundWhenEditingColourId, juce::TextEditor::backgroundColourId);
+    copyColourIfSpecified (*this, *editor, outlineWhenEditingColourId, juce::TextEditor::focusedOutlineColourId);
     editor->setJustification (juce::Justification::centred);
     // A decimal box reads a leading plus as no sign, so it is typed as a sign is.
     editor->setInputRestrictions (maxCharacters, std::is_integral_v<NumberType> ? "-0123456789" : "+-0123456789.");
@@ -202,20 +234,27 @@ template class NumberBox<float>;
 //==============================================================================
 void IntegerNumberBox::textEdited (const juce::String& text)
 {
-    auto digits = text;
+    auto digits = text.trim();
 
     while (digits.length() >= 2 && digits.startsWithChar ('0'))
         digits = digits.substring (1);
 
-    // Text that is no whole number (a lone minus sign, nothing at all) is dropped without a word.
-    if (digits.isNotEmpty() && isIntegerString (digits))
+    // Nothing typed puts the number back without a word; anything else that is no whole number is said.
+    if (digits.isNotEmpty())
     {
-        const auto number = readSaturatedInteger (digits);
-
-        if (number < minimum || number > maximum)
-            showErrorCallout (getRangeErrorText());
+        if (! isIntegerString (digits))
+        {
+            showErrorCallout (describeNoNumber (text.trim(), "a whole number", getValueText()));
+        }
         else
-            value = number;
+        {
+            const auto number = readSaturatedInteger (digits);
+
+            if (number < minimum || number > maximum)
+                showErrorCallout (getRangeErrorText());
+            else
+                value = number;
+        }
     }
 
     label.setText (getValueText(), juce::dontSendNotification);
@@ -223,20 +262,15 @@ void IntegerNumberBox::textEdited (const juce::String& text)
 
 void FloatNumberBox::textEdited (const juce::String& text)
 {
-    auto number = text.trimStart();
-
-    while (number.startsWithChar ('+'))
-        number = number.substring (1).trimStart();
-
-    if (text.isNotEmpty())
+    // Nothing typed puts the number back without a word; anything else that is no number is said.
+    if (text.trim().isNotEmpty())
     {
-        // A sign or a point alone, or any start that holds no number, reads as 0, which the range alone may refuse.
-        const auto read = readLeadingDecimal (number.initialSectionContainingOnly ("0123456789.,-")).value_or (0.0f);
-
-        if (read < minimum || read > maximum)
+        if (const auto number = readDecimal (text); ! number.has_value())
+            showErrorCallout (describeNoNumber (text.trim(), "a number", getValueText()));
+        else if (*number < minimum || *number > maximum)
             showErrorCallout (getRangeErrorText());
         else
-            value = (double) read;
+            value = (double) *number;
     }
 
     label.setText (getValueText(), juce::dontSendNotification);

@@ -2,8 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The label of a number box: its editor takes at most ten characters, digits and a minus sign (and a point for
- * decimals). */
+/** The label of a number box: its editor takes at most ten characters, digits and a minus sign (and a point and a plus
+ * sign for decimals), and a double-click in it selects the whole number. */
 template <typename NumberType>
 class NumericLabel : public juce::Label
 {
@@ -22,8 +22,10 @@ private:
 /**
     A typed number checked against a range. Owners make value refer to the
     property the number belongs to (or read it); an edit is stored there only
-    when it lies in the range, both ends included, and a refused one puts the
-    stored number back and says why in a callout.
+    when it is a number that lies in the range, both ends included, and a
+    refused one (no number, or one outside the range) puts the stored number
+    back and says why in a callout. An edit that leaves the text empty puts it
+    back without a word.
 */
 template <typename NumberType>
 class NumberBox : public juce::Component,

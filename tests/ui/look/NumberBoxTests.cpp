@@ -79,8 +79,8 @@ TEST_F (NumberBoxes, AMidiBoxTakesNumbersFrom0To127AndRefusesOthersWithTheNumber
         { "007", 7, "" },
         { "00", 0, "" },
         { "-1", 0, "Values must be between 0 and 127" },
-        { "-", 0, "" }, // no number: dropped without a word
-        { "", 0, "" },
+        { "-", 0, "\"-\" is not a whole number, so the box keeps 0" },
+        { "", 0, "" }, // nothing typed: the number comes back, nothing said
         { "99", 99, "" },
         { "9999999999", 99, "Values must be between 0 and 127" },
     };
@@ -117,6 +117,7 @@ TEST_F (NumberBoxes, TheEditorTakesTenCharactersOfDigitsAndSignsOnly)
     EXPECT_EQ (integer.label.getCurrentTextEditor()->getText(), "1234-56789");
     EXPECT_EQ (integer.label.getCurrentTextEditor()->getJustificationType(), juce::Justification::centred);
     moveFocusAway();
+    EXPECT_EQ (takeCalloutMessage(), "\"1234-56789\" is not a whole number, so the box keeps 0");
 
     // A decimal box takes a plus sign too, which it reads as no sign.
     typeInto (decimal.label, "-0.5e+3, 1234567");
@@ -156,21 +157,23 @@ TEST_F (NumberBoxes, ADecimalBoxStoresSinglePrecisionAndShowsTwoDecimals)
     }
 }
 
-TEST_F (NumberBoxes, ADecimalBoxReadsTextThatHoldsNoNumberAsZero)
+TEST_F (NumberBoxes, ADecimalBoxKeepsItsNumberForTextThatIsNoNumberAndSaysSo)
 {
     decimal.setRange (-1.0f, 1.0f, {});
 
-    // What the editor takes (a sign, a point) and what other text may hold (a comma, a plus, spaces): the number at
-    // the start, or 0 when none is there; only the range may refuse it.
+    // What the editor takes (signs, points) and what other text may hold (a comma, spaces): only a whole text that
+    // writes one number is stored, a plus before it read as no sign; anything else keeps the number, and says so.
     const struct
     {
         const char* text;
         double stored;
-        const char* shown;
+        bool said;
     } cases[] = {
-        { ".", 0.0, "0.00" }, { "-", 0.0, "0.00" },     { "-.", 0.0, "0.00" },         { "+", 0.0, "0.00" },
-        { ",", 0.0, "0.00" }, { ",5", 0.0, "0.00" },    { "0,5", 0.0, "0.00" },        { "--5", 0.0, "0.00" },
-        { " ", 0.0, "0.00" }, { " +0.5", 0.5, "0.50" }, { "+ -0.25", -0.25, "-0.25" }, { ".5-3", 0.5, "0.50" },
+        { ".", 0.75, true },      { "-", 0.75, true },      { "-.", 0.75, true },      { "+", 0.75, true },
+        { ",", 0.75, true },      { ",5", 0.75, true },     { "0,5", 0.75, true },     { "--5", 0.75, true },
+        { "+-2", 0.75, true },    { "1.+1.5", 0.75, true }, { "+ -0.25", 0.75, true }, { ".5-3", 0.75, true },
+        { "1..2", 0.75, true },   { " ", 0.75, false },     { " +0.5 ", 0.5, false },  { "+.5", 0.5, false },
+        { "-.25", -0.25, false }, { "1.", 1.0, false },     { "0", 0.0, false },
     };
 
     for (auto& c : cases)
@@ -179,33 +182,87 @@ TEST_F (NumberBoxes, ADecimalBoxReadsTextThatHoldsNoNumberAsZero)
         pumpMessages();
         decimal.textEdited (c.text);
         EXPECT_EQ ((double) decimal.value.getValue(), c.stored) << "'" << c.text << "'";
-        EXPECT_EQ (decimal.label.getText(), c.shown) << "'" << c.text << "'";
-        EXPECT_EQ (takeCalloutMessage(), "") << "'" << c.text << "'";
+        EXPECT_EQ (decimal.label.getText(), juce::String (c.stored, 2)) << "'" << c.text << "'";
+        EXPECT_EQ (takeCalloutMessage(),
+                   c.said ? "\"" + juce::String (c.text).trim() + "\" is not a number, so the box keeps 0.75" : "")
+            << "'" << c.text << "'";
     }
+}
 
-    // Typed, as a performer does: a lone point, sign or plus stores 0 and shows 0.00, the plus before a number too.
+TEST_F (NumberBoxes, ADoubleClickSelectsTheWholeNumberAndWhatIsTypedThenIsWhatIsShownAndStored)
+{
+    // The README's gesture, with the mouse and the keyboard through the window: double-click the box, type, Return.
+    juce::ValueTree output ("MAPPINGOUTPUT", { { "OutputValue", 1.0 }, { "Note", 60 } });
+    decimal.value.referTo (output.getPropertyAsValue ("OutputValue", nullptr));
+    decimal.setRange (-std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(), {});
+    integer.value.referTo (output.getPropertyAsValue ("Note", nullptr));
+    integer.setRange (0, 127, "MIDI note values must be between 0 and 127");
+    pumpMessages();
+
+    const auto doubleClickTypeAndReturn = [this] (juce::Label& label, const juce::String& typed)
+    {
+        const auto shownBefore = label.getText();
+        doubleClick (label);
+        auto* editor = label.getCurrentTextEditor();
+        ASSERT_NE (editor, nullptr) << "a double-click opens the editor";
+        EXPECT_EQ (editor->getHighlightedText(), shownBefore) << "with the whole number selected";
+
+        // Typing replaces the selection; nothing typed is the selection deleted.
+        pressKeys (typed.isEmpty() ? juce::Array<juce::KeyPress> { juce::KeyPress (juce::KeyPress::backspaceKey) }
+                                   : keysOf (typed));
+        pressKeys ({ juce::KeyPress (juce::KeyPress::returnKey) });
+        testing_support::runMessageLoopUntil ([&] { return ! label.isBeingEdited(); }, 2000);
+        EXPECT_FALSE (label.isBeingEdited());
+    };
+
     const struct
     {
         const char* typed;
         double stored;
         const char* shown;
-    } typed[] = { { "+.5", 0.5, "0.50" }, { ".", 0.0, "0.00" }, { "-", 0.0, "0.00" }, { "+", 0.0, "0.00" } };
+        const char* message;
+    } decimals[] = {
+        { "+1.5", 1.5, "1.50", "" },
+        { "+-2", 1.5, "1.50", "\"+-2\" is not a number, so the box keeps 1.50" },
+        { "-2", -2.0, "-2.00", "" },
+        { "1.+1.5", -2.0, "-2.00", "\"1.+1.5\" is not a number, so the box keeps -2.00" },
+        { ".", -2.0, "-2.00", "\".\" is not a number, so the box keeps -2.00" },
+        { "-", -2.0, "-2.00", "\"-\" is not a number, so the box keeps -2.00" },
+        { "-.5", -0.5, "-0.50", "" },
+        { "3.", 3.0, "3.00", "" },
+        { "0.333", (double) 0.333f, "0.33", "" },
+        { "", (double) 0.333f, "0.33", "" },
+    };
 
-    for (auto& c : typed)
+    for (auto& c : decimals)
     {
-        decimal.setValue (0.75f);
-        pumpMessages();
-        enter (decimal.label, c.typed);
-        EXPECT_EQ ((double) decimal.value.getValue(), c.stored) << "'" << c.typed << "'";
-        EXPECT_EQ (decimal.label.getText(), c.shown) << "'" << c.typed << "'";
-        EXPECT_EQ (takeCalloutMessage(), "") << "'" << c.typed << "'";
+        doubleClickTypeAndReturn (decimal.label, c.typed);
+        EXPECT_EQ ((double) output["OutputValue"], c.stored) << c.typed;
+        EXPECT_EQ (decimal.label.getText(), c.shown) << c.typed;
+        EXPECT_EQ (takeCalloutMessage(), c.message) << c.typed;
     }
 
-    // 0 outside the range is refused as any number outside it is.
-    decimal.setRange (0.5f, 1.0f, {});
-    decimal.textEdited (".");
-    EXPECT_EQ ((double) decimal.value.getValue(), 0.0);
-    EXPECT_EQ (takeCalloutMessage(), "Values must be between 0.5 and 1");
+    const struct
+    {
+        const char* typed;
+        int stored;
+        const char* message;
+    } integers[] = {
+        { "74", 74, "" },
+        { "-", 74, "\"-\" is not a whole number, so the box keeps 74" },
+        { "1-2", 74, "\"1-2\" is not a whole number, so the box keeps 74" },
+        { "128", 74, "MIDI note values must be between 0 and 127" },
+        { "-5", 74, "MIDI note values must be between 0 and 127" },
+        { "0", 0, "" },
+    };
+
+    for (auto& c : integers)
+    {
+        doubleClickTypeAndReturn (integer.label, c.typed);
+        EXPECT_EQ ((int) output["Note"], c.stored) << c.typed;
+        EXPECT_EQ (integer.label.getText(), juce::String (c.stored)) << c.typed;
+        EXPECT_EQ (takeCalloutMessage(), c.message) << c.typed;
+    }
 }
 
 TEST_F (NumberBoxes, AnEndWithoutABoundIsNeverToldAsInfinity)

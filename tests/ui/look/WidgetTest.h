@@ -118,6 +118,48 @@ protected:
 
     void click (juce::Component& component) { click (component, component.getLocalBounds().getCentre()); }
 
+    /** Two left clicks in quick succession at the centre of the component, through the window: a double-click. */
+    void doubleClick (juce::Component& component)
+    {
+        auto* peer = window.getPeer();
+        ASSERT_NE (peer, nullptr);
+        const auto position = window.getLocalPoint (&component, component.getLocalBounds().getCentre()).toFloat();
+        auto time = juce::Time::currentTimeMillis() + 1000 * clicks++; // apart from any click before
+
+        for (int press = 0; press < 2; ++press, time += 100)
+            for (auto mods : { juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
+            {
+                juce::ModifierKeys::currentModifiers = mods;
+                peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, mods,
+                                        juce::MouseInputSource::defaultPressure,
+                                        juce::MouseInputSource::defaultOrientation,
+                                        time + (mods.isAnyMouseButtonDown() ? 0 : 20));
+            }
+
+        juce::ModifierKeys::currentModifiers = {};
+    }
+
+    /** Presses the keys through the window, as the keyboard does: each to whatever has the keyboard focus. */
+    void pressKeys (const juce::Array<juce::KeyPress>& keys)
+    {
+        auto* peer = window.getPeer();
+        ASSERT_NE (peer, nullptr);
+
+        for (const auto& key : keys)
+            peer->handleKeyPress (key);
+    }
+
+    /** The key presses that type the text. */
+    static juce::Array<juce::KeyPress> keysOf (const juce::String& text)
+    {
+        juce::Array<juce::KeyPress> keys;
+
+        for (auto c : text)
+            keys.add (juce::KeyPress (0, {}, c));
+
+        return keys;
+    }
+
     /** Clicks the label open and types the text, key by key, into its editor; the editor stays open. */
     void typeInto (juce::Label& label, const juce::String& text)
     {

@@ -287,11 +287,11 @@ TEST_F (MappingOutputInspectorTest, TheValueBoxTakesAnyNumberUndoablyAndSendValu
     EXPECT_EQ (sends.count, 1);
     EXPECT_FALSE ((bool) mappingOutput[IDs::Initialiser]);
 
-    // A lone point is a number too: 0, as the box shows it, and nothing said of limits it has not.
+    // A lone point is no number: the value sent stays the one shown, and the box says why.
     box.textEdited (".");
-    EXPECT_EQ ((double) mappingOutput[IDs::OutputValue], 0.0);
-    EXPECT_EQ (box.label.getText(), "0.00");
-    EXPECT_EQ (takeCalloutMessage(), "");
+    EXPECT_EQ ((double) mappingOutput[IDs::OutputValue], -300.0);
+    EXPECT_EQ (box.label.getText(), "-300.00");
+    EXPECT_EQ (takeCalloutMessage(), "\".\" is not a number, so the box keeps -300.00");
 }
 
 TEST_F (MappingOutputInspectorTest, TheListIsAsHighAsItsRowsAndStacksThemFromTheTop)
