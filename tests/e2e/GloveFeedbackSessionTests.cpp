@@ -307,6 +307,58 @@ struct HostSide
 
     const int fd;
 };
+
+/** Reads the host's side on a thread of its own, as a serial port's owner does, handing on each line it reads. */
+class HostLines
+{
+public:
+    HostLines (const HostSide& host, std::function<void (const std::string& line)> onLine)
+        : reader ([this, fd = host.fd, onLine = std::move (onLine)] { read (fd, onLine); })
+    {
+    }
+
+    ~HostLines() { stop(); }
+
+    /** Returns once nothing more is read. */
+    void stop()
+    {
+        reading = false;
+
+        if (reader.joinable())
+            reader.join();
+    }
+
+private:
+    void read (int fd, const std::function<void (const std::string&)>& onLine)
+    {
+        std::string pending;
+        char buffer[4096];
+
+        while (reading)
+        {
+            pollfd p { fd, POLLIN, 0 };
+
+            if (::poll (&p, 1, 50) <= 0)
+                continue;
+
+            const auto n = ::read (fd, buffer, sizeof (buffer));
+
+            if (n <= 0)
+                continue;
+
+            pending.append (buffer, (std::size_t) n);
+
+            for (auto end = pending.find ('\n'); end != std::string::npos; end = pending.find ('\n'))
+            {
+                onLine (pending.substr (0, end));
+                pending.erase (0, end + 1);
+            }
+        }
+    }
+
+    std::atomic<bool> reading { true };
+    std::thread reader;
+};
 } // namespace
 
 TEST (GloveSimulator, PrintsEachCommandItReceivesAndGoesOnAnsweringAndStreamingWhileNobodyReadsWhatItPrints)
@@ -334,39 +386,14 @@ TEST (GloveSimulator, PrintsEachCommandItReceivesAndGoesOnAnsweringAndStreamingW
 
     // The host reads as it writes, as a serial port's owner does: the answers (each command echoed) and the stream.
     std::atomic<int> answers { 0 }, streamLinesAfterAnswers { 0 };
-    std::atomic<bool> reading { true };
-    std::thread reader (
-        [&]
-        {
-            std::string pending;
-            char buffer[4096];
-
-            while (reading)
-            {
-                pollfd p { host.fd, POLLIN, 0 };
-
-                if (::poll (&p, 1, 50) <= 0)
-                    continue;
-
-                const auto n = ::read (host.fd, buffer, sizeof (buffer));
-
-                if (n <= 0)
-                    continue;
-
-                pending.append (buffer, (std::size_t) n);
-
-                for (auto end = pending.find ('\n'); end != std::string::npos; end = pending.find ('\n'))
-                {
-                    const auto line = pending.substr (0, end);
-                    pending.erase (0, end + 1);
-
-                    if (line.rfind (R"({"led":)", 0) == 0)
-                        ++answers;
-                    else if (line.find ("Q,") != std::string::npos && answers == commands)
-                        ++streamLinesAfterAnswers;
-                }
-            }
-        });
+    HostLines reader (host,
+                      [&] (const std::string& line)
+                      {
+                          if (line.rfind (R"({"led":)", 0) == 0)
+                              ++answers;
+                          else if (line.find ("Q,") != std::string::npos && answers == commands)
+                              ++streamLinesAfterAnswers;
+                      });
 
     const auto waitFor = [] (const std::function<bool()>& holds, int timeoutMs)
     {
@@ -402,8 +429,7 @@ TEST (GloveSimulator, PrintsEachCommandItReceivesAndGoesOnAnsweringAndStreamingW
 
     const bool allAnswered = answers == commands;
     const bool streaming = waitFor ([&] { return streamLinesAfterAnswers >= 10; }, 30000);
-    reading = false;
-    reader.join();
+    reader.stop();
 
     EXPECT_TRUE (allAnswered) << answers.load() << " of " << commands
                               << " commands answered while what the glove printed went unread";
@@ -427,4 +453,86 @@ TEST (GloveSimulator, PrintsEachCommandItReceivesAndGoesOnAnsweringAndStreamingW
 
     for (int i = 0; i < commands; ++i)
         ASSERT_EQ (printed[(std::size_t) i], "Received " + sent[(std::size_t) i]) << i;
+}
+
+TEST (GloveSimulator, OnlyEnterAlonePressesTheButtonAndFlexTakesOnlyBendsFrom0To1)
+{
+    // Started by its script, as a person starts it, plugged in by USB: its stream is read where a host reads it.
+    auto simulator = runSimulatedGlove ({ "--usb", "--sn", "OG-" + std::to_string (getpid()) + "-lines" });
+    const auto described = simulator->readLine (30000);
+    ASSERT_TRUE (described.has_value()) << "the simulated glove did not start";
+    const auto terminal = pseudoTerminalOf (*described);
+    ASSERT_FALSE (terminal.empty()) << *described;
+    HostSide host (terminal);
+    ASSERT_GE (host.fd, 0) << "cannot open " << terminal;
+
+    // What the glove streams: its button's lines, its flex lines with a finger outside 0 to 1, and the last bend of
+    // its fingers when they all had one.
+    std::atomic<int> presses { 0 }, releases { 0 }, outsideTheRange { 0 };
+    std::atomic<float> lastCommonBend { -1.0f };
+    HostLines reader (host,
+                      [&] (const std::string& text)
+                      {
+                          const auto line = juce::String (text).trim();
+                          const auto fields = juce::StringArray::fromTokens (line, ",", {});
+
+                          if (line == "S,0,1")
+                              ++presses;
+                          else if (line == "S,0,0")
+                              ++releases;
+                          else if (fields.size() == 10 && fields[0] == "S") // "S", a time, eight fingers
+                          {
+                              bool alike = true;
+
+                              for (int i = 2; i < 10; ++i)
+                              {
+                                  const auto bend = fields[i].getFloatValue();
+                                  outsideTheRange += (bend < 0.0f || bend > 1.0f) ? 1 : 0;
+                                  alike = alike && fields[i] == fields[2];
+                              }
+
+                              if (alike)
+                                  lastCommonBend = fields[2].getFloatValue();
+                          }
+                      });
+
+    const std::string help = "Enter alone presses or releases the button; \"flex 0.7\" bends every finger to 0.7 (0 "
+                             "straight to 1 bent). Ctrl+C ends it.";
+    const struct
+    {
+        const char* typed;
+        std::string answer;
+    } lines[] = {
+        { "Flex 0.5", help },
+        { "help", help },
+        { "bogus", help },
+        { "flex 1.5",
+          "flex 1.5 is outside 0 to 1: 0 is a straight finger, 1 a bent one; the fingers stay as they were" },
+        { "flex -0.2", "flex -0.2 is outside 0 to 1: 0 is a straight finger, 1 a bent one; the fingers stay as they "
+                       "were" },
+        { "flex 0.5x", "flex wants a number from 0 (straight) to 1 (bent), such as \"flex 0.7\"" },
+        { "flex 0.75", "Every finger bent to 0.75" },
+        { "", "Button pressed" },
+        { "", "Button released" },
+    };
+
+    for (const auto& line : lines)
+    {
+        ASSERT_TRUE (simulator->writeLine (line.typed));
+        const auto answer = simulator->readLine (20000);
+        ASSERT_TRUE (answer.has_value()) << "no answer to \"" << line.typed << "\"";
+        EXPECT_EQ (*answer, line.answer) << "typed \"" << line.typed << "\"";
+    }
+
+    // The glove streams on: what it streamed after the last line shows every line's effect, and no other.
+    const auto streamedSince = std::chrono::steady_clock::now();
+
+    while (releases < 1 && std::chrono::steady_clock::now() - streamedSince < std::chrono::seconds (20))
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+
+    reader.stop();
+    EXPECT_EQ (presses.load(), 1) << "only Enter alone presses the button";
+    EXPECT_EQ (releases.load(), 1);
+    EXPECT_EQ (outsideTheRange.load(), 0) << "a bend outside 0 to 1 reached the glove's stream";
+    EXPECT_FLOAT_EQ (lastCommonBend.load(), 0.75f) << "the fingers did not stay bent to 0.75";
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -139,6 +140,56 @@ std::string receivedLine (const std::string& line)
     return text;
 }
 
+/** Whether the line holds nothing but white space: Enter alone (a terminal may add a carriage return). */
+bool isBlank (const std::string& line) { return line.find_first_not_of (" \t\r") == std::string::npos; }
+
+const char* const gloveHelp = "Enter alone presses or releases the button; \"flex 0.7\" bends every finger to 0.7 "
+                              "(0 straight to 1 bent). Ctrl+C ends it.";
+const char* const moduleHelp = "Enter alone presses or releases button A. Ctrl+C ends it.";
+
+/** What a line typed to the glove asks for. */
+struct GloveLine
+{
+    enum Kind
+    {
+        pressing, // Enter alone
+        bending,  // "flex V", V from 0 to 1
+        answering // anything else: answered with the text, nothing done
+    };
+
+    Kind kind;
+    float flex = 0.0f;
+    std::string answer;
+};
+
+GloveLine readGloveLine (const std::string& line)
+{
+    if (isBlank (line))
+        return { GloveLine::pressing, 0.0f, {} };
+
+    const std::string word = "flex ";
+    const auto end = line.find_last_not_of (" \t\r") + 1;
+
+    if (line.rfind (word, 0) != 0)
+        return { GloveLine::answering, 0.0f, gloveHelp };
+
+    const auto text = line.substr (word.size(), end - word.size());
+    char* stop = nullptr;
+    errno = 0;
+    const auto value = std::strtof (text.c_str(), &stop);
+
+    if (text.empty() || stop != text.c_str() + text.size() || errno != 0 || ! std::isfinite (value))
+        return { GloveLine::answering, 0.0f,
+                 "flex wants a number from 0 (straight) to 1 (bent), such as \"flex 0.7\"" };
+
+    if (value < 0.0f || value > 1.0f)
+        return { GloveLine::answering, 0.0f,
+                 "flex " + text +
+                     " is outside 0 to 1: 0 is a straight finger, 1 a bent one; the fingers stay as they were" };
+
+    return { GloveLine::bending, value, {} };
+}
+
 int usage()
 {
     std::cerr << "Usage: sensorlink-sim (--tcp PORT | --udp PORT[:HOST_PORT] | --pty) [options]\n"
@@ -153,12 +204,12 @@ int usage()
                  "  --sn TEXT         the serial number a ping reports\n"
                  "  --quiet           answer no commands and no ping\n"
                  "  --glove           play a 2025 glove: quaternion, inertial, battery, flex and button lines\n"
-                 "                    (press Enter to toggle the button; type \"flex 0.7\" to bend every\n"
-                 "                    finger to 0.7 at once); it answers version queries, the\n"
-                 "                    self test, LED, vibration, status-LED and sleep commands\n"
+                 "                    (Enter alone presses or releases the button; \"flex 0.7\" bends every\n"
+                 "                    finger to 0.7 at once, from 0 straight to 1 bent); it answers version\n"
+                 "                    queries, the self test, LED, vibration, status-LED and sleep commands\n"
                  "  --firmware TEXT   the firmware version the glove states (default v1.3.2)\n"
                  "  --refuse-sleep    the glove answers \"shipping_mode_enabled\" with false\n"
-                 "  --buttons         play an IMU Module's buttons: each Enter presses the module's own\n"
+                 "  --buttons         play an IMU Module's buttons: each Enter alone presses the module's own\n"
                  "                    button, which sends \"Button pressed.\", and presses or releases\n"
                  "                    button A on its accessory line\n"
                  "  --announce [PORT] announce the module on 127.0.0.1:PORT (default 10000) twice a second\n"
@@ -307,8 +358,9 @@ int main (int argc, char** argv)
 
         if (options.glove)
         {
-            // Enter toggles the glove's button; "flex V" bends every finger to V. Each says what it did, or, stamped,
-            // when ("sent NANOSECONDS", the steady clock), so that a test can time what follows.
+            // Enter alone toggles the glove's button; "flex V" bends every finger to V. Each says what it did, or,
+            // stamped, when ("sent NANOSECONDS", the steady clock), so that a test can time what follows; any other
+            // line is answered with what the glove takes, and changes nothing.
             std::thread (
                 [&module, &printer, stamp]
                 {
@@ -316,32 +368,29 @@ int main (int argc, char** argv)
 
                     for (std::string line; std::getline (std::cin, line);)
                     {
-                        if (line.rfind ("flex ", 0) == 0)
-                        {
-                            char* end = nullptr;
-                            const auto value = std::strtof (line.c_str() + 5, &end);
+                        const auto command = readGloveLine (line);
 
-                            if (end == line.c_str() + 5)
-                            {
-                                std::cerr << "sensorlink-sim: flex wants a number\n";
-                                continue;
-                            }
-
-                            std::array<float, 8> values;
-                            values.fill (value);
-                            const auto sent = module.sendFlexValuesNow (values);
-
-                            if (stamp)
-                                printer.print ("sent " + std::to_string (sent));
-                            else
-                                printer.print ("Every finger bent to " + number (value));
-                        }
-                        else
+                        if (command.kind == GloveLine::pressing)
                         {
                             module.setButton (pressed = ! pressed);
 
                             if (! stamp)
                                 printer.print (pressed ? "Button pressed" : "Button released");
+                        }
+                        else if (command.kind == GloveLine::bending)
+                        {
+                            std::array<float, 8> values;
+                            values.fill (command.flex);
+                            const auto sent = module.sendFlexValuesNow (values);
+
+                            if (stamp)
+                                printer.print ("sent " + std::to_string (sent));
+                            else
+                                printer.print ("Every finger bent to " + number (command.flex));
+                        }
+                        else
+                        {
+                            printer.print (command.answer);
                         }
                     }
                 })
@@ -357,6 +406,12 @@ int main (int argc, char** argv)
 
                     for (std::string line; std::getline (std::cin, line);)
                     {
+                        if (! isBlank (line))
+                        {
+                            printer.print (moduleHelp);
+                            continue;
+                        }
+
                         const auto now = std::chrono::duration_cast<std::chrono::nanoseconds> (
                                              std::chrono::steady_clock::now().time_since_epoch())
                                              .count();
