@@ -4,6 +4,7 @@
 #include "outputs/MidiOutputManager.h"
 #include "platform/AlsaVirtualMidiDriver.h"
 #include "support/FakeMidiSequencer.h"
+#include "support/ScopedEnvironment.h"
 #include "ui/look/MidiPortComboBox.h"
 #include "ui/look/ThemeColours.h"
 
@@ -134,8 +135,33 @@ TEST_F (MidiPortNoticeTest, WithAPortThereIsNoNotice)
     EXPECT_FALSE (chooser.isPortMissing());
 }
 
+TEST_F (MidiPortNoticeTest, StartedWithTheMidiDoubleWithoutASequencerThereIsNoNoticeAndThePortSendsToTheDouble)
+{
+    // As the README's first session, step 4, starts it where there is no sequencer: no notice, the MIDI at the double.
+    juce::DatagramSocket watcher;
+    ASSERT_TRUE (watcher.bindToPort (0, "127.0.0.1"));
+    testing_support::ScopedEnvironment midiDouble ("KORVEL_VIRTUAL_MIDI_DOUBLE",
+                                                   std::to_string (watcher.getBoundPort()));
+    FakeMidiSequencer sequencer ({ State::notLoaded, ENOENT });
+    useSystemDriver (sequencer);
+    ASSERT_NE (startShowingMainComponent(), nullptr);
+
+    EXPECT_EQ (app->getMidiPortNotice(), nullptr);
+    EXPECT_EQ (countNoticeWindows(), 0);
+
+    engine().midiOutputs().sendMessage (MidiOutputManager::virtualPortIndex,
+                                        juce::MidiMessage::controllerEvent (2, 74, 64));
+    ASSERT_EQ (watcher.waitUntilReady (true, 10000), 1) << "nothing reached the double";
+    juce::uint8 datagram[64] {};
+    ASSERT_EQ (watcher.read (datagram, (int) sizeof (datagram), false), 11); // eight bytes of clock, then the message
+    EXPECT_EQ (juce::String::toHexString (datagram + 8, 3), "b1 4a 40");
+}
+
 TEST (MidiPortNotice, NamesTheCauseAndTheFixForEachStateOfTheSequencer)
 {
+    // Without the sequencer, the way to watch the port's MIDI all the same, as the README's first session gives it.
+    const auto* watchTheDouble = "start Korvel with KORVEL_VIRTUAL_MIDI_DOUBLE=9300 in its environment";
+
     const struct
     {
         MidiSequencer::Status sequencer;
@@ -146,15 +172,15 @@ TEST (MidiPortNotice, NamesTheCauseAndTheFixForEachStateOfTheSequencer)
         { { State::notLoaded, ENOENT },
           ENOENT,
           "No MIDI Ports",
-          { "is not running", "/dev/snd/seq", "sudo modprobe snd-seq", "/etc/modules" } },
+          { "is not running", "/dev/snd/seq", "sudo modprobe snd-seq", "/etc/modules", watchTheDouble } },
         { { State::notPermitted, EACCES },
           EACCES,
           "No MIDI Ports",
-          { "not allowed", "\"audio\" group", "sudo usermod -aG audio $USER", "log out" } },
+          { "not allowed", "\"audio\" group", "sudo usermod -aG audio $USER", "log out", watchTheDouble } },
         { { State::unusable, EIO },
           EIO,
           "No MIDI Ports",
-          { "cannot be opened (Input/output error)", "modprobe snd-seq", "\"audio\" group" } },
+          { "cannot be opened (Input/output error)", "modprobe snd-seq", "\"audio\" group", watchTheDouble } },
         { { State::available, 0 },
           ENOMEM,
           "No MIDI Port",
@@ -170,5 +196,11 @@ TEST (MidiPortNotice, NamesTheCauseAndTheFixForEachStateOfTheSequencer)
 
         for (auto* part : c.says)
             EXPECT_TRUE (notice.text.contains (part)) << part;
+
+        // A sequencer that is there but would not make the port: the double is no fix for that.
+        if (c.sequencer.state == State::available)
+        {
+            EXPECT_FALSE (notice.text.contains ("KORVEL_VIRTUAL_MIDI_DOUBLE"));
+        }
     }
 }
