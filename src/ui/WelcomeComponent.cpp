@@ -1,8 +1,6 @@
 #include "ui/WelcomeComponent.h"
 
 #include "core/Alerts.h"
-#include "core/ApplicationSettings.h"
-#include "core/ModelIDs.h"
 #include "platform/InstalledResources.h"
 #include "presets/Preset.h"
 #include "ui/DialogWindowManager.h"
@@ -127,13 +125,10 @@ WelcomeComponent::WelcomeComponent (Engine& engineToUse)
     tickBoxCaption.setMinimumHorizontalScale (0.5f); // the caption's box is narrower than its text
     addAndMakeVisible (tickBoxCaption);
 
-    // Ticked whenever the window opens; only a click of the user's stores the choice.
-    tickBox.setToggleState (true, juce::dontSendNotification);
-    tickBox.onClick = [this]
-    {
-        if (auto* settings = engine.findProvided<ApplicationSettings>())
-            settings->setValue (IDs::ShowWelcomeWindowOnStartup, tickBox.getToggleState());
-    };
+    // The program never opens this window by itself, only Help > Show Welcome Window does: the box shows that,
+    // unticked, and a click cannot make it say otherwise.
+    tickBox.setToggleState (false, juce::dontSendNotification);
+    tickBox.setEnabled (false);
     addAndMakeVisible (tickBox);
 
     setSize (initialSize, initialSize);

@@ -14,8 +14,9 @@ class Engine;
 /**
     A greeting page for new users: four device pictures that each load an
     example preset, links to the maker's manual, tutorials, community and
-    phone app pages, a button that closes the page and a tick box that keeps
-    whether to show the page at start-up.
+    phone app pages, a button that closes the page and a tick box "Show this
+    window at startup" that shows, unticked, that the page never opens by
+    itself.
 */
 class WelcomeComponent final : public juce::Component
 {

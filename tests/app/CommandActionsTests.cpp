@@ -508,6 +508,28 @@ TEST_F (CommandActionTest, TheDeviceLogLeavesTheMainWindowToClicksAndClosesWithE
     EXPECT_EQ (UserInterface::serviceOf<DialogWindowManager> (*app->getEngine())->getWindows().getLast(), nullptr);
 }
 
+TEST_F (CommandActionTest, TheWelcomeWindowNeverOpensByItselfAndItsTickBoxShowsThat)
+{
+    // Started with the setting as a first run stores it (shown at startup): no welcome window came.
+    auto* settings = engine().findProvided<ApplicationSettings>();
+    ASSERT_NE (settings, nullptr);
+    ASSERT_TRUE (settings->getPropertiesFile().getBoolValue (IDs::ShowWelcomeWindowOnStartup.toString()));
+
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        EXPECT_EQ (testing_support::findChild<WelcomeComponent> (*juce::Desktop::getInstance().getComponent (i)),
+                   nullptr);
+
+    // Opened by its command, its "Show this window at startup" is unticked, and stays so when clicked.
+    ASSERT_TRUE (run (CommandIDs::showWelcomeWindow));
+    auto* welcome = dynamic_cast<WelcomeComponent*> (lastToolWindowContent());
+    ASSERT_NE (welcome, nullptr);
+    EXPECT_EQ (welcome->getTickBoxCaption().getText(), "Show this window at startup");
+    EXPECT_FALSE (welcome->getTickBox().getToggleState());
+    welcome->getTickBox().triggerClick();
+    testing_support::pumpMessages();
+    EXPECT_FALSE (welcome->getTickBox().getToggleState());
+}
+
 TEST_F (CommandActionTest, TheWelcomeWindowsPicturesLoadTheExamplePresetAndCloseTheWindow)
 {
     TestDeviceChooser chooser { *app->getEngine() };

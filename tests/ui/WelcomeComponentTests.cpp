@@ -88,36 +88,37 @@ TEST_F (WelcomeTest, TheLayoutAt660PutsEveryPartInItsPlace)
         EXPECT_EQ (caption.getJustificationType(), juce::Justification::centred);
     }
 
-    // The two white frames around the pictures and around the links; the ticked box in the accent colour.
+    // The two white frames around the pictures and around the links; the box in the accent colour, without a cross
+    // through its middle: unticked.
     const auto image = testing_support::renderComponent (*welcome);
     EXPECT_EQ (image.getPixelAt (50, 200), juce::Colours::white);
     EXPECT_EQ (image.getPixelAt (608, 140), juce::Colours::white);
     EXPECT_EQ (image.getPixelAt (300, 528), juce::Colours::white);
     EXPECT_EQ (image.getPixelAt (594, 630), getColourForId (ColourIds::accent));
-    EXPECT_TRUE (welcome->getTickBox().getToggleState());
+    EXPECT_EQ (image.getPixelAt (600, 630), getColourForId (ColourIds::accent));
+    EXPECT_FALSE (welcome->getTickBox().getToggleState());
     testing_support::saveTestImage (image, "WelcomeWindow");
 }
 
-TEST_F (WelcomeTest, TheTickBoxStoresOnlyWhenClicked)
+TEST_F (WelcomeTest, TheTickBoxShowsThatTheWindowDoesNotOpenAtStartupWhateverIsStored)
 {
-    settings.setValue (IDs::ShowWelcomeWindowOnStartup, false);
+    // The program opens the window only when asked (Help > Show Welcome Window): the box says so, unticked, whatever
+    // an earlier version stored, and a click, a hover or a press neither ticks it nor stores anything.
+    for (const bool stored : { true, false })
+    {
+        settings.setValue (IDs::ShowWelcomeWindowOnStartup, stored);
+        welcome = std::make_unique<WelcomeComponent> (engine);
+        auto& box = welcome->getTickBox();
+        EXPECT_FALSE (box.getToggleState()) << stored;
 
-    // Built ticked, whatever is stored, and neither building nor hovering stores anything.
-    EXPECT_TRUE (welcome->getTickBox().getToggleState());
-    welcome->getTickBox().setState (juce::Button::buttonOver);
-    welcome->getTickBox().setState (juce::Button::buttonDown);
-    welcome->getTickBox().setState (juce::Button::buttonNormal);
-    testing_support::pumpMessages();
-    EXPECT_FALSE (storedShowAtStartup());
-
-    welcome->getTickBox().triggerClick();
-    testing_support::pumpMessages();
-    EXPECT_FALSE (welcome->getTickBox().getToggleState());
-    EXPECT_FALSE (storedShowAtStartup());
-
-    welcome->getTickBox().triggerClick();
-    testing_support::pumpMessages();
-    EXPECT_TRUE (storedShowAtStartup());
+        box.setState (juce::Button::buttonOver);
+        box.setState (juce::Button::buttonDown);
+        box.setState (juce::Button::buttonNormal);
+        box.triggerClick();
+        testing_support::pumpMessages();
+        EXPECT_FALSE (box.getToggleState()) << stored;
+        EXPECT_EQ (storedShowAtStartup(), stored);
+    }
 }
 
 TEST_F (WelcomeTest, LinksOpenTheirPagesAndAMissingOrBrokenPresetIsReported)
