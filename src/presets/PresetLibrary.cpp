@@ -20,6 +20,21 @@ bool isSameFile (const juce::File& a, const juce::File& b)
     return identity != 0 && a.existsAsFile() && identity == b.getFileIdentifier();
 }
 
+/** Tells, once the window that asked has opened, of the preset files the library holds but Korvel could not read. */
+void tellOfRefusedFiles (Engine& engine, const juce::StringArray& refusals)
+{
+    if (refusals.isEmpty())
+        return;
+
+    AlertSpec spec;
+    spec.title = refusals.size() == 1 ? "Preset Not Read" : "Presets Not Read";
+    spec.message = refusals.joinIntoString ("\n\n") + "\n\nThe presets list leaves " +
+                   (refusals.size() == 1 ? "it" : "them") + " out.";
+    spec.icon = AlertSpec::Icon::warning;
+    spec.buttons = { { "OK", 1 } };
+    engine.callAfterDelay (0, [&engine, spec] { engine.getAlerts().show (spec, {}); });
+}
+
 bool copyReplacing (const juce::File& source, const juce::File& destination)
 {
     const auto read = FileSystemReads::readWholeFile (source, Preset::maxFileBytes);
@@ -60,18 +75,37 @@ bool PresetLibrary::hasUninstallableAttachment (const juce::ValueTree& presetTre
 }
 
 void PresetLibrary::scanPresetFolder (Engine& engine, const juce::File& folder, bool isUserFolder,
-                                      std::vector<std::shared_ptr<Preset>>& presets, juce::StringArray& notices)
+                                      std::vector<std::shared_ptr<Preset>>& presets, juce::StringArray& notices,
+                                      juce::StringArray& refusals)
 {
     if (folder == juce::File() || ! folder.isDirectory())
         return;
 
+    auto* told = engine.find<ToldPresetFiles>();
+    const auto tellFirstTime = [told] (const juce::File& file)
+    { return told == nullptr || told->tellFirstTime (file); };
+
     for (const auto& entry : juce::RangedDirectoryIterator (folder, true, Preset::filePattern, juce::File::findFiles))
     {
+        const auto file = entry.getFile();
+        const auto read = FileSystemReads::readWholeFile (file, Preset::maxFileBytes);
+
+        // A file the reader refuses before its text (larger than a preset can be, no file, not to be read) is one
+        // the user put there and looks for: told of, with why. One gone meanwhile has nothing to tell.
+        if (! read.wasRead())
+        {
+            if (! read.missing && tellFirstTime (file))
+                refusals.add (describeNotOpened (file.getFullPathName(), read.refusal));
+
+            continue;
+        }
+
         juce::String notice;
-        auto tree = readPresetTree (entry.getFile(), &notice);
+        juce::ValueTree tree;
 
         // Any other tree given a preset's name is not a preset, and would not load as one.
-        if (! tree.hasType (IDs::PRESET))
+        if (! loadValueTreeFromXmlBytes (read.bytes.getData(), read.bytes.getSize(), file, tree, nullptr, &notice) ||
+            ! tree.hasType (IDs::PRESET))
             continue;
 
         ProjectUpgrade::upgradeProjectTree (tree, engine.getAlerts(), engine.getUniqueIds());
@@ -81,22 +115,22 @@ void PresetLibrary::scanPresetFolder (Engine& engine, const juce::File& folder, 
 
         auto preset = std::make_shared<Preset> (engine, tree);
         preset->setUserPreset (isUserFolder);
-        preset->setPresetFile (entry.getFile());
+        preset->setPresetFile (file);
         presets.push_back (std::move (preset));
 
-        if (notice.isNotEmpty())
-            if (auto* told = engine.find<ToldPresetFiles>(); told == nullptr || told->tellFirstTime (entry.getFile()))
-                notices.add (notice);
+        if (notice.isNotEmpty() && tellFirstTime (file))
+            notices.add (notice);
     }
 }
 
 std::vector<std::shared_ptr<Preset>> PresetLibrary::scanLibraries (Engine& engine)
 {
     std::vector<std::shared_ptr<Preset>> presets;
-    juce::StringArray notices; // of both folders, told of in one alert
-    scanPresetFolder (engine, Preset::getCorePresetsFolder(), false, presets, notices);
-    scanPresetFolder (engine, Preset::getUserPresetsFolder(), true, presets, notices);
+    juce::StringArray notices, refusals; // of both folders, each kind told of in one alert
+    scanPresetFolder (engine, Preset::getCorePresetsFolder(), false, presets, notices, refusals);
+    scanPresetFolder (engine, Preset::getUserPresetsFolder(), true, presets, notices, refusals);
     tellOfReplacedBytes (engine, notices);
+    tellOfRefusedFiles (engine, refusals);
     return presets;
 }
 

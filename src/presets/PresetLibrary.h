@@ -9,10 +9,10 @@
 #include <vector>
 
 /**
-    The preset files whose bytes that are not text the user was told of in
-    this run: each is told of once, however often the browser reads it again,
-    unless it has changed since (another size or time of change). Message
-    thread.
+    The preset files the user was told of in this run (bytes that are not
+    text, or not read at all): each is told of once, however often the
+    browser reads it again, unless it has changed since (another size or time
+    of change). Message thread.
 */
 class ToldPresetFiles
 {
@@ -50,14 +50,20 @@ bool hasUninstallableAttachment (const juce::ValueTree& presetTree);
     whether it lies in the user's library. Files that are not presets, cannot
     be read or carry an attachment of type 2 are skipped. Files with bytes
     that are not text are listed, and what the user is told of them is
-    appended to notices (tellOfReplacedBytes), once in the engine's run for
-    each such file (ToldPresetFiles).
+    appended to notices (tellOfReplacedBytes); files the reader refuses
+    whole (larger than Preset::maxFileBytes, not a regular file, not
+    readable) are skipped, and why is appended to refusals. Each file is
+    told of once in the engine's run (ToldPresetFiles).
 */
 void scanPresetFolder (Engine& engine, const juce::File& folder, bool isUserFolder,
-                       std::vector<std::shared_ptr<Preset>>& presets, juce::StringArray& notices);
+                       std::vector<std::shared_ptr<Preset>>& presets, juce::StringArray& notices,
+                       juce::StringArray& refusals);
 
-/** The core presets, then the user's, as presets of the engine; those with bytes that are not text named in one alert.
- */
+/**
+    The core presets, then the user's, as presets of the engine; those with
+    bytes that are not text named in one alert, the files that could not be
+    read at all, with why, in another.
+*/
 std::vector<std::shared_ptr<Preset>> scanLibraries (Engine& engine);
 
 enum class ImportOutcome

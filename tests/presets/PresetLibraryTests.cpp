@@ -16,6 +16,7 @@
 #include <utility>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -198,6 +199,49 @@ TEST_F (PresetLibraryTest, TheNoticeNamesTheReplacementCharacterInWordsTheWindow
     // Inter, the windows' font, has no glyph for U+FFFD: a path of plain letters leaves a message of plain ASCII.
     for (auto c : message)
         EXPECT_TRUE (c == '\n' || (c >= 0x20 && c < 0x7f)) << "U+" << juce::String::toHexString ((int) c);
+}
+
+TEST_F (PresetLibraryTest, APresetFileTheReaderRefusesIsLeftOutAndTheUserIsToldWhyNamingTheFile)
+{
+    // One byte above the most a preset is read of (sparse: nothing is written), and a named pipe given a preset's
+    // name, beside a preset that is read.
+    const auto user = Preset::getUserPresetsFolder();
+    writePreset (user.getChildFile ("Mine.preset"), presetTree ("Mine"));
+    const auto huge = user.getChildFile ("Deep/Huge.preset");
+    ASSERT_TRUE (huge.create().wasOk());
+    ASSERT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), (off_t) Preset::maxFileBytes + 1), 0);
+    const auto pipe = user.getChildFile ("Pipe.preset");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+    EXPECT_EQ (namesOf (PresetLibrary::scanLibraries (*engine)), juce::StringArray ({ "Mine" }));
+
+    // Told on screen once the window that asked has opened, each file with why.
+    EXPECT_TRUE (alerts.shown.empty());
+    advance (1);
+    ASSERT_EQ (alerts.shown.size(), 1u);
+    EXPECT_EQ (alerts.shown[0].title, "Presets Not Read");
+    const auto& message = alerts.shown[0].message;
+    EXPECT_TRUE (message.contains ("Korvel could not open \"" + huge.getFullPathName() +
+                                   "\": it is larger than 384 MB, the most Korvel reads of a file."))
+        << message;
+    EXPECT_TRUE (message.contains ("Korvel could not open \"" + pipe.getFullPathName() +
+                                   "\": it is not a regular file (a named pipe)."))
+        << message;
+    EXPECT_FALSE (message.contains ("Mine.preset"));
+
+    // Looked at again (the browser opened again): not told again until a file changes.
+    alerts.shown.clear();
+    EXPECT_EQ (PresetLibrary::scanLibraries (*engine).size(), 1u);
+    advance (1);
+    EXPECT_TRUE (alerts.shown.empty());
+
+    ASSERT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), (off_t) Preset::maxFileBytes + 2), 0);
+    PresetLibrary::scanLibraries (*engine);
+    advance (1);
+    ASSERT_EQ (alerts.shown.size(), 1u);
+    EXPECT_EQ (alerts.shown[0].title, "Preset Not Read");
+    EXPECT_TRUE (alerts.shown[0].message.contains (huge.getFullPathName()));
+    EXPECT_FALSE (alerts.shown[0].message.contains (pipe.getFullPathName()));
 }
 
 TEST_F (PresetLibraryTest, OnlyAnAttachmentStoredAsResourceTypeTwoHidesAPreset)
