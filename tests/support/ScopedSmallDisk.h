@@ -1,10 +1,11 @@
 #pragma once
 
+#include "support/OwnMountNamespace.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -25,7 +26,7 @@ public:
     explicit ScopedSmallDisk (const juce::File& folderToMountOn) : folder (folderToMountOn)
     {
         folder.createDirectory();
-        active = ::unshare (CLONE_NEWNS) == 0 && ::mount (nullptr, "/", nullptr, MS_REC | MS_SLAVE, nullptr) == 0 &&
+        active = enterOwnMountNamespace() &&
                  ::mount ("korvel-test-disk", path(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") == 0;
     }
 
