@@ -15,7 +15,7 @@
 
 namespace
 {
-/** Notes whether a tree changed while it watched. */
+/** Notes whether a tree changed while it watched; the scene colours the upgrade maps at every load do not count. */
 class ChangeWatcher final : private juce::ValueTree::Listener
 {
 public:
@@ -25,7 +25,11 @@ public:
     bool changed = false;
 
 private:
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { changed = true; }
+    void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override
+    {
+        changed = changed || ! ProjectUpgrade::isSceneColour (node, property);
+    }
+
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { changed = true; }
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { changed = true; }
     void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { changed = true; }
@@ -88,7 +92,8 @@ void Project::loadProject (juce::ValueTree projectRoot)
     root.removeListener (this);
     root = projectRoot;
 
-    // A project straight from its file has nothing to save, unless the upgrade had to rewrite it.
+    // A project straight from its file has nothing to save, unless the upgrade had to rewrite it: colours it only
+    // mapped to the palette, or gave items that had none, it maps again at the next load, so they ask for no save.
     bool upgradeChangedIt = false;
     {
         ChangeWatcher watcher (root);

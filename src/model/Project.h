@@ -44,7 +44,8 @@ public:
         shape, creates the devices and tells the listeners. A tree that is not
         a KORVEL tree is refused and an empty project without a file opened in
         its place. The project counts as saved afterwards, unless the upgrade
-        changed it, and the undo history starts afresh.
+        rewrote it (colours it maps to the palette again at every load do not
+        count), and the undo history starts afresh.
     */
     void loadProject (juce::ValueTree projectRoot) override;
 

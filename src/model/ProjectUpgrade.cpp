@@ -7,6 +7,8 @@
 #include "model/MusicIDs.h"
 #include "outputs/OutputIDs.h"
 
+#include <algorithm>
+#include <array>
 #include <unordered_set>
 #include <vector>
 
@@ -221,6 +223,25 @@ void ProjectUpgrade::upgradeSceneConnections (juce::ValueTree& scene, const Uniq
     }
 }
 
+namespace
+{
+/** The lists of a scene whose items have a label colour. */
+constexpr std::array<const juce::Identifier*, 3> labelledLists { &IDs::MAPPINGINPUTLIST, &IDs::MAPPINGOUTPUTLIST,
+                                                                 &IDs::INSTRUMENTLIST };
+} // namespace
+
+bool ProjectUpgrade::isSceneColour (const juce::ValueTree& node, const juce::Identifier& property)
+{
+    if (node.hasType (IDs::SCENE))
+        return property == IDs::Colour;
+
+    const auto list = node.getParent();
+
+    return property == IDs::LabelColour && list.getParent().hasType (IDs::SCENE) &&
+           std::any_of (labelledLists.begin(), labelledLists.end(),
+                        [&list] (const juce::Identifier* type) { return list.hasType (*type); });
+}
+
 void ProjectUpgrade::upgradeSceneColours (juce::ValueTree& scene)
 {
     const auto sceneColour = scene[IDs::Colour].toString();
@@ -228,7 +249,7 @@ void ProjectUpgrade::upgradeSceneColours (juce::ValueTree& scene)
     if (sceneColour.isNotEmpty())
         scene.setProperty (IDs::Colour, nearestPaletteColourText (sceneColour), nullptr);
 
-    for (const auto& listType : { IDs::MAPPINGINPUTLIST, IDs::MAPPINGOUTPUTLIST, IDs::INSTRUMENTLIST })
-        for (auto item : scene.getChildWithName (listType))
+    for (const auto* listType : labelledLists)
+        for (auto item : scene.getChildWithName (*listType))
             item.setProperty (IDs::LabelColour, nearestPaletteColourText (item[IDs::LabelColour].toString()), nullptr);
 }

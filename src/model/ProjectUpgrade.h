@@ -33,6 +33,14 @@ void upgradeSceneConnections (juce::ValueTree& scene, const UniqueIdSource& newU
  */
 void upgradeSceneColours (juce::ValueTree& scene);
 
+/**
+    Whether a change of the property on that node is one upgradeSceneColours
+    makes: a colour it maps, or gives an item that had none. It maps them
+    again at every load, so a project only it changed opens the same again
+    unsaved.
+*/
+bool isSceneColour (const juce::ValueTree& node, const juce::Identifier& property);
+
 /** The same, the new ids taken from an engine's (Engine::getUniqueIds). */
 inline void upgradeProjectTree (juce::ValueTree& tree, Alerts& alerts, UniqueIds& ids)
 {

@@ -256,8 +256,13 @@ TEST_F (LayeredPatch, OneDatagramSendsABoundedNumberOfMessagesTheSceneSaysWhyAnd
     shoot ("cut-short");
     EXPECT_GT (warningPixelsInSceneRow(), 0) << "the scene's row shows no warning";
 
-    // Ctrl+Q, with values flooding in, then "Don't Save": the program filled in what the file left out for the
-    // inverts, so it asks.
+    // An edit: a mapping output added to the scene. The project as it opened was unedited.
+    x->focus (mainWindow);
+    x->click (at (1080, 370));
+    x->pressKey ("shift+O");
+    x->settle (500);
+
+    // Ctrl+Q, with values flooding in, then "Don't Save": the edit is not saved, so it asks.
     const auto took = endWhileFlooded (
         [&]
         {

@@ -288,6 +288,53 @@ TEST_F (ProjectOpeningTest, AProjectIsNewerOnlyWhenItsVersionIsLaterThanTheProgr
     }
 }
 
+TEST_F (ProjectOpeningTest, AProjectWhoseColoursAloneTheUpgradeMapsOpensUneditedAndItsColoursMapped)
+{
+    // As the open benchmark writes its projects: mapping inputs and outputs without a label colour, and a scene
+    // colour off the palette. The upgrade maps them again at every load, so opening changes nothing to save.
+    const auto benchmarkProject = [] (bool withOlderDevice)
+    {
+        auto root = Project::createEmptyProjectTree();
+        auto scene = node (IDs::SCENE, { { IDs::Title, "Large" }, { IDs::Colour, "ff10c020" } },
+                           { node (IDs::MAPPINGINPUTLIST, {}, { node (IDs::MAPPINGINPUT, { { IDs::UniqueId, 1 } }) }),
+                             node (IDs::MAPPINGOUTPUTLIST, {}, { node (IDs::MAPPINGOUTPUT, { { IDs::UniqueId, 2 } }) }),
+                             node (IDs::INSTRUMENTLIST, {}) });
+        root.getChildWithName (IDs::ARRANGEMENTMANAGER).appendChild (node (IDs::ARRANGEMENT, {}, { scene }), nullptr);
+
+        if (withOlderDevice)
+            root.getChildWithName (IDs::DEVICEMANGER).appendChild (TestDevice::makeNode(), nullptr); // without an id
+
+        return root;
+    };
+
+    Project project { *engine };
+    project.setSaved (false);
+    auto opened = benchmarkProject (false);
+    project.loadProject (opened);
+    EXPECT_TRUE (project.isSaved());
+
+    const auto scene = opened.getChildWithName (IDs::ARRANGEMENTMANAGER).getChild (0).getChild (0);
+    EXPECT_EQ (scene[IDs::Colour].toString(), "ff61ea94") << "the green swatch";
+    EXPECT_EQ (scene.getChildWithName (IDs::MAPPINGINPUTLIST).getChild (0)[IDs::LabelColour].toString(), "ffffa0a0");
+    EXPECT_EQ (scene.getChildWithName (IDs::MAPPINGOUTPUTLIST).getChild (0)[IDs::LabelColour].toString(), "ffffa0a0");
+
+    // The same colours beside a rewrite that the file must keep: it is to be saved.
+    project.loadProject (benchmarkProject (true));
+    EXPECT_FALSE (project.isSaved());
+
+    // A label colour set afterwards is an edit as before.
+    project.loadProject (benchmarkProject (false));
+    ASSERT_TRUE (project.isSaved());
+    project.getTree()
+        .getChildWithName (IDs::ARRANGEMENTMANAGER)
+        .getChild (0)
+        .getChild (0)
+        .getChildWithName (IDs::MAPPINGINPUTLIST)
+        .getChild (0)
+        .setProperty (IDs::LabelColour, "ff61ea94", nullptr);
+    EXPECT_FALSE (project.isSaved());
+}
+
 TEST_F (ProjectOpeningTest, AFreshlyOpenedProjectIsSavedUnlessTheUpgradeChangedIt)
 {
     Project project { *engine };
