@@ -434,7 +434,7 @@ TEST_F (StartAndEnd, ASettingsFileWithAValueItCannotReadKeepsTheOthersAndTheFile
     juce::MemoryBlock kept;
     ASSERT_TRUE (copy.loadFileAsData (kept)) << "no copy of the file as it was";
     EXPECT_EQ (kept, juce::MemoryBlock (original.data(), original.size()));
-    const auto error = errorOutput.loadFileAsString();
+    const auto error = errorOutputHolding (copy.getFullPathName());
     EXPECT_TRUE (error.contains ("SidebarState") && error.contains (copy.getFullPathName())) << error;
 
     x->focus (*notice);
@@ -477,7 +477,7 @@ TEST_F (StartAndEnd, ASettingsValueOfFiftyMegabytesIsLeftOutAndSaidSoAndQuitEnds
 
     const auto notice = waitForWindow ("Settings Not Read Whole");
     ASSERT_TRUE (notice.has_value()) << "nothing was said on screen";
-    const auto error = errorOutput.loadFileAsString();
+    const auto error = errorOutputHolding ("these are back at their defaults: SidebarState.");
     EXPECT_TRUE (error.contains ("these are back at their defaults: SidebarState.")) << error.substring (0, 2000);
     closeNotice ("Settings Not Read Whole");
     quitProgram();
