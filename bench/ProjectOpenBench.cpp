@@ -15,192 +15,17 @@
 // paint that follows, each in wall time and in the message thread's processor
 // time, which the machine's load changes little. It needs a display (Xvfb).
 
-#include "app/KorvelApplication.h"
-#include "app/KorvelComponent.h"
-#include "app/KorvelWindow.h"
-#include "core/ApplicationSettings.h"
-#include "core/Engine.h"
-#include "core/ModelIDs.h"
-#include "devices/DeviceManager.h"
+#include "LargeProjects.h"
+
 #include "engine/KorvelEngine.h"
 #include "model/ArrangementManager.h"
-#include "model/Project.h"
-#include "model/ProjectFiles.h"
-#include "outputs/OutputIDs.h"
-#include "support/FakeMidiInputPorts.h"
-#include "support/FakeMidiOutputPorts.h"
-#include "support/RecordingCrashReportingClient.h"
-#include "support/RecordingVirtualMidiDriver.h"
-#include "support/TemporaryUserFolders.h"
-#include "ui/scene/ArrangementComponent.h"
 #include "ui/scene/MappingOverviewComponent.h"
-
-#include "LatencyBench.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <ctime>
-
 namespace
 {
-using SteadyClock = std::chrono::steady_clock;
-
-constexpr juce::int64 firstId = 1765900000000;
-
-/** A processor as the program saves one: its ports and parameters listed, its height on the canvas. */
-juce::ValueTree savedInvert (juce::int64 id, int y)
-{
-    juce::ValueTree processor (IDs::SIGNALPROCESSOR, { { IDs::UniqueId, id },
-                                                       { IDs::LabelColour, "ffffffff" },
-                                                       { IDs::YPosition, y },
-                                                       { IDs::ProcessorId, "invert" },
-                                                       { IDs::Description, "Invert" },
-                                                       { IDs::Active, true },
-                                                       { IDs::NumReceivePorts, 1 },
-                                                       { IDs::NumSendPorts, 1 } });
-    processor.appendChild (juce::ValueTree (IDs::PARAMETERS), nullptr);
-    return processor;
-}
-
-juce::ValueTree savedCord (juce::int64 from, juce::int64 to)
-{
-    return juce::ValueTree (IDs::CONNECTEDNODE, { { IDs::SourceUniqueId, from },
-                                                  { IDs::DestinationUniqueId, to },
-                                                  { IDs::SourcePortNumber, 0 },
-                                                  { IDs::DestinationPortNumber, 0 } });
-}
-
-juce::ValueTree savedScene (int index)
-{
-    juce::ValueTree scene (IDs::SCENE, { { IDs::Title, "Scene " + juce::String (index + 1) },
-                                         { IDs::IsGlobal, 0 },
-                                         { IDs::IgnoreGlobalScenes, 0 },
-                                         { IDs::IsStartUpScene, false },
-                                         { IDs::Description, juce::String() },
-                                         { IDs::Colour, juce::String() } });
-
-    for (const auto& list : { IDs::MAPPINGINPUTLIST, IDs::MAPPINGOUTPUTLIST, IDs::CONNECTEDNODELIST,
-                              IDs::INSTRUMENTLIST, IDs::SIGNALPROCESSORLIST })
-        scene.appendChild (juce::ValueTree (list), nullptr);
-
-    return scene;
-}
-
-/** Kinds of large project: what there are count of. */
-enum What
-{
-    scenes = 0,     // scenes of one arrangement, each with one invert processor
-    processors = 1, // invert processors in one scene, every second one wired to the next
-    mappings = 2,   // mapping inputs and outputs in one scene, half of each, each input wired to its output
-    stacked = 3     // as processors, all at the top, one on another, where the add-processor menu puts them
-};
-
-/** A mapping input of a glove's finger, or a mapping output of a controller, as the program saves one. */
-juce::ValueTree savedMapping (bool input, juce::int64 id)
-{
-    if (! input)
-    {
-        juce::ValueTree output (IDs::MAPPINGOUTPUT, { { IDs::UniqueId, id }, { IDs::Name, "" } });
-        output.appendChild (juce::ValueTree (IDs::MIDIOUTPUT, { { IDs::Channel, 1 },
-                                                                { IDs::MIDINumber, (int) (id % 128) },
-                                                                { IDs::MessageType, 3 },
-                                                                { IDs::MidiOutputPort, "Korvel" } }),
-                            nullptr);
-        return output;
-    }
-
-    juce::ValueTree mapping (IDs::MAPPINGINPUT, { { IDs::UniqueId, id }, { IDs::Type, 1 } });
-    juce::ValueTree combination (IDs::INPUTCOMBINATION, { { IDs::Valid, 1 } });
-    combination.appendChild (
-        juce::ValueTree (IDs::INPUTIDENTIFIER,
-                         { { IDs::DeviceUniqueId, 20251 }, { IDs::InputId, "IndexDistal" }, { IDs::InputType, 3 } }),
-        nullptr);
-    mapping.appendChild (combination, nullptr);
-    return mapping;
-}
-
-juce::ValueTree makeProject (What what, int count)
-{
-    const bool manyScenes = what == scenes;
-    auto root = Project::createEmptyProjectTree();
-    juce::ValueTree arrangement (IDs::ARRANGEMENT, { { IDs::Name, "Large" },
-                                                     { IDs::NumScenes, manyScenes ? count : 1 },
-                                                     { IDs::CurrentScene, 0 },
-                                                     { IDs::SoloCount, 0 } });
-
-    if (manyScenes)
-        for (int s = 0; s < count; ++s)
-        {
-            auto scene = savedScene (s);
-            scene.getChildWithName (IDs::SIGNALPROCESSORLIST).appendChild (savedInvert (firstId + s, 100), nullptr);
-            arrangement.appendChild (scene, nullptr);
-        }
-    else if (what == mappings)
-    {
-        auto scene = savedScene (0);
-
-        for (int n = 0; n < count / 2; ++n)
-        {
-            scene.getChildWithName (IDs::MAPPINGINPUTLIST).appendChild (savedMapping (true, firstId + 2 * n), nullptr);
-            scene.getChildWithName (IDs::MAPPINGOUTPUTLIST)
-                .appendChild (savedMapping (false, firstId + 2 * n + 1), nullptr);
-            scene.getChildWithName (IDs::CONNECTEDNODELIST)
-                .appendChild (savedCord (firstId + 2 * n, firstId + 2 * n + 1), nullptr);
-        }
-
-        arrangement.appendChild (scene, nullptr);
-    }
-    else
-    {
-        auto scene = savedScene (0);
-        auto processors = scene.getChildWithName (IDs::SIGNALPROCESSORLIST);
-        auto cords = scene.getChildWithName (IDs::CONNECTEDNODELIST);
-
-        for (int n = 0; n < count; ++n)
-        {
-            processors.appendChild (savedInvert (firstId + n, what == stacked ? 0 : 60 * n), nullptr);
-
-            if (n % 2 == 1)
-                cords.appendChild (savedCord (firstId + n - 1, firstId + n), nullptr);
-        }
-
-        arrangement.appendChild (scene, nullptr);
-    }
-
-    root.getChildWithName (IDs::ARRANGEMENTMANAGER).appendChild (arrangement, nullptr);
-    return root;
-}
-
-double secondsSince (SteadyClock::time_point start)
-{
-    return std::chrono::duration<double> (SteadyClock::now() - start).count();
-}
-
-/** The processor time the calling thread has taken so far: what a phase costs it, whatever else the machine runs. */
-double threadSeconds()
-{
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
-}
-
-/** Wall and message-thread processor time of the phases of one run, summed over the runs. */
-struct PhaseTimes
-{
-    double wall = 0, thread = 0;
-};
-
-/** Runs the phase and adds what it took to the times. */
-template <typename Phase>
-void timePhase (PhaseTimes& times, Phase&& phase)
-{
-    const auto start = SteadyClock::now();
-    const auto startThread = threadSeconds();
-    phase();
-    times.thread += threadSeconds() - startThread;
-    times.wall += secondsSince (start);
-}
+using namespace large_projects;
 
 void BM_OpenLargeProject (benchmark::State& state)
 {
@@ -264,95 +89,36 @@ void BM_OpenLargeProject (benchmark::State& state)
 }
 } // namespace
 
-/** The first tile of the canvas, in the order a person's eye meets them: inputs, processors, outputs. */
-juce::Component* firstTileOf (SceneComponent& canvas)
-{
-    if (! canvas.getMappingInputTiles().isEmpty())
-        return canvas.getMappingInputTiles().getFirst().get();
-
-    if (! canvas.getSignalProcessorTiles().isEmpty())
-        return canvas.getSignalProcessorTiles().getFirst().get();
-
-    return nullptr;
-}
-
-/** A press and release of the left button at a point of the window, as a person's mouse makes them. */
-void clickAt (juce::ComponentPeer& peer, juce::Point<float> position, juce::int64& time)
-{
-    const auto send = [&] (juce::ModifierKeys mods)
-    {
-        peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, mods,
-                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                               time += 20);
-    };
-
-    time += 1000; // never a double click
-    send ({});
-    send (juce::ModifierKeys::leftButtonModifier);
-    send ({});
-}
-
 void BM_OpenLargeProjectWindow (benchmark::State& state)
 {
-    const auto what = (What) state.range (0);
-    const auto count = (int) state.range (1);
-
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
     {
         state.SkipWithError ("no display: run it under xvfb-run");
         return;
     }
 
-    TemporaryUserFolders folders;
-    const auto file = folders.getRoot().getChildFile ("Large.korvel");
+    ProgramOnLargeProject program ((What) state.range (0), (int) state.range (1));
 
-    if (const auto written = writeValueTreeToXmlFileSilently (makeProject (what, count), file); written.failed())
+    if (const auto written = program.getWriteResult(); written.failed())
     {
         state.SkipWithError (written.getErrorMessage().toRawUTF8());
         return;
     }
-
-    // An earlier run agreed to the licence and answered both questions: nothing is asked.
-    {
-        ApplicationSettings earlier { Clock::system() };
-        earlier.setValue (IDs::AgreedToEULA, true);
-        earlier.setValue (IDs::ConsentToCrashReports, 1);
-        earlier.setValue (IDs::ConsentToVersionCheck, 1);
-    }
-
-    RecordingCrashReportingClient crashClient;
-    RecordingVirtualMidiDriver virtualMidi;
-    FakeMidiInputPorts midiInputs;
-    FakeMidiOutputPorts midiOutputs;
-    PlatformSeams seams;
-    seams.set<CrashReportingClient> (&crashClient)
-        .set<VirtualMidiDriver> (&virtualMidi)
-        .set<MidiInputPorts> (&midiInputs)
-        .set<MidiOutputPorts> (&midiOutputs);
-
-    juce::DatagramSocket probe;
-    probe.bindToPort (0);
-    const auto oscPort = probe.getBoundPort();
-    probe.shutdown();
 
     PhaseTimes starting, painting, settling, clicking;
     juce::int64 mouseTime = juce::Time::currentTimeMillis();
 
     for (auto _ : state)
     {
-        auto app = std::make_unique<KorvelApplication> (oscPort, Engine::Options {}, seams);
-        timePhase (starting, [&] { app->initialise ("\"" + file.getFullPathName() + "\""); });
+        timePhase (starting, [&] { program.start(); });
 
-        auto* window = app->getMainWindow();
-        auto* peer = window != nullptr ? window->getPeer() : nullptr;
-        auto* main = window != nullptr ? window->getMainComponent() : nullptr;
-        auto* area = main != nullptr ? dynamic_cast<ArrangementComponent*> (&main->getArrangementView()) : nullptr;
-        auto* canvas = area != nullptr ? area->getCurrentSceneComponent() : nullptr;
+        auto* window = program.getWindow();
+        auto* peer = program.getPeer();
+        auto* canvas = program.getCanvas();
 
         if (peer == nullptr || canvas == nullptr)
         {
             state.SkipWithError ("the window did not show the scene");
-            app->shutdown();
             break;
         }
 
@@ -363,25 +129,14 @@ void BM_OpenLargeProjectWindow (benchmark::State& state)
                        peer->performAnyPendingRepaintsNow();
                    });
 
-        // What the open left for the message loop runs before a person could click: until a turn finds it idle.
-        timePhase (settling,
-                   [&]
-                   {
-                       for (auto turn = SteadyClock::now();; turn = SteadyClock::now())
-                       {
-                           settleMessagesFor (5);
-
-                           if (SteadyClock::now() - turn < std::chrono::milliseconds (20))
-                               break;
-                       }
-                   });
+        // What the open left for the message loop runs before a person could click.
+        timePhase (settling, settleUntilIdle);
 
         auto* tile = firstTileOf (*canvas);
 
         if (tile == nullptr)
         {
             state.SkipWithError ("the scene shows no tile");
-            app->shutdown();
             break;
         }
 
@@ -395,9 +150,7 @@ void BM_OpenLargeProjectWindow (benchmark::State& state)
                    });
 
         state.PauseTiming();
-        app->shutdown();
-        app = nullptr;
-        settleMessagesFor (10);
+        program.end();
         state.ResumeTiming();
     }
 

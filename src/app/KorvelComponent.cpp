@@ -14,11 +14,9 @@
 
 namespace
 {
-/** Carries a new window title to the message thread. */
+/** Asks the message thread to star the window's title. */
 struct NewTitle final : public juce::Message
 {
-    explicit NewTitle (juce::String t) : title (std::move (t)) {}
-    const juce::String title;
 };
 
 /** The application's new-version flag; a component made without the application gets a flag of its own. */
@@ -119,8 +117,10 @@ void KorvelComponent::valueTreePropertyChanged (juce::ValueTree& node, const juc
     if (! Project::isEdit (node, property))
         return;
 
-    // Changes may come from any thread; the title follows on the message thread.
-    postMessage (new NewTitle (starredTitle()));
+    // Changes may come from any thread; the title follows on the message thread, once for all those made before it
+    // does: an edit of a hundred thousand nodes posts one message, not one for each.
+    if (! titleToStar.exchange (true))
+        postMessage (new NewTitle());
 
     if (property == IDs::CurrentArrangement)
         currentArrangementChanged();
@@ -128,10 +128,10 @@ void KorvelComponent::valueTreePropertyChanged (juce::ValueTree& node, const juc
 
 void KorvelComponent::handleMessage (const juce::Message& message)
 {
-    if (auto* newTitle = dynamic_cast<const NewTitle*> (&message))
+    if (dynamic_cast<const NewTitle*> (&message) != nullptr)
     {
-        setWindowTitle (newTitle->title);
-        markProjectUnsaved (engine);
+        titleToStar = false;
+        markUnsaved();
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+
 class KorvelWindow;
 
 /**
@@ -75,6 +77,7 @@ private:
     juce::MenuBarComponent menuBar;
     juce::ValueTree root;
     KorvelWindow* window = nullptr;
+    std::atomic<bool> titleToStar { false };           // a NewTitle message is on its way
     std::unique_ptr<juce::Component> inspectorStandIn; // only when the area is gone at shutdown
     juce::Component& inspectorArea;
 

@@ -13,6 +13,7 @@
 
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace
 {
@@ -104,6 +105,19 @@ bool cordsLeadFrom (const juce::ValueTree& cords, juce::int64 from, juce::int64 
     return false;
 }
 
+/**
+    The child's index, looked for from the hint on, then from the start: children added one after another (pasted
+    at the end, put back by an undo in order) are each found a few places on, not by a search of the whole list.
+*/
+int findIndexNear (const juce::ValueTree& parent, const juce::ValueTree& child, int hint)
+{
+    for (auto i = juce::jmax (0, hint); i < parent.getNumChildren(); ++i)
+        if (parent.getChild (i) == child)
+            return i;
+
+    return parent.indexOf (child);
+}
+
 bool isSameCord (const juce::ValueTree& a, const juce::ValueTree& b)
 {
     return getId (a, IDs::SourceUniqueId) == getId (b, IDs::SourceUniqueId) &&
@@ -144,12 +158,142 @@ private:
                                          } };
 };
 
+/**
+    The scene's nodes by id and its cords by the ids of their ends, kept as the lists change, so that an edit of many
+    nodes and cords finds each one's partners at once rather than by a search of the whole scene.
+*/
+class Scene::Index
+{
+public:
+    void addNode (const std::shared_ptr<SceneNode>& node)
+    {
+        if (node != nullptr)
+            nodes[node->getUniqueId()].push_back (node);
+    }
+
+    void removeNode (const std::shared_ptr<SceneNode>& node)
+    {
+        if (node == nullptr)
+            return;
+
+        const auto found = nodes.find (node->getUniqueId());
+
+        if (found == nodes.end())
+            return;
+
+        auto& same = found->second;
+        same.erase (std::remove (same.begin(), same.end(), node), same.end());
+
+        if (same.empty())
+            nodes.erase (found);
+    }
+
+    /** The nodes of the id, one unless ids repeat. */
+    const std::vector<std::shared_ptr<SceneNode>>* nodesWithId (juce::int64 id) const
+    {
+        const auto found = nodes.find (id);
+        return found != nodes.end() ? &found->second : nullptr;
+    }
+
+    void addCord (const juce::ValueTree& cord)
+    {
+        const auto key = keyOf (cord);
+        ++cordCounts[key];
+
+        for (const auto end : ends (key))
+            ++cordsByEnd[end][key];
+    }
+
+    void removeCord (const juce::ValueTree& cord)
+    {
+        const auto key = keyOf (cord);
+
+        if (const auto count = cordCounts.find (key); count != cordCounts.end() && --count->second <= 0)
+            cordCounts.erase (count);
+
+        for (const auto end : ends (key))
+            if (const auto found = cordsByEnd.find (end); found != cordsByEnd.end())
+                if (const auto same = found->second.find (key); same != found->second.end() && --same->second <= 0)
+                {
+                    found->second.erase (same);
+
+                    if (found->second.empty())
+                        cordsByEnd.erase (found);
+                }
+    }
+
+    bool hasCordLike (const juce::ValueTree& cord) const { return cordCounts.count (keyOf (cord)) > 0; }
+
+    bool hasCordsOf (juce::int64 id) const { return cordsByEnd.count (id) > 0; }
+
+    /** Whether the cord runs from or to the node. */
+    bool isCordOf (const juce::ValueTree& cord, juce::int64 id) const
+    {
+        const auto found = cordsByEnd.find (id);
+        return found != cordsByEnd.end() && found->second.count (keyOf (cord)) > 0;
+    }
+
+    void clear()
+    {
+        nodes.clear();
+        clearCords();
+    }
+
+    void clearCords()
+    {
+        cordCounts.clear();
+        cordsByEnd.clear();
+    }
+
+private:
+    struct CordKey
+    {
+        juce::int64 source, destination;
+        int sourcePort, destinationPort;
+
+        bool operator== (const CordKey& other) const
+        {
+            return source == other.source && destination == other.destination && sourcePort == other.sourcePort &&
+                   destinationPort == other.destinationPort;
+        }
+    };
+
+    struct CordKeyHash
+    {
+        size_t operator() (const CordKey& key) const
+        {
+            return std::hash<juce::int64>() (key.source * 31 + key.destination) ^
+                   std::hash<int>() ((key.sourcePort << 16) ^ key.destinationPort);
+        }
+    };
+
+    static CordKey keyOf (const juce::ValueTree& cord)
+    {
+        return { getId (cord, IDs::SourceUniqueId), getId (cord, IDs::DestinationUniqueId),
+                 (int) cord[IDs::SourcePortNumber], (int) cord[IDs::DestinationPortNumber] };
+    }
+
+    /** The ids at the cord's ends, once each. */
+    static std::vector<juce::int64> ends (const CordKey& key)
+    {
+        if (key.source == key.destination)
+            return { key.source };
+
+        return { key.source, key.destination };
+    }
+
+    std::unordered_map<juce::int64, std::vector<std::shared_ptr<SceneNode>>> nodes;
+    std::unordered_map<CordKey, int, CordKeyHash> cordCounts;                                  // twins counted
+    std::unordered_map<juce::int64, std::unordered_map<CordKey, int, CordKeyHash>> cordsByEnd; // by each end
+};
+
 Scene::Scene (const juce::ValueTree& sceneTree, Engine& engineToUse, const SceneInstrumentKinds& kinds)
     : PropertyOwner (IDs::SCENE),
       engine (engineToUse),
       devices (engineToUse.service<DeviceManager>()),
       instrumentKinds (kinds),
       flags (std::make_shared<RetirableFlags> (engineToUse.getFlags(), *this)),
+      byId (std::make_unique<Index>()),
       engineFlags (engineToUse.getFlags()),
       signalMonitor (engineToUse.getSignalMonitor())
 {
@@ -191,6 +335,7 @@ Scene::~Scene()
 
 void Scene::retireAllObjects()
 {
+    byId->clear();
     retireAll (engine, mappingInputs);
     retireAll (engine, mappingOutputs);
     retireAll (engine, signalProcessors);
@@ -254,6 +399,15 @@ void Scene::postOutputMessages (bool initialisers)
 
 std::shared_ptr<SceneNode> Scene::findNode (juce::int64 uniqueId) const
 {
+    const auto* found = byId->nodesWithId (uniqueId);
+
+    if (found == nullptr)
+        return {};
+
+    if (found->size() == 1)
+        return found->front();
+
+    // Ids repeat (a file written by hand): the first of the id, searched as always.
     if (auto input = findIn (mappingInputs, uniqueId))
         return input;
 
@@ -332,28 +486,21 @@ void Scene::refreshFromTree()
         signalProcessors.add (std::make_shared<SignalProcessor> (child, engine));
     }
 
-    // Cords last, so that every node they name exists; the nodes found by id at once, as findNode finds them
-    // (inputs, outputs, processors, the first of an id), so that a scene of many nodes and cords binds in one pass.
-    std::unordered_map<juce::int64, std::shared_ptr<SceneNode>> nodesById;
-
     for (const auto& input : mappingInputs)
-        nodesById.emplace (input->getUniqueId(), input);
+        byId->addNode (input);
 
     for (const auto& output : mappingOutputs)
-        nodesById.emplace (output->getUniqueId(), output);
+        byId->addNode (output);
 
     for (const auto& processor : signalProcessors)
-        nodesById.emplace (processor->getUniqueId(), processor);
+        byId->addNode (processor);
 
-    auto nodeWithId = [&nodesById] (juce::int64 id)
-    {
-        const auto found = nodesById.find (id);
-        return found != nodesById.end() ? found->second : nullptr;
-    };
-
+    // Cords last, so that every node they name exists.
     for (const auto& cord : tree.getChildWithName (IDs::CONNECTEDNODELIST))
-        applyCordBetween (nodeWithId (getId (cord, IDs::SourceUniqueId)),
-                          nodeWithId (getId (cord, IDs::DestinationUniqueId)), cord, true);
+    {
+        byId->addCord (cord);
+        applyCord (cord, true);
+    }
 
     flags->setGlobalFlag ((bool) tree[IDs::IsGlobal]);
     flags->setIgnoresGlobalScenesFlag ((bool) tree[IDs::IgnoreGlobalScenes]);
@@ -370,6 +517,7 @@ void Scene::createMappingInputAt (const juce::ValueTree& node, int index)
 {
     auto input = std::make_shared<MappingInput> (node, flags.get(), engine);
     mappingInputs.insert (index, input);
+    byId->addNode (input);
     connectCordsOfNode (input->getUniqueId());
 }
 
@@ -377,6 +525,7 @@ void Scene::createMappingOutputAt (const juce::ValueTree& node, int index)
 {
     auto output = std::make_shared<MappingOutput> (node, engine);
     mappingOutputs.insert (index, output);
+    byId->addNode (output);
 
     // Cords already in the tree that name the node, as after an undo, take hold again.
     connectCordsOfNode (output->getUniqueId());
@@ -386,13 +535,25 @@ void Scene::createSignalProcessorAt (const juce::ValueTree& node, int index)
 {
     auto processor = std::make_shared<SignalProcessor> (node, engine);
     signalProcessors.insert (index, processor);
+    byId->addNode (processor);
     connectCordsOfNode (processor->getUniqueId());
 }
 
 void Scene::valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
 {
     if (changed != tree)
+    {
+        // A cord rewired where it lies: the index follows the tree (its connection, as ever, does not).
+        if (auto list = changed.getParent(); list.hasType (IDs::CONNECTEDNODELIST) && list.getParent() == tree)
+        {
+            byId->clearCords();
+
+            for (const auto& cord : list)
+                byId->addCord (cord);
+        }
+
         return;
+    }
 
     if (property == IDs::IsGlobal)
         flags->setGlobalFlag ((bool) tree[IDs::IsGlobal]);
@@ -419,11 +580,13 @@ void Scene::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child
         return;
 
     patchChanged();
-    const auto index = parent.indexOf (child);
+    const auto index = findIndexNear (parent, child, lastIndexAdded);
+    lastIndexAdded = index;
     const auto listType = parent.getType();
 
     if (listType == IDs::CONNECTEDNODELIST)
     {
+        byId->addCord (child);
         applyCord (child, true);
         return;
     }
@@ -452,16 +615,20 @@ void Scene::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& chi
 
     if (listType == IDs::CONNECTEDNODELIST)
     {
+        byId->removeCord (child);
+
         // A twin of the cord still in the list keeps the connection.
-        if (! hasCordLike (child))
+        if (! byId->hasCordLike (child))
             applyCord (child, false);
     }
     else if (listType == IDs::MAPPINGINPUTLIST)
     {
+        byId->removeNode (mappingInputs[formerIndex]);
         retireAt (engine, mappingInputs, formerIndex);
     }
     else if (listType == IDs::MAPPINGOUTPUTLIST)
     {
+        byId->removeNode (mappingOutputs[formerIndex]);
         retireAt (engine, mappingOutputs, formerIndex);
     }
     else if (listType == IDs::INSTRUMENTLIST)
@@ -470,6 +637,7 @@ void Scene::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& chi
     }
     else if (listType == IDs::SIGNALPROCESSORLIST)
     {
+        byId->removeNode (signalProcessors[formerIndex]);
         retireAt (engine, signalProcessors, formerIndex);
     }
 }
@@ -517,18 +685,13 @@ void Scene::applyCordBetween (const std::shared_ptr<SceneNode>& source, const st
 
 void Scene::connectCordsOfNode (juce::int64 uniqueId)
 {
+    if (! byId->hasCordsOf (uniqueId))
+        return;
+
+    // In list order, as the scene connected them when it was built.
     for (const auto& cord : tree.getChildWithName (IDs::CONNECTEDNODELIST))
-        if (getId (cord, IDs::SourceUniqueId) == uniqueId || getId (cord, IDs::DestinationUniqueId) == uniqueId)
+        if (byId->isCordOf (cord, uniqueId))
             applyCord (cord, true);
-}
-
-bool Scene::hasCordLike (const juce::ValueTree& cord) const
-{
-    for (const auto& other : tree.getChildWithName (IDs::CONNECTEDNODELIST))
-        if (isSameCord (other, cord))
-            return true;
-
-    return false;
 }
 
 //==============================================================================
@@ -656,6 +819,67 @@ void Scene::removeInstrument (juce::ValueTree instrumentTree, juce::UndoManager*
 {
     if (auto list = instrumentTree.getParent(); list.isValid())
         list.removeChild (instrumentTree, um);
+}
+
+void Scene::removeNodes (const juce::Array<juce::ValueTree>& nodeTrees, juce::UndoManager* um)
+{
+    // By scene, keeping the order in which each scene was first met; in each, the nodes by id, since a tree has
+    // nothing else to be looked up by.
+    using NodesById = std::unordered_map<juce::int64, std::vector<juce::ValueTree>>;
+    std::vector<std::pair<juce::ValueTree, NodesById>> scenes;
+
+    for (const auto& node : nodeTrees)
+    {
+        const auto sceneTree = node.getParent().getParent();
+
+        if (! sceneTree.isValid())
+            continue;
+
+        auto scene = std::find_if (scenes.begin(), scenes.end(),
+                                   [&sceneTree] (const auto& entry) { return entry.first == sceneTree; });
+
+        if (scene == scenes.end())
+            scene = scenes.insert (scenes.end(), { sceneTree, {} });
+
+        scene->second[getId (node, IDs::UniqueId)].push_back (node);
+    }
+
+    const auto removeFromList = [um] (juce::ValueTree list, auto&& doomed)
+    {
+        for (auto i = list.getNumChildren(); --i >= 0;)
+            if (doomed (list.getChild (i)))
+                list.removeChild (i, um);
+    };
+
+    for (auto& [sceneTree, doomed] : scenes)
+    {
+        const auto isDoomed = [&doomed = doomed] (const juce::ValueTree& node)
+        {
+            const auto same = doomed.find (getId (node, IDs::UniqueId));
+            return same != doomed.end() &&
+                   std::find (same->second.begin(), same->second.end(), node) != same->second.end();
+        };
+
+        // The cords of inputs, outputs and processors go with them; a music tool's stay, as its own removal leaves
+        // them.
+        std::unordered_set<juce::int64> corded;
+
+        for (const auto& listType : { IDs::MAPPINGINPUTLIST, IDs::MAPPINGOUTPUTLIST, IDs::SIGNALPROCESSORLIST })
+            for (const auto& node : sceneTree.getChildWithName (listType))
+                if (isDoomed (node))
+                    corded.insert (getId (node, IDs::UniqueId));
+
+        removeFromList (sceneTree.getChildWithName (IDs::CONNECTEDNODELIST),
+                        [&corded] (const juce::ValueTree& cord)
+                        {
+                            return corded.count (getId (cord, IDs::SourceUniqueId)) > 0 ||
+                                   corded.count (getId (cord, IDs::DestinationUniqueId)) > 0;
+                        });
+
+        for (const auto& listType :
+             { IDs::MAPPINGINPUTLIST, IDs::MAPPINGOUTPUTLIST, IDs::SIGNALPROCESSORLIST, IDs::INSTRUMENTLIST })
+            removeFromList (sceneTree.getChildWithName (listType), isDoomed);
+    }
 }
 
 void Scene::addMappingInputCopy (juce::ValueTree sceneTree, const juce::ValueTree& inputTree, juce::UndoManager* um)

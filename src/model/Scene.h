@@ -152,6 +152,14 @@ public:
     static void removeMappingOutput (juce::ValueTree outputTree, juce::UndoManager* um);
     static void removeInstrument (juce::ValueTree instrumentTree, juce::UndoManager* um);
 
+    /**
+        Removes the nodes, wherever each lies, as the four removals above would one by one, in one pass over each
+        list: the cords of every input, output and processor among them first, then the nodes, each an undoable
+        action of its own, the last of a list first, so that none waits for those after it to move up and undo
+        puts each back where it was. Trees in no list of a scene are left alone.
+    */
+    static void removeNodes (const juce::Array<juce::ValueTree>& nodeTrees, juce::UndoManager* um);
+
     /** A deep copy that keeps the source's UniqueId. */
     static void addMappingInputCopy (juce::ValueTree sceneTree, const juce::ValueTree& inputTree,
                                      juce::UndoManager* um);
@@ -186,8 +194,8 @@ private:
     static void applyCordBetween (const std::shared_ptr<SceneNode>& source,
                                   const std::shared_ptr<SceneNode>& destination, const juce::ValueTree& cord,
                                   bool connect);
+    /** Connects the cords already in the list that name the node, as after an undo. */
     void connectCordsOfNode (juce::int64 uniqueId);
-    bool hasCordLike (const juce::ValueTree& cord) const;
 
     Engine& engine;
     DeviceManager& devices;
@@ -195,6 +203,10 @@ private:
 
     class RetirableFlags;
     std::shared_ptr<RetirableFlags> flags;
+
+    class Index;
+    std::unique_ptr<Index> byId;
+    int lastIndexAdded = 0; // where the next child added is looked for first
     const EngineFlags& engineFlags;
     SignalMonitor& signalMonitor;
 

@@ -9,6 +9,7 @@
 #include "ui/music/ChordEditingPanel.h"
 #include "ui/music/NoteMatrixEditPanel.h"
 #include "ui/scene/SceneComponent.h"
+#include "ui/scene/SceneItemSelection.h"
 
 #include <gtest/gtest.h>
 
@@ -85,18 +86,39 @@ TEST (EnginesShareNoWindowState, NotesCopiedInOneEnginesEditorAreNotPastedInTheO
     EXPECT_EQ ((int) pastedInto.getChildWithName (IDs::NOTES).getChild (0)[IDs::NoteNumber], 72);
 }
 
-TEST (EnginesShareNoWindowState, CanvasesWhoseUserInterfacesHaveGoneKeepTheirLassoSelectionsApart)
+TEST (EnginesShareNoWindowState, ALassoSelectsInItsOwnEnginesSelectionAndInNoneOnceItsUserInterfaceHasGone)
 {
-    // Neither engine has a user interface any more: their canvases close late.
-    KorvelEngine first, second;
-    SceneComponent firstCanvas (first, juce::ValueTree (IDs::SCENE)),
-        secondCanvas (second, juce::ValueTree (IDs::SCENE));
+    const auto sceneWithAProcessor = []
+    {
+        juce::ValueTree scene (IDs::SCENE);
+        juce::ValueTree processors (IDs::SIGNALPROCESSORLIST);
+        processors.appendChild (juce::ValueTree (IDs::SIGNALPROCESSOR, { { IDs::UniqueId, 1 }, { IDs::YPosition, 0 } }),
+                                nullptr);
+        scene.appendChild (processors, nullptr);
+        return scene;
+    };
 
-    auto& lassoed = firstCanvas.getLassoSelection();
-    lassoed.addToSelection ({});
-    secondCanvas.getLassoSelection().deselectAll();
+    const auto lassoAll = [] (SceneComponent& canvas)
+    {
+        canvas.setSize (800, 600);
+        canvas.mouseDown (testing_support::mouseEventOn (canvas, { 1.0f, 1.0f }));
+        canvas.mouseDrag (testing_support::mouseEventOn (canvas, { 799.0f, 599.0f }));
+        canvas.mouseUp (testing_support::mouseEventOn (canvas, { 799.0f, 599.0f }));
+    };
 
-    EXPECT_EQ (lassoed.getNumSelected(), 1) << "the other canvas's lasso left this one's alone";
+    TwoEngines engines;
+    SceneComponent firstCanvas (engines.first, sceneWithAProcessor()),
+        secondCanvas (engines.second, sceneWithAProcessor());
+    lassoAll (firstCanvas);
+    EXPECT_EQ (getNumSelectedSceneItems (engines.first), 1);
+    EXPECT_EQ (getNumSelectedSceneItems (engines.second), 0) << "the other engine's selection is left alone";
+
+    // An engine whose user interface has gone: its canvas closes late.
+    KorvelEngine gone;
+    SceneComponent lateCanvas (gone, sceneWithAProcessor());
+    lassoAll (lateCanvas);
+    EXPECT_EQ (getNumSelectedSceneItems (gone), 0);
+    EXPECT_EQ (getNumSelectedSceneItems (engines.first), 1);
 }
 
 TEST (EnginesShareNoWindowState, AWindowOfAnEngineDrawsWithTheIconsOfItsOwnUserInterface)

@@ -1,19 +1,16 @@
 #pragma once
 
 #include "core/Clock.h"
-#include "ui/music/InstrumentComponent.h"
-#include "ui/scene/MappingInputComponent.h"
-#include "ui/scene/MappingOutputComponent.h"
+#include "ui/scene/SceneCanvasCords.h"
+#include "ui/scene/SceneCanvasNodes.h"
+#include "ui/scene/SceneCanvasTiles.h"
 #include "ui/scene/SceneLayout.h"
-#include "ui/scene/SignalProcessorComponent.h"
-#include "ui/scene/VerticalSpanIndex.h"
 
 #include <memory>
-#include <optional>
-#include <unordered_map>
 #include <vector>
 
 class KorvelEngine;
+class SceneItems;
 
 /**
     The editing canvas of one scene: a tile per node of the SCENE tree, in
@@ -26,6 +23,9 @@ class KorvelEngine;
     dozen: every node has its place, but only the nodes in and near the view
     have tiles (and those selected, focused or inspected keep theirs), and
     painting, hit tests and the cords look only at what lies where they look.
+    The canvas brings its nodes, cords and tiles in line with the tree in one
+    pass after each change, or once after an edit of many nodes (an undo, a
+    redo, an edit of the selection), however many notifications it made.
 
     Gestures: a press on the background clears the selection and starts a
     lasso, a cord is dragged from a send port to receive ports, Backspace or
@@ -40,64 +40,29 @@ class SceneComponent : public juce::Component,
                        public juce::DragAndDropContainer,
                        public juce::DragAndDropTarget,
                        public juce::KeyListener,
-                       public juce::LassoSource<juce::Component::SafePointer<SelectableComponent>>,
                        private ClockTimer,
-                       private juce::ComponentListener
+                       private juce::ComponentListener,
+                       private juce::ChangeListener,
+                       private juce::AsyncUpdater
 {
 public:
-    /** One node of the scene as the canvas keeps it: its place, and its tile while it has one. */
-    struct Node
-    {
-        juce::ValueTree tree;
-        juce::int64 uniqueId = 0;
-        int index = 0;               // in its list, as of the last layout
-        juce::Rectangle<int> bounds; // as of the last layout
-        int numReceivePorts = 0, numSendPorts = 0;
-        int yPosition = 0;       // a processor's, as its tile would read it
-        float opacity = 1.0f;    // of the tile and of the cords drawn from it
-        bool opacitySet = false; // until then a new tile keeps its own
-        bool opaque = true;      // a processor's tile hides those under it in the same place
-        std::shared_ptr<SelectableComponent> tile;
-        SceneNodeUIElement* element = nullptr; // the tile's ports; none for music tools
-
-        juce::int64 getUniqueId() const noexcept { return uniqueId; }
-    };
-
-    /** One drawn patch cord: the mirror of a CONNECTEDNODE whose two nodes are on the canvas. */
-    struct NodeConnection
-    {
-        std::weak_ptr<const Node> source, destination;
-        int sourcePort = 0, destinationPort = 0;
-    };
+    using Node = SceneCanvasNodes::Node;
+    using NodeConnection = SceneCanvasCords::Cord;
 
     /** A canvas of a scene of the engine; its tiles are handed the engine too. */
     SceneComponent (KorvelEngine& engine, const juce::ValueTree& sceneTree);
     ~SceneComponent() override;
 
-    /** Every tile and cord made again from the tree, then laid out. */
+    /** Every tile and cord made again from the tree, then laid out; the selection is cleared. */
     void clearTiles();
     void rebuildTiles();
-
-    void addMappingInputComponent (const juce::ValueTree& tree, bool select);
-    void addMappingOutputComponent (const juce::ValueTree& tree, bool select);
-    void addInstrumentComponent (const juce::ValueTree& tree, bool select);
-    void addSignalProcessorComponent (const juce::ValueTree& tree);
-
-    void removeMappingInputComponent (const juce::ValueTree& tree);
-    void removeMappingOutputComponent (const juce::ValueTree& tree);
-    void removeInstrumentComponent (const juce::ValueTree& tree);
-    void removeSignalProcessorComponent (const juce::ValueTree& tree);
-
-    void addNodeConnection (const juce::ValueTree& connection);
-
-    void removeNodeConnection (const juce::ValueTree& connection);
 
     /**
         The port element of the input, processor or output tile of that node; music tools are never found. A node
         without a tile (out of the view, or under another processor) is given one, which it keeps until the view
         next changes, unless it is selected, focused or inspected by then.
     */
-    std::shared_ptr<SceneNodeUIElement> findNodeUIElement (juce::int64 uniqueId);
+    SceneNodeUIElement* findNodeUIElement (juce::int64 uniqueId);
 
     /** Makes the tile the only selected scene item and gives it the keyboard focus when it is showing. */
     void selectAndFocusTile (SelectableComponent& tile);
@@ -113,9 +78,10 @@ public:
     /** One single-output mapping output per output of a grouped one; the group and its cords go. Not undoable. */
     void ungroupMappingOutput (juce::ValueTree outputTree);
 
+    /** Every node's tile, made where it has none, as the whole selection, in list order, inputs first. */
     void selectAllTiles();
 
-    bool isEmpty() const;
+    bool isEmpty();
     juce::ValueTree getSceneTree() const { return sceneTree; }
 
     void resized() override;
@@ -132,10 +98,6 @@ public:
     using juce::Component::keyPressed;
     bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
 
-    void findLassoItemsInArea (juce::Array<juce::Component::SafePointer<SelectableComponent>>& results,
-                               const juce::Rectangle<int>& area) override;
-    juce::SelectedItemSet<juce::Component::SafePointer<SelectableComponent>>& getLassoSelection() override;
-
     bool isInterestedInDragSource (const SourceDetails&) override { return true; }
     void itemDragEnter (const SourceDetails& details) override;
     void itemDragExit (const SourceDetails& details) override;
@@ -143,17 +105,14 @@ public:
 
     //==============================================================================
     // The tiles there are, in list order: those of the nodes in and near the view, and those selected, focused or
-    // inspected.
-    const juce::Array<std::shared_ptr<MappingInputComponent>>& getMappingInputTiles() const { return inputTiles; }
-    const juce::Array<std::shared_ptr<MappingOutputComponent>>& getMappingOutputTiles() const { return outputTiles; }
-    const juce::Array<std::shared_ptr<InstrumentComponent>>& getInstrumentTiles() const { return instrumentTiles; }
-    const juce::Array<std::shared_ptr<SignalProcessorComponent>>& getSignalProcessorTiles() const
-    {
-        return processorTiles;
-    }
+    // inspected. The canvas owns them; a tile may go at the next change of the view or the scene.
+    const juce::Array<MappingInputComponent*>& getMappingInputTiles();
+    const juce::Array<MappingOutputComponent*>& getMappingOutputTiles();
+    const juce::Array<InstrumentComponent*>& getInstrumentTiles();
+    const juce::Array<SignalProcessorComponent*>& getSignalProcessorTiles();
 
-    const juce::Array<std::shared_ptr<NodeConnection>>& getNodeConnections() const { return connections; }
-    std::shared_ptr<NodeConnection> getSelectedNodeConnection() const { return selectedConnection; }
+    const juce::Array<SceneCanvasCords::CordPtr>& getNodeConnections();
+    SceneCanvasCords::CordPtr getSelectedNodeConnection() const { return selectedConnection; }
 
     bool isDraggingPatchCord() const noexcept { return draggingCord; }
 
@@ -173,9 +132,8 @@ public:
     static constexpr int viewHeightOffScreen = 2160;
 
 private:
-    KorvelEngine& engine;
-    // What the lasso selects into once the user interface has gone.
-    juce::SelectedItemSet<juce::Component::SafePointer<SelectableComponent>> noSelection;
+    using Kind = SceneCanvasNodes::Kind;
+    using NodePtr = SceneCanvasNodes::NodePtr;
 
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
@@ -183,81 +141,44 @@ private:
     void valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex) override;
     void valueTreeParentChanged (juce::ValueTree&) override {}
 
-    /** A list of nodes of one kind, in the order of its tree list. */
-    struct NodeList
-    {
-        std::vector<std::shared_ptr<Node>> nodes;
-        std::vector<std::shared_ptr<Node>>
-            withTiles;            // those that have tiles, in list order once the lists are refreshed
-        VerticalSpanIndex places; // by the nodes' bounds, built when first asked after a change
-        bool placesBuilt = false;
-    };
+    /** Whether the tree is one of the scene's lists, and which. */
+    std::optional<Kind> kindOfSceneList (const juce::ValueTree& tree) const;
 
-    enum class Kind
-    {
-        input,
-        output,
-        instrument,
-        processor
-    };
+    //==============================================================================
+    /**
+        A change of the scene has been noted: it is taken in at once, unless it belongs to an edit of many (an
+        undo or redo, an edit of the selection), which is taken in once, when it ends or when the canvas is next
+        asked about it.
+    */
+    void changed();
+    bool isWithinAnEdit() const;
+    void handleAsyncUpdate() override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
-    NodeList& listOf (Kind kind);
-    std::shared_ptr<Node> makeNode (Kind kind, const juce::ValueTree& tree) const;
-
-    void addNode (Kind kind, const juce::ValueTree& tree, bool select);
-    void removeNode (Kind kind, const juce::ValueTree& tree);
-    void moveNode (Kind kind, int oldIndex, int newIndex);
-
-    /** The nodes of the kind whose bounds reach into the band of y, in list order. */
-    std::vector<std::shared_ptr<Node>> findNodesBetween (Kind kind, juce::Range<int> band);
-
-    /** The first input, processor or output node of the id, as cords find their ends. */
-    std::shared_ptr<Node> findNode (juce::int64 uniqueId) const;
+    /** Takes in every change noted: the nodes, the cords, the tiles of nodes gone, the layout, a new node's tile. */
+    void bringUpToDate();
+    bool hasChangesToTakeIn() const;
 
     /** Places every node, then gives tiles to those in view and takes them from those gone out of it. */
     void layOut();
     SceneLayout computeLayout() const;
 
-    /** The nodes of the kind in the band that are not hidden under others. */
-    std::vector<std::shared_ptr<Node>> findNodesShownBetween (Kind kind, juce::Range<int> band);
-
     /** The band of the canvas that a window shows, with a screen's height above and below it. */
     juce::Range<int> getViewBand() const;
 
-    /** Gives a tile to every node in the view and takes it from each that left it, unless it must stay. */
+    /** Tiles for every node in the view; the others' go, or leave the canvas, unless they must stay. */
     void showTilesInView();
 
-    /** Makes the node's tile and places it (its summaries and ports too). */
-    void giveTile (Kind kind, const std::shared_ptr<Node>& node);
-    void takeTile (Kind kind, Node& node);
-    bool mustKeepTile (const Node& node) const;
-    void placeTile (Kind kind, Node& node);
+    /** A new input, output or music tool is selected alone, focused and inspected, as it is made. */
+    void selectNewNode (const juce::ValueTree& tree);
 
-    /** The typed tile lists again from the nodes that have tiles. */
-    void refreshTileLists();
+    /** The node's tile, made and put on the canvas where it has none. */
+    SelectableComponent& tileOnCanvas (const NodePtr& node);
 
-    template <typename TileType>
-    static void collectTiles (NodeList& list, juce::Array<std::shared_ptr<TileType>>& tiles);
-
-    template <typename Visitor>
-    void forEachNodeTile (Visitor&& visit) const;
+    /** The focused and the inspected tiles, and the focused component's other ancestors. */
+    std::vector<const juce::Component*> findTilesThatMustStay() const;
 
     //==============================================================================
-    /** Where a cord runs, as of the last layout. */
-    struct CordPlace
-    {
-        juce::Line<float> line;
-        const Node* source = nullptr;
-    };
-
-    /** The places of the cords and their index by height, worked out again after a layout or a change of cords. */
-    void placeCords();
-    std::optional<juce::Point<int>> sendPortCentre (const Node& node, int port) const;
-    std::optional<juce::Point<int>> receivePortCentre (const Node& node, int port) const;
-    bool isSendPortActive (const Node& node, int port) const;
-    std::optional<int> findReceivePortNear (const Node& node, juce::Point<int> point) const;
-
-    void paintNodeConnections (juce::Graphics& g);
     void paintTileNumbers (juce::Graphics& g);
     void paintDropPlaceholder (juce::Graphics& g);
     void paintPatchCordRefusal (juce::Graphics& g);
@@ -268,6 +189,9 @@ private:
 
     /** The loop guard's answer for the receive ports near the pointer. */
     juce::String findPatchCordRefusalAt (juce::Point<int> point);
+
+    /** The lasso spans from the press to the pointer: what it takes in is selected, as the modifiers say. */
+    void dragLasso (const juce::MouseEvent& event);
 
     static bool isDeviceInputDescription (const juce::var& description);
 
@@ -296,32 +220,32 @@ private:
     void watchAncestors();
     void stopWatchingAncestors();
 
+    KorvelEngine& engine;
     juce::ValueTree sceneTree;
+    juce::WeakReference<SceneItems> sceneItems;
+
+    SceneCanvasNodes nodes { sceneTree };
+    SceneCanvasCords cords;
+    SceneCanvasTiles tiles { engine, *this };
+
+    bool cordsChanged = true, layoutNeeded = true, bringingUpToDate = false;
+    juce::ValueTree newNode; // made since the last change was taken in: to be selected
+
     juce::int64 cordSourceNode = 0;
     int cordSourcePort = 0;
     bool draggingCord = false;
     juce::Line<int> cordLine;
     juce::Point<float> selectionPoint;
-    std::shared_ptr<NodeConnection> selectedConnection;
-
-    NodeList inputNodes, outputNodes, instrumentNodes, processorNodes;
-    mutable std::unordered_map<juce::int64, std::weak_ptr<Node>> nodesById; // built when asked after a change of nodes
-    mutable bool nodesByIdBuilt = false;
-
-    juce::Array<std::shared_ptr<MappingInputComponent>> inputTiles;
-    juce::Array<std::shared_ptr<MappingOutputComponent>> outputTiles;
-    juce::Array<std::shared_ptr<InstrumentComponent>> instrumentTiles;
-    juce::Array<std::shared_ptr<SignalProcessorComponent>> processorTiles;
-    juce::Array<std::shared_ptr<NodeConnection>> connections;
-
-    std::vector<CordPlace> cordPlaces; // one per cord; a source of nullptr is a cord not drawn
-    VerticalSpanIndex cordIndex;
-    bool cordsPlaced = false;
+    SceneCanvasCords::CordPtr selectedConnection;
 
     std::vector<juce::Component::SafePointer<juce::Component>> watchedAncestors;
     bool layingOut = false;
 
+    // Drawn as the framework draws a lasso; what it selects is worked out here, in one pass however much it holds.
     juce::LassoComponent<juce::Component::SafePointer<SelectableComponent>> lasso;
+    juce::Point<int> lassoStart;
+    std::vector<SelectableComponent*> selectedBeforeLasso;
+
     bool outputNumberEntryRunning = false;
     int typedSendPort = 0;
     juce::String typedDigits;
@@ -329,9 +253,6 @@ private:
     juce::String cordRefusal;
     int dropPlaceholderY = SceneLayout::topMargin;
     bool dropPlaceholderShown = false;
-
-    // While every tile is made again: they are laid out once at the end, not one by one.
-    bool rebuilding = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SceneComponent)
 };

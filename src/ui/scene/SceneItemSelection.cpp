@@ -12,8 +12,10 @@
 #include "ui/UserInterfaceServices.h"
 #include "ui/look/ColourPalette.h"
 #include "ui/look/ThemeColours.h"
-#include "ui/scene/SceneComponent.h"
+#include "ui/scene/SceneItems.h"
 #include "ui/sidebar/SidebarMenus.h"
+
+#include <unordered_set>
 
 namespace
 {
@@ -40,27 +42,166 @@ juce::Colour* copiedSceneItemColour (const Engine& engine)
     return items != nullptr ? &items->copiedColour : nullptr;
 }
 
-namespace
+//==============================================================================
+SceneItemSelection::Item SceneItemSelection::getSelectedItem (int index) const
 {
-int indexOfTile (const Engine& engine, const SelectableComponent* tile)
-{
-    if (auto* selection = selectedSceneItems (engine))
-        for (int i = 0; i < selection->getNumSelected(); ++i)
-            if (selection->getSelectedItem (i).getComponent() == tile)
-                return i;
-
-    return -1;
+    compact();
+    return juce::isPositiveAndBelow (index, (int) items.size()) ? items[(size_t) index] : Item();
 }
 
-/** The selected tiles that still exist, in selection order. */
-juce::Array<SelectableComponent*> liveSelectedTiles (const Engine& engine)
+bool SceneItemSelection::isSelected (const SelectableComponent* tile) const
 {
-    juce::Array<SelectableComponent*> tiles;
+    return tile != nullptr && positions.count (tile) > 0;
+}
+
+void SceneItemSelection::addToSelection (SelectableComponent* tile)
+{
+    if (tile == nullptr || isSelected (tile))
+        return;
+
+    positions.emplace (tile, items.size());
+    items.emplace_back (tile);
+    deselected.push_back (false);
+    sendChangeMessage();
+}
+
+void SceneItemSelection::deselect (const SelectableComponent* tile)
+{
+    const auto found = tile != nullptr ? positions.find (tile) : positions.end();
+
+    if (found == positions.end())
+        return;
+
+    deselected[found->second] = true;
+    ++numDeselected;
+    positions.erase (found);
+    sendChangeMessage();
+}
+
+void SceneItemSelection::selectOnly (SelectableComponent* tile)
+{
+    if (tile == nullptr || (getNumSelected() == 1 && isSelected (tile)))
+        return;
+
+    items.clear();
+    deselected.clear();
+    positions.clear();
+    numDeselected = 0;
+    addToSelection (tile);
+}
+
+void SceneItemSelection::deselectAll()
+{
+    if (items.empty())
+        return;
+
+    items.clear();
+    deselected.clear();
+    positions.clear();
+    numDeselected = 0;
+    sendChangeMessage();
+}
+
+void SceneItemSelection::setTo (const std::vector<SelectableComponent*>& tiles)
+{
+    std::unordered_map<const SelectableComponent*, bool> wanted;
+
+    for (auto* tile : tiles)
+        if (tile != nullptr)
+            wanted.emplace (tile, false);
+
+    compact();
+    std::vector<Item> kept;
+
+    for (const auto& item : items)
+        if (const auto found = wanted.find (item.getComponent()); found != wanted.end() && ! found->second)
+        {
+            kept.push_back (item);
+            found->second = true;
+        }
+
+    for (auto* tile : tiles)
+        if (const auto found = wanted.find (tile); found != wanted.end() && ! found->second)
+        {
+            kept.emplace_back (tile);
+            found->second = true;
+        }
+
+    if (kept.size() == items.size() && std::equal (kept.begin(), kept.end(), items.begin()))
+        return;
+
+    items = std::move (kept);
+    deselected.assign (items.size(), false);
+    positions.clear();
+
+    for (size_t i = 0; i < items.size(); ++i)
+        positions.emplace (items[i].getComponent(), i);
+
+    sendChangeMessage();
+}
+
+void SceneItemSelection::forget (const SelectableComponent* tile) { positions.erase (tile); }
+
+const SceneItemSelection::Item* SceneItemSelection::begin() const
+{
+    compact();
+    return items.data();
+}
+
+const SceneItemSelection::Item* SceneItemSelection::end() const
+{
+    compact();
+    return items.data() + items.size();
+}
+
+void SceneItemSelection::compact() const
+{
+    if (numDeselected == 0)
+        return;
+
+    size_t kept = 0;
+
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        if (deselected[i])
+            continue;
+
+        if (auto* tile = items[i].getComponent())
+            positions[tile] = kept;
+
+        items[kept++] = items[i];
+    }
+
+    items.resize (kept);
+    deselected.assign (kept, false);
+    numDeselected = 0;
+}
+
+//==============================================================================
+SceneItems::Edit::Edit (const Engine& engine) : items (UserInterfaceServices::serviceOf<SceneItems> (engine))
+{
+    if (items != nullptr)
+        ++items->openEdits;
+}
+
+SceneItems::Edit::~Edit()
+{
+    if (items != nullptr && --items->openEdits == 0)
+        items->editsEnded.sendSynchronousChangeMessage();
+}
+
+//==============================================================================
+namespace
+{
+/** The selected tiles that still exist, in selection order. */
+std::vector<SelectableComponent*> liveSelectedTiles (const Engine& engine)
+{
+    std::vector<SelectableComponent*> tiles;
 
     if (auto* selection = selectedSceneItems (engine))
         for (const auto& item : *selection)
             if (auto* tile = item.getComponent())
-                tiles.add (tile);
+                tiles.push_back (tile);
 
     return tiles;
 }
@@ -87,27 +228,14 @@ void deleteSelection (Engine& engine, const juce::String& stepName)
     if (getNumSelectedSceneItems (engine) == 0)
         return;
 
+    const SceneItems::Edit oneEdit (engine);
     auto* undoManager = beginSceneUndoStep (engine, stepName);
+    const auto doomed =
+        selectedTreesOfType (engine, { IDs::MAPPINGINPUT, IDs::MAPPINGOUTPUT, IDs::SIGNALPROCESSOR, IDs::INSTRUMENT });
 
-    // All trees first: removing one node may remove another's tile.
-    juce::Array<juce::ValueTree> doomed;
-
-    for (auto* tile : liveSelectedTiles (engine))
-        doomed.add (tile->getValueTree());
-
-    for (const auto& tree : doomed)
-    {
-        if (tree.hasType (IDs::MAPPINGINPUT))
-            Scene::removeMappingInput (tree, undoManager);
-        else if (tree.hasType (IDs::MAPPINGOUTPUT))
-            Scene::removeMappingOutput (tree, undoManager);
-        else if (tree.hasType (IDs::SIGNALPROCESSOR))
-            Scene::removeNode (tree, undoManager);
-        else if (tree.hasType (IDs::INSTRUMENT))
-            Scene::removeInstrument (tree, undoManager);
-    }
-
+    // Cleared first: the tiles of the removed nodes then go without a search of the selection each.
     deselectAllSceneItems (engine);
+    Scene::removeNodes (doomed, undoManager);
 }
 
 void toggleFlagOfSelectedItems (Engine& engine, const juce::Identifier& flag, const juce::String& stepName)
@@ -122,6 +250,7 @@ void toggleFlagOfSelectedItems (Engine& engine, const juce::Identifier& flag, co
     for (const auto& tree : trees)
         all = all && (bool) tree[flag];
 
+    const SceneItems::Edit oneEdit (engine);
     auto* undoManager = beginSceneUndoStep (engine, stepName);
 
     for (auto tree : trees)
@@ -132,27 +261,14 @@ void toggleFlagOfSelectedItems (Engine& engine, const juce::Identifier& flag, co
 //==============================================================================
 void addSceneItemToSelection (const Engine& engine, SelectableComponent* tile)
 {
-    if (auto* selection = selectedSceneItems (engine);
-        selection != nullptr && tile != nullptr && indexOfTile (engine, tile) < 0)
+    if (auto* selection = selectedSceneItems (engine))
         selection->addToSelection (tile);
 }
 
 void selectOnlySceneItem (const Engine& engine, SelectableComponent* tile)
 {
-    auto* selection = selectedSceneItems (engine);
-
-    if (tile == nullptr || selection == nullptr)
-        return;
-
-    if (indexOfTile (engine, tile) < 0)
-    {
+    if (auto* selection = selectedSceneItems (engine))
         selection->selectOnly (tile);
-        return;
-    }
-
-    for (int i = selection->getNumSelected(); --i >= 0;)
-        if (auto item = selection->getSelectedItem (i); item.getComponent() != tile)
-            selection->deselect (item);
 }
 
 void selectSceneItemIfNotSelected (const Engine& engine, SelectableComponent* tile)
@@ -163,14 +279,14 @@ void selectSceneItemIfNotSelected (const Engine& engine, SelectableComponent* ti
 
 void deselectSceneItem (const Engine& engine, SelectableComponent* tile)
 {
-    if (const auto index = indexOfTile (engine, tile); index >= 0)
-        if (auto* selection = selectedSceneItems (engine))
-            selection->deselect (selection->getSelectedItem (index));
+    if (auto* selection = selectedSceneItems (engine))
+        selection->deselect (tile);
 }
 
 bool isSceneItemSelected (const Engine& engine, const SelectableComponent* tile)
 {
-    return tile != nullptr && indexOfTile (engine, tile) >= 0;
+    auto* selection = selectedSceneItems (engine);
+    return selection != nullptr && selection->isSelected (tile);
 }
 
 void deselectAllSceneItems (const Engine& engine)
@@ -187,15 +303,13 @@ int getNumSelectedSceneItems (const Engine& engine)
 
 SelectableComponent* getSelectedSceneItem (const Engine& engine, int index)
 {
-    if (! juce::isPositiveAndBelow (index, getNumSelectedSceneItems (engine)))
-        return nullptr;
-
-    return selectedSceneItems (engine)->getSelectedItem (index).getComponent();
+    auto* selection = selectedSceneItems (engine);
+    return selection != nullptr ? selection->getSelectedItem (index).getComponent() : nullptr;
 }
 
 bool isOnlySelectedSceneItem (const Engine& engine, const SelectableComponent* tile)
 {
-    return tile != nullptr && getNumSelectedSceneItems (engine) == 1 && indexOfTile (engine, tile) == 0;
+    return getNumSelectedSceneItems (engine) == 1 && isSceneItemSelected (engine, tile);
 }
 
 bool areAllSelectedSceneItemsMappingOutputs (const Engine& engine)
@@ -220,10 +334,12 @@ void copySelectedSceneItems (const Engine& engine)
 
     for (auto* tile : liveSelectedTiles (engine))
     {
-        clipboard->add (tile->getValueTree().createCopy());
+        const auto tree = tile->getValueTree();
+        clipboard->add (tree.createCopy());
 
-        if (auto* canvas = tile->findParentComponentOfClass<SceneComponent>())
-            sceneTrees.addIfNotAlreadyThere (canvas->getSceneTree());
+        // The scene of the tile's canvas; a selected tile out of the view is on no canvas, but its node is in the
+        // scene all the same.
+        sceneTrees.addIfNotAlreadyThere (tree.getParent().getParent());
     }
 
     for (const auto& sceneTree : sceneTrees)
@@ -238,14 +354,14 @@ void addConnectionsAmongClipboardItems (const Engine& engine, const juce::ValueT
     if (clipboard == nullptr)
         return;
 
-    juce::Array<juce::int64> ids;
+    std::unordered_set<juce::int64> ids;
 
     for (const auto& entry : *clipboard)
-        ids.add ((juce::int64) entry.getProperty (IDs::UniqueId, 0));
+        ids.insert ((juce::int64) entry.getProperty (IDs::UniqueId, 0));
 
     for (const auto& cord : sceneTree.getChildWithName (IDs::CONNECTEDNODELIST))
-        if (ids.contains ((juce::int64) cord[IDs::SourceUniqueId]) &&
-            ids.contains ((juce::int64) cord[IDs::DestinationUniqueId]))
+        if (ids.count ((juce::int64) cord[IDs::SourceUniqueId]) > 0 &&
+            ids.count ((juce::int64) cord[IDs::DestinationUniqueId]) > 0)
             clipboard->add (cord.createCopy());
 }
 
@@ -265,6 +381,7 @@ void pasteSceneItems (KorvelEngine& engine)
 
     Scene::renewUniqueIds (copies, engine.getUniqueIds());
 
+    const SceneItems::Edit oneEdit (engine);
     auto* undoManager = beginSceneUndoStep (engine, SceneItemUndoSteps::paste);
     auto& arrangements = engine.arrangements();
     auto sceneTree = arrangements.getCurrentSceneTree();
@@ -311,6 +428,7 @@ void deleteSelectedSceneItems (Engine& engine) { deleteSelection (engine, SceneI
 
 void setColourOfSelectedSceneItems (Engine& engine, juce::uint32 argb)
 {
+    const SceneItems::Edit oneEdit (engine);
     auto* undoManager = beginSceneUndoStep (engine, SceneItemUndoSteps::colour);
     const auto text = juce::String::toHexString ((juce::int64) argb);
 
@@ -392,6 +510,7 @@ void groupSelectedMappingOutputs (Engine& engine, juce::ValueTree sceneTree)
 
     if (! outputs.isEmpty())
     {
+        const SceneItems::Edit oneEdit (engine);
         auto* undoManager = beginSceneUndoStep (engine, SceneItemUndoSteps::group);
         juce::Array<juce::ValueTree> pool;
 
@@ -404,11 +523,9 @@ void groupSelectedMappingOutputs (Engine& engine, juce::ValueTree sceneTree)
             }
         }
 
-        for (const auto& output : outputs)
-            Scene::removeConnectionsOfNode (sceneTree, (juce::int64) output[IDs::UniqueId], undoManager);
-
-        for (int i = 1; i < outputs.size(); ++i)
-            Scene::removeMappingOutput (outputs.getReference (i), undoManager);
+        // The others go with their cords in one pass; the first keeps its place, without its cords.
+        Scene::removeConnectionsOfNode (sceneTree, (juce::int64) outputs.getFirst()[IDs::UniqueId], undoManager);
+        Scene::removeNodes ({ outputs.begin() + 1, outputs.size() - 1 }, undoManager);
 
         auto group = outputs.getFirst();
 
@@ -450,21 +567,16 @@ void clearSceneItemClipboard (const Engine& engine)
 //==============================================================================
 SelectableComponent::SelectableComponent (const Engine& engine) : sceneItems (sceneItemsOf (engine)) {}
 
+SelectableComponent::~SelectableComponent()
+{
+    if (auto* items = sceneItems.get())
+        items->selection.forget (this);
+}
+
 void SelectableComponent::leaveSceneItemSelection()
 {
-    auto* items = sceneItems.get();
-
-    if (items == nullptr)
-        return;
-
-    for (int i = 0; i < items->selection.getNumSelected(); ++i)
-    {
-        if (auto item = items->selection.getSelectedItem (i); item.getComponent() == this)
-        {
-            items->selection.deselect (item);
-            return;
-        }
-    }
+    if (auto* items = sceneItems.get())
+        items->selection.deselect (this);
 }
 
 bool SelectableComponent::selectFromMouseEvent (const Engine& engine, const juce::MouseEvent& event)

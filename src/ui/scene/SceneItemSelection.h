@@ -1,9 +1,67 @@
 #pragma once
 
-#include "ui/scene/SceneItems.h"
+#include "ui/scene/SelectableComponent.h"
+
+#include <unordered_map>
+#include <vector>
 
 class Engine;
 class KorvelEngine;
+
+/**
+    The one selection of scene tiles of a user interface, shared by every canvas: the tiles in the order they were
+    selected, each held weakly, so that a tile destroyed while selected leaves an empty entry. Whether a tile is
+    selected is one look-up, and selecting, keeping or clearing any number of tiles is one pass over them, so that a
+    scene of a hundred thousand selected tiles costs what its tiles do. Each change is broadcast (asynchronously).
+*/
+class SceneItemSelection : public juce::ChangeBroadcaster
+{
+public:
+    using Item = juce::Component::SafePointer<SelectableComponent>;
+
+    SceneItemSelection() = default;
+
+    /** The entries, those of tiles destroyed meanwhile included. */
+    int getNumSelected() const noexcept { return (int) (items.size() - numDeselected); }
+
+    /** The index-th entry; an empty one when there is none. */
+    Item getSelectedItem (int index) const;
+
+    bool isSelected (const SelectableComponent* tile) const;
+
+    /** Appends the tile unless it is selected already. */
+    void addToSelection (SelectableComponent* tile);
+
+    void deselect (const SelectableComponent* tile);
+
+    /** Leaves the tile as the only entry. */
+    void selectOnly (SelectableComponent* tile);
+
+    void deselectAll();
+
+    /** Keeps the selected tiles that are among these, in their order, then appends the others in the order given. */
+    void setTo (const std::vector<SelectableComponent*>& tiles);
+
+    /** The tile is being destroyed: its entry stays, empty, and a tile made later in its place is not selected. */
+    void forget (const SelectableComponent* tile);
+
+    /** The entries in order, those of tiles destroyed meanwhile included. */
+    const Item* begin() const;
+    const Item* end() const;
+
+private:
+    /** Closes the gaps deselection left. */
+    void compact() const;
+
+    // A deselected entry leaves a gap, closed when the entries are next read in order: taking many tiles out one by
+    // one never moves the rest each time.
+    mutable std::vector<Item> items;
+    mutable std::vector<bool> deselected;
+    mutable size_t numDeselected = 0;
+    mutable std::unordered_map<const SelectableComponent*, size_t> positions; // of the live tiles' entries
+
+    JUCE_DECLARE_NON_COPYABLE (SceneItemSelection)
+};
 
 /** The selection of scene tiles of the engine's user interface; nullptr once it has gone. */
 SceneItemSelection* selectedSceneItems (const Engine& engine);

@@ -1,11 +1,7 @@
 #pragma once
 
 #include "ui/UserInterfaceSlots.h"
-#include "ui/scene/SelectableComponent.h"
-
-/** The one selection of scene tiles, shared by every canvas; entries are weak, so a deleted tile leaves a null entry.
- */
-using SceneItemSelection = juce::SelectedItemSet<juce::Component::SafePointer<SelectableComponent>>;
+#include "ui/scene/SceneItemSelection.h"
 
 /** Owner of the scene selection and the clipboard, one per user interface. */
 class SceneItems
@@ -17,8 +13,32 @@ public:
     juce::Array<juce::ValueTree> clipboard;
     juce::Colour copiedColour { juce::Colours::transparentBlack };
 
+    /**
+        An edit of many scene items: while one lives, the canvases of the user interface take the changes of their
+        scenes as one, and bring their tiles and cords in line once, when the last edit ends, rather than at each
+        node or cord that comes or goes.
+    */
+    class Edit
+    {
+    public:
+        explicit Edit (const Engine& engine);
+        ~Edit();
+
+    private:
+        juce::WeakReference<SceneItems> items;
+
+        JUCE_DECLARE_NON_COPYABLE (Edit)
+    };
+
+    bool isEditing() const noexcept { return openEdits > 0; }
+
+    /** Tells its listeners, synchronously, that the last edit has ended. */
+    juce::ChangeBroadcaster editsEnded;
+
 private:
     SceneItems() = default;
+
+    int openEdits = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (SceneItems)
 };

@@ -15,6 +15,9 @@ public:
     /** A tile of a scene of the engine, whose user interface holds the selection the tile can join. */
     explicit SelectableComponent (const Engine& engine);
 
+    /** A tile destroyed while selected leaves an empty entry in the selection. */
+    ~SelectableComponent() override;
+
     /** The node tree the tile shows: a MAPPINGINPUT, MAPPINGOUTPUT, SIGNALPROCESSOR or INSTRUMENT. */
     virtual juce::ValueTree getValueTree() = 0;
 

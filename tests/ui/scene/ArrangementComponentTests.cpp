@@ -149,7 +149,7 @@ TEST_F (ArrangementAreaTest, ReorderingScenesRebuildsEveryCanvasAndClearsTheSele
     auto* canvas = area->getCurrentSceneComponent();
     ASSERT_NE (canvas, nullptr);
     ASSERT_EQ (canvas->getMappingInputTiles().size(), 1);
-    selectOnlySceneItem (*engine, canvas->getMappingInputTiles()[0].get());
+    selectOnlySceneItem (*engine, canvas->getMappingInputTiles()[0]);
     ASSERT_EQ (selectedSceneItems (*engine)->getNumSelected(), 1);
 
     arrangement.moveChild (0, 1, nullptr);

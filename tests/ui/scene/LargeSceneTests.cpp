@@ -73,7 +73,7 @@ protected:
     {
         for (const auto& tile : canvas.getMappingInputTiles())
             if ((juce::int64) tile->getValueTree()[IDs::UniqueId] == firstInput + n)
-                return tile.get();
+                return tile;
 
         return nullptr;
     }
@@ -204,5 +204,5 @@ TEST_F (SceneCanvasTest, AHundredThousandProcessorsOneOnAnotherShowAsTheOneOnTop
                                             juce::MouseInputSource::defaultPressure,
                                             juce::MouseInputSource::defaultOrientation, mouseTime += 20);
 
-    EXPECT_TRUE (isOnlySelectedSceneItem (*engine, canvas.getSignalProcessorTiles().getFirst().get()));
+    EXPECT_TRUE (isOnlySelectedSceneItem (*engine, canvas.getSignalProcessorTiles().getFirst()));
 }

@@ -277,7 +277,7 @@ TEST_F (MappingOutputComponentTest, MenuOffersUngroupAndGroupOnlyWhereTheyApply)
     EXPECT_FALSE (menuOf (grouped).contains ("7 Ungroup"));
 
     auto input = Scene::createMappingInput (scene, nullptr);
-    addSceneItemToSelection (*engine, canvas->getMappingInputTiles().getLast().get());
+    addSceneItemToSelection (*engine, canvas->getMappingInputTiles().getLast());
     addSceneItemToSelection (*engine, &grouped);
     const auto mixed = menuOf (grouped);
     EXPECT_FALSE (mixed.contains ("8 Group")) << "a mapping input is selected too";

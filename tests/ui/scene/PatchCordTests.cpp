@@ -90,8 +90,7 @@ TEST_F (SceneCanvasTest, CordsWithoutTilesOrPortsAreNotDrawnAndGoWithTheirNodes)
     EXPECT_EQ (canvas.getNodeConnections().size(), 1);
 
     list (IDs::MAPPINGOUTPUTLIST).removeAllChildren (nullptr);
-    EXPECT_EQ (canvas.getNodeConnections().size(), 1) << "an expired cord waits for the next cord removal";
-    EXPECT_TRUE (canvas.getNodeConnections()[0]->destination.expired());
+    EXPECT_EQ (canvas.getNodeConnections().size(), 0) << "a cord goes with its node, though its tree stays";
     cords.removeChild (0, nullptr);
     EXPECT_EQ (canvas.getNodeConnections().size(), 0);
 }

@@ -247,7 +247,7 @@ TEST_F (SceneCanvasInteractionTest, ALassoSelectsWhatItTouchesAndShiftAddsToTheS
     const auto start = outputs[0]->getBounds().getTopRight() + juce::Point<int> (20, -10);
     lassoDrag (start, outputs[0]->getBounds().getCentre());
     EXPECT_EQ (getNumSelectedSceneItems (*engine), 1);
-    EXPECT_TRUE (isSceneItemSelected (*engine, outputs[0].get()));
+    EXPECT_TRUE (isSceneItemSelected (*engine, outputs[0]));
     EXPECT_FALSE (canvas.isLassoActive()) << "the lasso leaves with the release";
 
     // Shift keeps what was selected; the lasso over both inputs adds them.
@@ -349,8 +349,7 @@ TEST_F (SceneCanvasInteractionTest, ADeviceInputDroppedOnTheCanvasIsOneAddMappin
         EXPECT_EQ ((int) identifier[IDs::InputType], 1);
 
         ASSERT_EQ (canvas.getMappingInputTiles().size(), 1);
-        EXPECT_TRUE (isSceneItemSelected (*engine, canvas.getMappingInputTiles()[0].get()))
-            << "the new tile is selected";
+        EXPECT_TRUE (isSceneItemSelected (*engine, canvas.getMappingInputTiles()[0])) << "the new tile is selected";
         expectUndoAndRedo (before, 1, "Add Mapping Input");
     }
 }
@@ -381,7 +380,7 @@ TEST_F (SceneCanvasInteractionTest, AnInputTileDroppedInItsHalfTakesThePlaceOfTh
         undo()->clearUndoHistory();
         const auto& tiles = canvas.getMappingInputTiles();
         const auto drop = juce::Point<int> (c.dropX, tiles[c.dropAtTile]->getY() + c.dropOffsetY);
-        canvas.itemDropped ({ "MappingInputComponent", tiles[1].get(), drop });
+        canvas.itemDropped ({ "MappingInputComponent", tiles[1], drop });
 
         std::vector<juce::int64> order;
 

@@ -70,14 +70,14 @@ TEST_F (SceneCanvasTest, TilesFollowTheModelsAnnouncementsRemovalsAndReorders)
 
     const auto first = Scene::createMappingInput (sceneTree, nullptr);
     ASSERT_EQ (canvas.getMappingInputTiles().size(), 1);
-    auto* firstTile = canvas.getMappingInputTiles()[0].get();
+    auto* firstTile = canvas.getMappingInputTiles()[0];
     EXPECT_TRUE (isSceneItemSelected (*engine, firstTile));
     EXPECT_EQ (selectedSceneItems (*engine)->getNumSelected(), 1);
     EXPECT_TRUE (firstTile->hasKeyboardFocus (false)) << "a new input's tile takes the keyboard";
 
     Scene::createSignalProcessor (sceneTree, "invert", nullptr);
     ASSERT_EQ (canvas.getSignalProcessorTiles().size(), 1);
-    EXPECT_FALSE (isSceneItemSelected (*engine, canvas.getSignalProcessorTiles()[0].get()))
+    EXPECT_FALSE (isSceneItemSelected (*engine, canvas.getSignalProcessorTiles()[0]))
         << "processors are never selected";
     EXPECT_TRUE (isSceneItemSelected (*engine, firstTile));
 

@@ -55,7 +55,7 @@ protected:
         {
             for (const auto& tile : tiles)
                 if (tile->getValueTree() == node)
-                    found = tile.get();
+                    found = tile;
         };
 
         search (canvas->getMappingInputTiles());

@@ -75,7 +75,7 @@ TEST_F (SceneCanvasTest, AProcessorShowsItsIdItsColourAndWhetherItIsAvailable)
     EXPECT_LT (distanceToNearestPixel (image, { 0, 0, 70, 12 }, juce::Colours::black), 40) << "the header text";
 
     available.setProperty (IDs::LabelColour, "ff3b82f6", nullptr);
-    selectOnlySceneItem (*engine, tiles[0].get());
+    selectOnlySceneItem (*engine, tiles[0]);
     image = renderComponent (*tiles[0]);
     saveTestImage (image, "signal-processor-tile-selected");
     EXPECT_GT (image.getPixelAt (35, 30).getBlue(), image.getPixelAt (35, 30).getGreen()) << "a new colour at once";
