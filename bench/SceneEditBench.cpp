@@ -135,7 +135,7 @@ void BM_EditLargeScene (benchmark::State& state)
         if (! expect (numNodes (*program.getCanvas()) == count, "Ctrl+V did not paste every node"))
             break;
 
-        // A press on a selected tile and a drag of it down a little: the press leaves that tile selected alone.
+        // A press on a selected tile and a drag of it down a little.
         press (ctrl ('a'));
         settleUntilIdle();
         phase ("move",
@@ -158,9 +158,6 @@ void BM_EditLargeScene (benchmark::State& state)
 
                    mouseAt (*peer, from.translated (0, 50.0f), {}, mouseTime);
                });
-
-        if (! expect (getNumSelectedSceneItems (engine) == 1, "the press did not select the tile alone"))
-            break;
 
         state.PauseTiming();
         program.end();

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -928,11 +929,11 @@ long long bytesRead (int processId)
 }
 } // namespace
 
-/** The built program started on a project of 100,000 processors in one scene, some 28 MB, as saved. */
+/** The built program started on a project of 100,000 processors (or as many as asked) in one scene, as saved. */
 class LargeProject : public StartAndEnd
 {
 protected:
-    explicit LargeProject (int yStep = 60) : text (projectOfProcessors (100000, yStep)) {}
+    explicit LargeProject (int yStep = 60, int count = 100000) : text (projectOfProcessors (count, yStep)) {}
 
     void startOnLargeProject()
     {
@@ -1140,4 +1141,97 @@ TEST_F (LargeProject, ItsWindowShowsTheSceneAndAnswersAClickAndSigtermEndsThePro
     ASSERT_NO_FATAL_FAILURE (openAndClickTheFirstProcessor());
     ASSERT_TRUE (korvel->sendSignal (SIGTERM));
     ASSERT_NO_FATAL_FAILURE (expectEndsAtOnce ("SIGTERM"));
+}
+
+/** A project of 20,000 processors one below another, every second one wired to the next, edited whole. */
+class EditedLargeProject : public LargeProject
+{
+protected:
+    EditedLargeProject() : LargeProject (60, 20000) {}
+
+    /** Presses the keys and waits, up to a minute, for what they do to show; says how long that took. */
+    void pressAndWaitFor (const std::string& keys, const std::function<bool()>& shown, const std::string& what)
+    {
+        const auto pressed = SteadyClock::now();
+        x->pressKey (keys);
+        const auto done = waitUntil (shown, 60000);
+        const auto tookMs =
+            (int) std::chrono::duration_cast<std::chrono::milliseconds> (SteadyClock::now() - pressed).count();
+        std::cout << keys << " (" << what << ") showed after " << tookMs << " ms" << std::endl;
+        ASSERT_TRUE (done) << keys << " on 20,000 processors: " << what << " did not show within a minute";
+        x->waitForProgramsToRest (60000);
+    }
+};
+
+// The figures: Ctrl+A on 20,000 processors blocked the program for 78 to 95 s, Delete and Undo likewise, and
+// Ctrl+Q pressed meanwhile was not acted on for 400 s. Each edit of the whole scene now shows within a minute on a
+// loaded machine (a second or so on a quiet one), and Ctrl+Q pressed behind one is answered a few seconds after.
+TEST_F (EditedLargeProject, EveryEditOfTheWholeSceneShowsSoonAndQuitPressedDuringOneIsAnsweredSoon)
+{
+    ASSERT_NO_FATAL_FAILURE (openAndClickTheFirstProcessor());
+    x->waitForProgramsToRest (60000);
+
+    // The first two processors as the window shows them (a white face), 60 apart, and the gap below the first,
+    // which a copy of it pasted 40 lower covers, away from the cord between them.
+    const auto first =
+        juce::Rectangle<int> (mainWindow->bounds.getX() + 350 + 406, mainWindow->bounds.getY() + 62 + 20, 70, 54);
+    const auto second = first.translated (0, 60);
+    const juce::Point<int> gap (first.getX() + 10, first.getY() + 57);
+    const auto bright = [&] (juce::Point<int> at) { return x->getPixel (at).getPerceivedBrightness() > 0.6f; };
+    const auto drawn = [&] (juce::Rectangle<int> tile) { return bright (tile.getCentre()); };
+
+    const auto unselected = grab (second);
+    ASSERT_NO_FATAL_FAILURE (pressAndWaitFor (
+        "ctrl+a", [&] { return differingPixels (unselected, grab (second)) > 0; }, "every tile outlined"));
+    shoot ("all selected");
+    ASSERT_NO_FATAL_FAILURE (pressAndWaitFor (
+        "Delete", [&] { return ! drawn (first) && ! drawn (second); }, "the processors gone"));
+    ASSERT_NO_FATAL_FAILURE (pressAndWaitFor (
+        "ctrl+z", [&] { return drawn (first) && drawn (second); }, "the processors back"));
+    ASSERT_NO_FATAL_FAILURE (pressAndWaitFor (
+        "ctrl+shift+z", [&] { return ! drawn (first); }, "the processors gone again"));
+    ASSERT_NO_FATAL_FAILURE (pressAndWaitFor (
+        "ctrl+z", [&] { return drawn (first); }, "the processors back again"));
+
+    ASSERT_NO_FATAL_FAILURE (pressAndWaitFor (
+        "ctrl+a", [] { return true; }, "the selection"));
+    ASSERT_NO_FATAL_FAILURE (pressAndWaitFor (
+        "ctrl+c", [] { return true; }, "the copy"));
+    ASSERT_NO_FATAL_FAILURE (pressAndWaitFor (
+        "ctrl+x", [&] { return ! drawn (first); }, "the processors cut"));
+    ASSERT_NO_FATAL_FAILURE (pressAndWaitFor (
+        "ctrl+v", [&] { return bright (gap) && ! drawn (first); }, "the copies, 40 below where they were"));
+    shoot ("pasted");
+
+    // A drag of the selection: the first copy, taken 100 lower (below the copies there, before it in the list), leaves
+    // its place.
+    ASSERT_NO_FATAL_FAILURE (pressAndWaitFor (
+        "ctrl+a", [] { return true; }, "the selection"));
+    const auto copy = first.translated (0, 40);
+    const auto moved = SteadyClock::now();
+    x->drag (copy.getCentre(), copy.getCentre().translated (0, 100));
+    ASSERT_TRUE (waitUntil ([&] { return ! drawn (copy); }, 60000))
+        << "the dragged processor did not move within a minute";
+    std::cout << "The drag showed after "
+              << std::chrono::duration_cast<std::chrono::milliseconds> (SteadyClock::now() - moved).count() << " ms"
+              << std::endl;
+    x->waitForProgramsToRest (60000);
+    shoot ("moved");
+
+    // Ctrl+Q behind a paste of 20,000 more: the question comes a few seconds after, and Don't Save ends the program.
+    ASSERT_NO_FATAL_FAILURE (pressAndWaitFor (
+        "ctrl+a", [] { return true; }, "the selection"));
+    x->pressKey ("ctrl+v");
+    const auto asked = SteadyClock::now();
+    x->pressKey ("ctrl+q");
+    const auto question = waitForWindow ("Quit", 60000);
+    const auto tookMs =
+        (int) std::chrono::duration_cast<std::chrono::milliseconds> (SteadyClock::now() - asked).count();
+    std::cout << "Ctrl+Q was answered after " << tookMs << " ms" << std::endl;
+    ASSERT_TRUE (question.has_value()) << "Ctrl+Q was not answered within a minute";
+    EXPECT_LE (tookMs, 15000);
+    x->waitForProgramsToRest();
+    shoot ("quit asked");
+    x->click (question->bounds.getPosition() + juce::Point<int> (175, 110)); // "Don't Save"
+    ASSERT_NO_FATAL_FAILURE (expectEndsAtOnce ("Don't Save"));
 }

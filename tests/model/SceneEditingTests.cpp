@@ -154,6 +154,45 @@ TEST_F (SceneEditingTest, RemovingANodeTakesItsCordsFirstAndUndoBringsAllBack)
     EXPECT_EQ (cords(), "11:0>20:0");
 }
 
+TEST_F (SceneEditingTest, RemovingManyNodesAtOnceTakesTheirCordsAndUndoAndRedoPutEverythingBack)
+{
+    const auto first = addBareNode (IDs::MAPPINGINPUTLIST, IDs::MAPPINGINPUT, 10);
+    addBareNode (IDs::MAPPINGINPUTLIST, IDs::MAPPINGINPUT, 11);
+    addBareNode (IDs::MAPPINGOUTPUTLIST, IDs::MAPPINGOUTPUT, 20);
+    const auto second = addBareNode (IDs::MAPPINGOUTPUTLIST, IDs::MAPPINGOUTPUT, 21);
+    addBareNode (IDs::SIGNALPROCESSORLIST, IDs::SIGNALPROCESSOR, 30);
+    auto tool = makeInstrumentNode ("Tool").setProperty (IDs::UniqueId, 40, nullptr);
+    sceneTree.getChildWithName (IDs::INSTRUMENTLIST).appendChild (tool, nullptr);
+    connect (10, 20);
+    connect (11, 21);
+    connect (10, 30);
+    connect (30, 21);
+    connect (11, 40);
+    const auto made = sceneTree.createCopy();
+    ASSERT_EQ (scene->findNode (10)->getSendPort (0)->getNumConnections(), 1) << "a cord to a processor of no kind";
+
+    // A tree in no scene is left alone; so are the cords that name only the music tool.
+    juce::ValueTree loose (IDs::MAPPINGINPUT, { { IDs::UniqueId, 11 } });
+    undo()->beginNewTransaction ("Delete Selected Items");
+    Scene::removeNodes ({ first, second, tool, loose }, undo());
+    EXPECT_EQ (cords(), "11:0>40:0");
+    EXPECT_EQ (sceneTree.getChildWithName (IDs::MAPPINGINPUTLIST).getNumChildren(), 1);
+    EXPECT_EQ (sceneTree.getChildWithName (IDs::MAPPINGOUTPUTLIST).getNumChildren(), 1);
+    EXPECT_EQ (sceneTree.getChildWithName (IDs::INSTRUMENTLIST).getNumChildren(), 0);
+    EXPECT_EQ (scene->findNode (10), nullptr);
+    EXPECT_EQ (scene->findNode (11)->getSendPort (0)->getNumConnections(), 0);
+    const auto removed = sceneTree.createCopy();
+
+    ASSERT_TRUE (undo()->undo());
+    EXPECT_TRUE (sceneTree.isEquivalentTo (made)) << "every node and cord with its id, in its place";
+    EXPECT_EQ (scene->findNode (10)->getSendPort (0)->getNumConnections(), 1);
+    EXPECT_EQ (scene->findNode (11)->getSendPort (0)->getNumConnections(), 1);
+
+    ASSERT_TRUE (undo()->redo());
+    EXPECT_TRUE (sceneTree.isEquivalentTo (removed));
+    EXPECT_EQ (scene->findNode (10), nullptr);
+}
+
 TEST_F (SceneEditingTest, CreatedNodesGoToTheirListsThroughTheUndoManager)
 {
     undo()->beginNewTransaction ("Add");

@@ -282,7 +282,6 @@ void SceneComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
     else if (source == &items->selection && ! layingOut)
     {
         // Tiles kept only for the selection go once it lets them go.
-        bringUpToDate();
         showTilesInView();
     }
 }
@@ -645,6 +644,8 @@ std::vector<const juce::Component*> SceneComponent::findTilesThatMustStay() cons
 
 void SceneComponent::showTilesInView()
 {
+    // The view moved in the middle of an edit: the tiles are given to the nodes as they are now.
+    bringUpToDate();
     const auto band = getViewBand();
 
     // While a button is held, a drag runs or a menu is open, the tiles they act on stay.

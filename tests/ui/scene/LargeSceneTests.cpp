@@ -1,8 +1,12 @@
 #include "ArrangementAreaFixture.h"
 
 #include "support/MessageLoop.h"
+#include "ui/InspectorContainerComponent.h"
+#include "ui/UserInterfaceServices.h"
 #include "ui/scene/ArrangementComponent.h"
 #include "ui/scene/SceneItemSelection.h"
+
+#include <functional>
 
 using testing_support::saveTestImage;
 
@@ -205,4 +209,227 @@ TEST_F (SceneCanvasTest, AHundredThousandProcessorsOneOnAnotherShowAsTheOneOnTop
                                             juce::MouseInputSource::defaultOrientation, mouseTime += 20);
 
     EXPECT_TRUE (isOnlySelectedSceneItem (*engine, canvas.getSignalProcessorTiles().getFirst()));
+}
+
+// The faults in a scene that misses none: a tile selected by other means than a click (which also focuses
+// it) stays as the view leaves it, so what the keys do to the selection still reaches it.
+TEST_F (LargeSceneTest, ATileSelectedWithoutTheFocusStaysAsTheViewLeavesIt)
+{
+    auto& canvas = showScene();
+    const auto n = pairs / 2 + 3;
+
+    const struct
+    {
+        const char* how;
+        std::function<void (MappingInputComponent&)> select;
+    } ways[] = {
+        { "by the selection", [&] (MappingInputComponent& tile) { selectOnlySceneItem (*engine, &tile); } },
+        { "by a lasso from the margin beside it",
+          [&] (MappingInputComponent& tile)
+          {
+              // From the left margin, level with the tile's middle, a little way into it.
+              const auto middle = tile.getBounds().getCentreY();
+              const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+              const auto at = [&] (int x, int y)
+              { return window.getLocalPoint (&canvas, juce::Point<int> (x, y)).toFloat(); };
+
+              for (const auto& [point, mods] :
+                   { std::pair { at (10, middle), juce::ModifierKeys() }, std::pair { at (10, middle), left },
+                     std::pair { at (60, middle + 2), left }, std::pair { at (60, middle + 2), juce::ModifierKeys() } })
+                  window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, point, mods,
+                                                      juce::MouseInputSource::defaultPressure,
+                                                      juce::MouseInputSource::defaultOrientation, mouseTime += 20);
+          } },
+    };
+
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE (way.how);
+        scrollToInput (n - 3);
+        auto* tile = inputTile (canvas, n);
+        ASSERT_NE (tile, nullptr);
+        way.select (*tile);
+        ASSERT_TRUE (isOnlySelectedSceneItem (*engine, tile));
+        ASSERT_FALSE (tile->hasKeyboardFocus (true)) << "selected without the focus";
+
+        scrollToInput (0);
+        testing_support::pumpMessages();
+        ASSERT_EQ (inputTile (canvas, n), tile) << "the selected tile stays";
+        EXPECT_TRUE (isOnlySelectedSceneItem (*engine, tile));
+        EXPECT_LE (canvas.getNumChildComponents(), 400) << "off the canvas, where the view is not";
+    }
+
+    const auto node = inputTile (canvas, n)->getValueTree();
+    EXPECT_TRUE (canvas.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey), &canvas));
+    EXPECT_FALSE (node.getParent().isValid()) << "the selected input was deleted";
+    EXPECT_EQ (inputTile (canvas, n), nullptr);
+}
+
+//==============================================================================
+namespace
+{
+/** Counts a component's resizes and changes of its children. */
+struct ComponentChanges final : juce::ComponentListener
+{
+    explicit ComponentChanges (juce::Component& c) : component (c) { component.addComponentListener (this); }
+    ~ComponentChanges() override { component.removeComponentListener (this); }
+
+    void componentMovedOrResized (juce::Component&, bool, bool wasResized) override { resizes += wasResized ? 1 : 0; }
+    void componentChildrenChanged (juce::Component&) override { ++childrenChanges; }
+
+    juce::Component& component;
+    int resizes = 0, childrenChanges = 0;
+};
+
+constexpr int eachKind = 300;
+} // namespace
+
+/**
+    A scene of 300 mapping inputs, each wired to its own of 300 outputs, and 300 processors down the middle, every
+    second one wired to the next, the current scene of the engine's arrangement, in a canvas whose window shows some
+    of it. An edit of
+    every node is counted in what the canvas does for it: each node that comes or goes resized the canvas, and each
+    input or output that came built its inspector page, which made an edit cost the square of its size.
+*/
+class WholeSceneEditTest : public SceneCanvasTest
+{
+protected:
+    void SetUp() override
+    {
+        SceneCanvasTest::SetUp();
+
+        for (int i = 0; i < eachKind; ++i)
+        {
+            addInput (firstInput + i);
+            addOutput (firstOutput + i);
+            addCord (firstInput + i, firstOutput + i);
+            addProcessor (firstProcessor + i, 60 * i);
+
+            if (i % 2 == 1)
+                addCord (firstProcessor + i - 1, firstProcessor + i);
+        }
+
+        // The current scene of the engine's arrangement, where a paste goes.
+        juce::ValueTree arrangement (IDs::ARRANGEMENT, { { IDs::Name, "Large" }, { IDs::CurrentScene, 0 } });
+        arrangement.appendChild (sceneTree, nullptr);
+        auto manager = project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER);
+        manager.appendChild (arrangement, nullptr);
+        engine->arrangements().setTree (manager);
+        makeCanvas();
+        undo()->clearUndoHistory();
+        before = sceneTree.createCopy();
+    }
+
+    void TearDown() override
+    {
+        canvasChanges = nullptr;
+        inspectorChanges = nullptr;
+        SceneCanvasTest::TearDown();
+    }
+
+    int numNodes()
+    {
+        return list (IDs::MAPPINGINPUTLIST).getNumChildren() + list (IDs::MAPPINGOUTPUTLIST).getNumChildren() +
+               list (IDs::SIGNALPROCESSORLIST).getNumChildren();
+    }
+
+    void selectAll() { sceneTree.sendPropertyChangeMessage (IDs::SelectAll); }
+
+    /** An edit whose changes the canvas takes in as it comes to rest; what it did meanwhile is counted afresh. */
+    void edit (const std::function<void()>& change)
+    {
+        canvasChanges = std::make_unique<ComponentChanges> (*canvas);
+        inspectorChanges =
+            std::make_unique<ComponentChanges> (UserInterfaceServices::service<InspectorContainerComponent> (*engine));
+        change();
+        testing_support::pumpMessages();
+    }
+
+    /** Whether the scene is as it was made, every node and cord with its id, in its place. */
+    bool isAsMade() const { return sceneTree.isEquivalentTo (before); }
+
+    /** The cords the scene's model has connected from the node's first send port. */
+    int connectionsFrom (juce::int64 id) const
+    {
+        const auto node = engine->arrangements().getArrangement().getScene (0)->findNode (id);
+        return node != nullptr ? node->getSendPort (0)->getNumConnections() : -1;
+    }
+
+    static constexpr juce::int64 firstProcessor = 3000000;
+    juce::ValueTree before;
+    std::unique_ptr<ComponentChanges> canvasChanges, inspectorChanges;
+};
+
+// The figures: Ctrl+A, Delete and Undo on 10,000 processors each blocked the program for a quarter of a
+// minute or more. Each is one pass of the canvas over the scene now: it takes its size once, and builds one page.
+TEST_F (WholeSceneEditTest, SelectingDeletingUndoingAndRedoingEveryNodeIsOnePassAndUndoIsExact)
+{
+    edit ([&] { selectAll(); });
+    EXPECT_EQ (getNumSelectedSceneItems (*engine), 3 * eachKind);
+    EXPECT_EQ (canvas->getMappingInputTiles().size(), eachKind) << "every selected node has its tile";
+    EXPECT_EQ (canvas->getSignalProcessorTiles().size(), eachKind);
+    EXPECT_LE (canvas->getNumChildComponents(), 600) << "only those in and near the view are on the canvas";
+
+    edit ([&] { EXPECT_TRUE (canvas->keyPressed (juce::KeyPress (juce::KeyPress::deleteKey), canvas.get())); });
+    EXPECT_EQ (numNodes(), 0);
+    EXPECT_EQ (numCords(), 0);
+    EXPECT_EQ (undo()->getUndoDescription(), SceneItemUndoSteps::remove);
+    EXPECT_LE (canvasChanges->resizes, 1);
+    EXPECT_EQ (canvas->getMappingInputTiles().size(), 0);
+
+    edit ([&] { ASSERT_TRUE (undo()->undo()); });
+    EXPECT_TRUE (isAsMade()) << "every node and cord back with its id, in its place";
+    EXPECT_EQ (connectionsFrom (firstInput + 7), 1) << "the model connects the cords again";
+    EXPECT_EQ (connectionsFrom (firstProcessor + 6), 1);
+    EXPECT_LE (canvasChanges->resizes, 1);
+    EXPECT_LE (inspectorChanges->childrenChanges, 2) << "one page, of the last input or output made";
+    EXPECT_EQ (getNumSelectedSceneItems (*engine), 1);
+
+    edit ([&] { ASSERT_TRUE (undo()->redo()); });
+    EXPECT_EQ (numNodes(), 0);
+    EXPECT_EQ (numCords(), 0);
+    EXPECT_EQ (connectionsFrom (firstInput + 7), -1);
+    EXPECT_LE (canvasChanges->resizes, 1);
+
+    edit ([&] { ASSERT_TRUE (undo()->undo()); });
+    EXPECT_TRUE (isAsMade());
+}
+
+TEST_F (WholeSceneEditTest, CopyingPastingAndCuttingEveryNodeIsOnePassEach)
+{
+    selectAll();
+    edit ([&] { copySelectedSceneItems (*engine); });
+    ASSERT_EQ (sceneItemClipboard (*engine)->size(), 3 * eachKind + eachKind + eachKind / 2) << "nodes, then cords";
+
+    edit ([&] { pasteSceneItems (*engine); });
+    EXPECT_EQ (numNodes(), 6 * eachKind);
+    EXPECT_EQ (numCords(), 2 * (eachKind + eachKind / 2));
+    EXPECT_EQ (connectionsFrom ((juce::int64) list (IDs::MAPPINGINPUTLIST).getChild (eachKind)[IDs::UniqueId]), 1)
+        << "the pasted cords join the pasted nodes";
+    EXPECT_LE (canvasChanges->resizes, 1);
+    EXPECT_LE (inspectorChanges->childrenChanges, 2);
+    EXPECT_EQ (getNumSelectedSceneItems (*engine), 1);
+
+    ASSERT_TRUE (undo()->undo());
+    testing_support::pumpMessages();
+    ASSERT_TRUE (isAsMade());
+    selectAll();
+    edit ([&] { cutSelectedSceneItems (*engine); });
+    EXPECT_EQ (numNodes(), 0);
+    EXPECT_EQ (sceneItemClipboard (*engine)->size(), 3 * eachKind + eachKind + eachKind / 2);
+    EXPECT_LE (canvasChanges->resizes, 1);
+}
+
+// A press on one of every selected tile leaves it selected alone, and the tiles kept only for the selection go.
+TEST_F (WholeSceneEditTest, APressOnOneOfEverySelectedTileLetsTheOthersTilesGo)
+{
+    selectAll();
+    auto* tile = canvas->getSignalProcessorTiles().getFirst();
+    const auto at = tile->getBounds().getCentre();
+    edit ([&] { dragMouse (at, at + juce::Point<int> (0, 30)); });
+
+    EXPECT_TRUE (isOnlySelectedSceneItem (*engine, tile));
+    EXPECT_EQ ((int) tile->getValueTree()[IDs::YPosition], 30) << "it was dragged";
+    EXPECT_LT (canvas->getSignalProcessorTiles().size(), eachKind / 4) << "those out of the view went";
+    EXPECT_LT (canvas->getMappingInputTiles().size(), eachKind / 4);
 }
