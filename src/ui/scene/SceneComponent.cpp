@@ -301,9 +301,19 @@ void SceneComponent::bringUpToDate()
 
     if (nodes.hasChanges())
     {
+        std::vector<juce::ValueTree> goneNodes;
+
         for (const auto& gone : nodes.update())
+        {
+            goneNodes.push_back (gone->tree);
+
             if (gone->tile != nullptr)
                 tiles.destroy (*gone);
+        }
+
+        // A node taken out of the scene leaves the selection with it.
+        if (auto* selection = selectedSceneItems (engine); selection != nullptr && ! goneNodes.empty())
+            selection->deselect (goneNodes);
 
         cordsChanged = layoutNeeded = true;
     }
@@ -479,14 +489,19 @@ void SceneComponent::ungroupMappingOutput (juce::ValueTree outputTree)
 void SceneComponent::selectAllTiles()
 {
     bringUpToDate();
-    deselectAllSceneItems (engine);
+    std::vector<SceneItemSelection::Entry> all;
 
-    // The selection holds tiles: every node gets one, in or out of the view; those out of it stay off the canvas.
+    // Every node, in list order, inputs first; those out of the view are selected without being given tiles.
     for (const auto kind : SceneCanvasNodes::allKinds)
         for (const auto& node : nodes.get (kind))
-            addSceneItemToSelection (engine, node->tile != nullptr ? node->tile : &tiles.make (node));
+            all.push_back ({ node->tree, node->tile });
 
-    tiles.refreshLists();
+    if (auto* selection = selectedSceneItems (engine))
+    {
+        selection->deselectAll();
+        selection->setTo (all);
+    }
+
     repaint();
 }
 
@@ -652,6 +667,7 @@ void SceneComponent::showTilesInView()
     const auto mayTake = ! isMouseButtonDown (true) && ! isDragAndDropActive() &&
                          juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0;
     const auto staying = findTilesThatMustStay();
+    const auto* selection = selectedSceneItems (engine);
 
     for (const auto kind : { Kind::instrument, Kind::input, Kind::output, Kind::processor })
     {
@@ -678,8 +694,8 @@ void SceneComponent::showTilesInView()
 
             if (mayTake && std::find (staying.begin(), staying.end(), node->tile) == staying.end())
             {
-                // A selected tile out of the view is kept off the canvas, where it costs no placing.
-                if (! isSceneItemSelected (engine, node->tile))
+                // A tile selected by itself stays with the selection, off the canvas, where it costs no placing.
+                if (selection == nullptr || ! selection->holds (node->tile))
                     tiles.destroy (*node);
                 else if (tiles.isOnCanvas (*node))
                     tiles.hide (*node);
@@ -917,13 +933,8 @@ void SceneComponent::mouseDown (const juce::MouseEvent& event)
     if (! mods.isRightButtonDown())
     {
         // What the lasso adds to or toggles against, with shift or ctrl or alt held.
-        selectedBeforeLasso.clear();
-
-        if (auto* selection = selectedSceneItems (engine))
-            for (const auto& item : *selection)
-                if (auto* tile = item.getComponent())
-                    selectedBeforeLasso.push_back (tile);
-
+        auto* selection = selectedSceneItems (engine);
+        selectedBeforeLasso = selection != nullptr ? selection->getEntries() : std::vector<SceneItemSelection::Entry>();
         lassoStart = event.getEventRelativeTo (this).getMouseDownPosition();
         lasso.setBounds ({});
         addChildComponent (lasso);
@@ -947,47 +958,31 @@ void SceneComponent::dragLasso (const juce::MouseEvent& event)
     lasso.setBounds (area);
     lasso.setVisible (true);
 
-    // The lasso may reach past the view: what it takes in is selected, so it needs a tile.
-    std::vector<SelectableComponent*> taken;
-    auto madeTiles = false;
+    // The lasso may reach past the view: what it takes in there is selected without a tile.
+    std::vector<SceneItemSelection::Entry> taken;
 
     for (const auto kind : SceneCanvasNodes::allKinds)
-    {
         for (const auto& node : nodes.findBetween (kind, { area.getY(), area.getBottom() }))
-        {
-            if (! node->bounds.intersects (area))
-                continue;
+            if (node->bounds.intersects (area))
+                taken.push_back ({ node->tree, node->tile });
 
-            if (node->tile == nullptr)
-            {
-                tiles.make (node);
-                madeTiles = true;
-            }
-
-            taken.push_back (node->tile);
-        }
-    }
-
-    if (madeTiles)
-        tiles.refreshLists();
-
-    // With shift the taken tiles join those selected at the press; with ctrl or alt they toggle against them.
+    // With shift the nodes taken join those selected at the press; with ctrl or alt they toggle against them.
     const auto& mods = event.mods;
 
     if (mods.isShiftDown() || mods.isCommandDown() || mods.isAltDown())
     {
-        const std::unordered_set<SelectableComponent*> before (selectedBeforeLasso.begin(), selectedBeforeLasso.end());
-        const std::unordered_set<SelectableComponent*> inLasso (taken.begin(), taken.end());
-        const auto toggle = ! mods.isShiftDown();
-        std::vector<SelectableComponent*> result;
+        SceneItemSelection before, inLasso;
+        before.setTo (selectedBeforeLasso);
+        inLasso.setTo (taken);
+        std::vector<SceneItemSelection::Entry> result;
 
-        for (auto* tile : taken)
-            if (before.count (tile) == 0)
-                result.push_back (tile);
+        for (const auto& entry : taken)
+            if (! before.isSelected (entry.node))
+                result.push_back (entry);
 
-        for (auto* tile : selectedBeforeLasso)
-            if (! toggle || inLasso.count (tile) == 0)
-                result.push_back (tile);
+        for (const auto& entry : selectedBeforeLasso)
+            if (mods.isShiftDown() || ! inLasso.isSelected (entry.node))
+                result.push_back (entry);
 
         taken = std::move (result);
     }
@@ -1136,9 +1131,9 @@ void SceneComponent::timerCallback()
         {
             std::vector<juce::int64> inputs;
 
-            for (const auto& item : *selection)
-                if (auto* input = dynamic_cast<MappingInputComponent*> (item.getComponent()))
-                    inputs.push_back (input->getSceneNodeUIElement().getUniqueId());
+            for (const auto& entry : selection->getEntries())
+                if (entry.node.hasType (IDs::MAPPINGINPUT) && entry.node.getParent().isValid())
+                    inputs.push_back (getId (entry.node, IDs::UniqueId));
 
             for (const auto input : inputs)
             {

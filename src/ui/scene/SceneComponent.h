@@ -4,6 +4,7 @@
 #include "ui/scene/SceneCanvasCords.h"
 #include "ui/scene/SceneCanvasNodes.h"
 #include "ui/scene/SceneCanvasTiles.h"
+#include "ui/scene/SceneItemSelection.h"
 #include "ui/scene/SceneLayout.h"
 
 #include <memory>
@@ -78,7 +79,7 @@ public:
     /** One single-output mapping output per output of a grouped one; the group and its cords go. Not undoable. */
     void ungroupMappingOutput (juce::ValueTree outputTree);
 
-    /** Every node's tile, made where it has none, as the whole selection, in list order, inputs first. */
+    /** Every node of the scene as the whole selection, in list order, inputs first; no tile is made for it. */
     void selectAllTiles();
 
     bool isEmpty();
@@ -244,7 +245,7 @@ private:
     // Drawn as the framework draws a lasso; what it selects is worked out here, in one pass however much it holds.
     juce::LassoComponent<juce::Component::SafePointer<SelectableComponent>> lasso;
     juce::Point<int> lassoStart;
-    std::vector<SelectableComponent*> selectedBeforeLasso;
+    std::vector<SceneItemSelection::Entry> selectedBeforeLasso;
 
     bool outputNumberEntryRunning = false;
     int typedSendPort = 0;

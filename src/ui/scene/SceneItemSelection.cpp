@@ -43,15 +43,95 @@ juce::Colour* copiedSceneItemColour (const Engine& engine)
 }
 
 //==============================================================================
+namespace
+{
+juce::int64 nodeIdOf (const juce::ValueTree& node) { return (juce::int64) node[IDs::UniqueId]; }
+
+juce::ValueTree nodeOf (const SelectableComponent* tile)
+{
+    return tile != nullptr ? const_cast<SelectableComponent*> (tile)->getValueTree() : juce::ValueTree();
+}
+} // namespace
+
 SceneItemSelection::Item SceneItemSelection::getSelectedItem (int index) const
 {
     compact();
-    return juce::isPositiveAndBelow (index, (int) items.size()) ? items[(size_t) index] : Item();
+    return juce::isPositiveAndBelow (index, (int) entries.size()) ? entries[(size_t) index].tile : Item();
 }
 
-bool SceneItemSelection::isSelected (const SelectableComponent* tile) const
+const std::vector<SceneItemSelection::Entry>& SceneItemSelection::getEntries() const
 {
-    return tile != nullptr && positions.count (tile) > 0;
+    compact();
+    return entries;
+}
+
+std::optional<size_t> SceneItemSelection::find (const juce::ValueTree& node) const
+{
+    if (! node.isValid())
+        return std::nullopt;
+
+    if (const auto same = byNode.find (nodeIdOf (node)); same != byNode.end())
+        for (const auto position : same->second)
+            if (entries[position].node == node)
+                return position;
+
+    return std::nullopt;
+}
+
+std::optional<size_t> SceneItemSelection::find (const SelectableComponent* tile) const
+{
+    if (tile == nullptr)
+        return std::nullopt;
+
+    if (const auto held = byTile.find (tile); held != byTile.end())
+        return held->second;
+
+    return find (nodeOf (tile));
+}
+
+bool SceneItemSelection::isSelected (const SelectableComponent* tile) const { return find (tile).has_value(); }
+bool SceneItemSelection::isSelected (const juce::ValueTree& node) const { return find (node).has_value(); }
+bool SceneItemSelection::holds (const SelectableComponent* tile) const { return byTile.count (tile) > 0; }
+
+void SceneItemSelection::add (const Entry& entry)
+{
+    const auto position = entries.size();
+    entries.push_back (entry);
+    deselected.push_back (false);
+
+    if (entry.node.isValid())
+        byNode[nodeIdOf (entry.node)].push_back (position);
+
+    if (auto* tile = entry.tile.getComponent())
+        byTile[tile] = position;
+}
+
+void SceneItemSelection::remove (size_t position)
+{
+    const auto& entry = entries[position];
+    deselected[position] = true;
+    ++numDeselected;
+
+    if (const auto same = byNode.find (nodeIdOf (entry.node)); entry.node.isValid() && same != byNode.end())
+    {
+        auto& positions = same->second;
+        positions.erase (std::remove (positions.begin(), positions.end(), position), positions.end());
+
+        if (positions.empty())
+            byNode.erase (same);
+    }
+
+    if (auto* tile = entry.tile.getComponent())
+        byTile.erase (tile);
+}
+
+void SceneItemSelection::clear()
+{
+    entries.clear();
+    deselected.clear();
+    numDeselected = 0;
+    byNode.clear();
+    byTile.clear();
 }
 
 void SceneItemSelection::addToSelection (SelectableComponent* tile)
@@ -59,122 +139,149 @@ void SceneItemSelection::addToSelection (SelectableComponent* tile)
     if (tile == nullptr || isSelected (tile))
         return;
 
-    positions.emplace (tile, items.size());
-    items.emplace_back (tile);
-    deselected.push_back (false);
+    add ({ nodeOf (tile), tile });
     sendChangeMessage();
 }
 
 void SceneItemSelection::deselect (const SelectableComponent* tile)
 {
-    const auto found = tile != nullptr ? positions.find (tile) : positions.end();
+    if (const auto position = find (tile))
+    {
+        remove (*position);
+        sendChangeMessage();
+    }
+}
 
-    if (found == positions.end())
-        return;
+void SceneItemSelection::deselect (const std::vector<juce::ValueTree>& nodes)
+{
+    auto any = false;
 
-    deselected[found->second] = true;
-    ++numDeselected;
-    positions.erase (found);
-    sendChangeMessage();
+    for (const auto& node : nodes)
+        if (const auto position = find (node))
+        {
+            remove (*position);
+            any = true;
+        }
+
+    if (any)
+        sendChangeMessage();
 }
 
 void SceneItemSelection::selectOnly (SelectableComponent* tile)
 {
-    if (tile == nullptr || (getNumSelected() == 1 && isSelected (tile)))
+    if (tile == nullptr)
         return;
 
-    items.clear();
-    deselected.clear();
-    positions.clear();
-    numDeselected = 0;
-    addToSelection (tile);
+    // Selected alone already: it holds its entry from now on.
+    if (getNumSelected() == 1)
+        if (const auto position = find (tile))
+        {
+            entries[*position].tile = tile;
+            byTile[tile] = *position;
+            return;
+        }
+
+    clear();
+    add ({ nodeOf (tile), tile });
+    sendChangeMessage();
 }
 
 void SceneItemSelection::deselectAll()
 {
-    if (items.empty())
+    if (getNumSelected() == 0 && entries.empty())
         return;
 
-    items.clear();
-    deselected.clear();
-    positions.clear();
-    numDeselected = 0;
+    clear();
     sendChangeMessage();
 }
 
-void SceneItemSelection::setTo (const std::vector<SelectableComponent*>& tiles)
+void SceneItemSelection::setTo (const std::vector<Entry>& wanted)
 {
-    std::unordered_map<const SelectableComponent*, bool> wanted;
+    // What is wanted, found by node, or by tile for a tile of no node; a node or tile wanted twice counts once.
+    std::unordered_map<juce::int64, std::vector<size_t>> wantedByNode;
+    std::unordered_map<const SelectableComponent*, size_t> wantedByTile;
+    std::vector<bool> first (wanted.size(), false), taken (wanted.size(), false);
 
-    for (auto* tile : tiles)
-        if (tile != nullptr)
-            wanted.emplace (tile, false);
-
-    compact();
-    std::vector<Item> kept;
-
-    for (const auto& item : items)
-        if (const auto found = wanted.find (item.getComponent()); found != wanted.end() && ! found->second)
+    for (size_t i = 0; i < wanted.size(); ++i)
+    {
+        if (const auto& node = wanted[i].node; node.isValid())
         {
-            kept.push_back (item);
-            found->second = true;
+            auto& same = wantedByNode[nodeIdOf (node)];
+
+            if (std::none_of (same.begin(), same.end(), [&] (size_t j) { return wanted[j].node == node; }))
+            {
+                same.push_back (i);
+                first[i] = true;
+            }
+        }
+        else if (auto* tile = wanted[i].tile.getComponent())
+        {
+            first[i] = wantedByTile.emplace (tile, i).second;
+        }
+    }
+
+    const auto findWanted = [&] (const Entry& entry) -> std::optional<size_t>
+    {
+        if (entry.node.isValid())
+        {
+            if (const auto same = wantedByNode.find (nodeIdOf (entry.node)); same != wantedByNode.end())
+                for (const auto i : same->second)
+                    if (wanted[i].node == entry.node)
+                        return i;
+
+            return std::nullopt;
         }
 
-    for (auto* tile : tiles)
-        if (const auto found = wanted.find (tile); found != wanted.end() && ! found->second)
+        const auto held = wantedByTile.find (entry.tile.getComponent());
+        return held != wantedByTile.end() ? std::optional<size_t> (held->second) : std::nullopt;
+    };
+
+    compact();
+    std::vector<Entry> result;
+    result.reserve (wanted.size());
+
+    for (const auto& entry : entries)
+        if (const auto i = findWanted (entry))
         {
-            kept.emplace_back (tile);
-            found->second = true;
+            taken[*i] = true;
+            result.push_back ({ entry.node, entry.tile != nullptr ? entry.tile : wanted[*i].tile });
         }
 
-    if (kept.size() == items.size() && std::equal (kept.begin(), kept.end(), items.begin()))
-        return;
+    const auto changedMembers = result.size() != entries.size();
 
-    items = std::move (kept);
-    deselected.assign (items.size(), false);
-    positions.clear();
+    for (size_t i = 0; i < wanted.size(); ++i)
+        if (first[i] && ! taken[i])
+            result.push_back (wanted[i]);
 
-    for (size_t i = 0; i < items.size(); ++i)
-        positions.emplace (items[i].getComponent(), i);
+    const auto changed = changedMembers || result.size() != entries.size();
+    clear();
 
-    sendChangeMessage();
+    for (const auto& entry : result)
+        add (entry);
+
+    if (changed)
+        sendChangeMessage();
 }
 
-void SceneItemSelection::forget (const SelectableComponent* tile) { positions.erase (tile); }
-
-const SceneItemSelection::Item* SceneItemSelection::begin() const
-{
-    compact();
-    return items.data();
-}
-
-const SceneItemSelection::Item* SceneItemSelection::end() const
-{
-    compact();
-    return items.data() + items.size();
-}
+void SceneItemSelection::forget (const SelectableComponent* tile) { byTile.erase (tile); }
 
 void SceneItemSelection::compact() const
 {
     if (numDeselected == 0)
         return;
 
-    size_t kept = 0;
+    std::vector<Entry> kept;
+    kept.reserve (entries.size() - numDeselected);
 
-    for (size_t i = 0; i < items.size(); ++i)
-    {
-        if (deselected[i])
-            continue;
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (! deselected[i])
+            kept.push_back (std::move (entries[i]));
 
-        if (auto* tile = items[i].getComponent())
-            positions[tile] = kept;
+    auto& self = const_cast<SceneItemSelection&> (*this);
+    self.clear();
 
-        items[kept++] = items[i];
-    }
-
-    items.resize (kept);
-    deselected.assign (kept, false);
-    numDeselected = 0;
+    for (const auto& entry : kept)
+        self.add (entry);
 }
 
 //==============================================================================
@@ -193,32 +300,28 @@ SceneItems::Edit::~Edit()
 //==============================================================================
 namespace
 {
-/** The selected tiles that still exist, in selection order. */
-std::vector<SelectableComponent*> liveSelectedTiles (const Engine& engine)
+/** The selected nodes still in a list, in selection order. */
+std::vector<juce::ValueTree> selectedNodes (const Engine& engine)
 {
-    std::vector<SelectableComponent*> tiles;
+    std::vector<juce::ValueTree> nodes;
 
     if (auto* selection = selectedSceneItems (engine))
-        for (const auto& item : *selection)
-            if (auto* tile = item.getComponent())
-                tiles.push_back (tile);
+        for (const auto& entry : selection->getEntries())
+            if (entry.node.getParent().isValid())
+                nodes.push_back (entry.node);
 
-    return tiles;
+    return nodes;
 }
 
-/** The node trees of the live selected tiles whose type is one of the given ones. */
+/** The selected nodes whose type is one of the given ones. */
 juce::Array<juce::ValueTree> selectedTreesOfType (const Engine& engine, std::initializer_list<juce::Identifier> types)
 {
     juce::Array<juce::ValueTree> trees;
 
-    for (auto* tile : liveSelectedTiles (engine))
-    {
-        const auto tree = tile->getValueTree();
-
+    for (const auto& tree : selectedNodes (engine))
         for (const auto& type : types)
             if (tree.hasType (type))
                 trees.add (tree);
-    }
 
     return trees;
 }
@@ -233,7 +336,6 @@ void deleteSelection (Engine& engine, const juce::String& stepName)
     const auto doomed =
         selectedTreesOfType (engine, { IDs::MAPPINGINPUT, IDs::MAPPINGOUTPUT, IDs::SIGNALPROCESSOR, IDs::INSTRUMENT });
 
-    // Cleared first: the tiles of the removed nodes then go without a search of the selection each.
     deselectAllSceneItems (engine);
     Scene::removeNodes (doomed, undoManager);
 }
@@ -314,9 +416,11 @@ bool isOnlySelectedSceneItem (const Engine& engine, const SelectableComponent* t
 
 bool areAllSelectedSceneItemsMappingOutputs (const Engine& engine)
 {
-    for (auto* tile : liveSelectedTiles (engine))
-        if (! tile->getValueTree().hasType (IDs::MAPPINGOUTPUT))
-            return false;
+    if (auto* selection = selectedSceneItems (engine))
+        for (const auto& entry : selection->getEntries())
+            if ((entry.tile != nullptr || entry.node.getParent().isValid()) &&
+                ! entry.node.hasType (IDs::MAPPINGOUTPUT))
+                return false;
 
     return true;
 }
@@ -332,13 +436,12 @@ void copySelectedSceneItems (const Engine& engine)
     clipboard->clear();
     juce::Array<juce::ValueTree> sceneTrees;
 
-    for (auto* tile : liveSelectedTiles (engine))
+    for (const auto& tree : selectedNodes (engine))
     {
-        const auto tree = tile->getValueTree();
         clipboard->add (tree.createCopy());
 
-        // The scene of the tile's canvas; a selected tile out of the view is on no canvas, but its node is in the
-        // scene all the same.
+        // The scene the node's canvas shows: a node out of the view has no tile on it, but is in the scene all the
+        // same.
         sceneTrees.addIfNotAlreadyThere (tree.getParent().getParent());
     }
 
@@ -432,8 +535,8 @@ void setColourOfSelectedSceneItems (Engine& engine, juce::uint32 argb)
     auto* undoManager = beginSceneUndoStep (engine, SceneItemUndoSteps::colour);
     const auto text = juce::String::toHexString ((juce::int64) argb);
 
-    for (auto* tile : liveSelectedTiles (engine))
-        if (auto tree = tile->getValueTree(); tree.hasProperty (IDs::LabelColour))
+    for (auto tree : selectedNodes (engine))
+        if (tree.hasProperty (IDs::LabelColour))
             tree.setProperty (IDs::LabelColour, text, undoManager);
 }
 
@@ -576,7 +679,7 @@ SelectableComponent::~SelectableComponent()
 void SelectableComponent::leaveSceneItemSelection()
 {
     if (auto* items = sceneItems.get())
-        items->selection.deselect (this);
+        items->selection.forget (this);
 }
 
 bool SelectableComponent::selectFromMouseEvent (const Engine& engine, const juce::MouseEvent& event)

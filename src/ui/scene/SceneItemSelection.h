@@ -2,6 +2,7 @@
 
 #include "ui/scene/SelectableComponent.h"
 
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -9,56 +10,78 @@ class Engine;
 class KorvelEngine;
 
 /**
-    The one selection of scene tiles of a user interface, shared by every canvas: the tiles in the order they were
-    selected, each held weakly, so that a tile destroyed while selected leaves an empty entry. Whether a tile is
-    selected is one look-up, and selecting, keeping or clearing any number of tiles is one pass over them, so that a
-    scene of a hundred thousand selected tiles costs what its tiles do. Each change is broadcast (asynchronously).
+    The one selection of scene items of a user interface, shared by every canvas: the nodes selected, in the order
+    they were, each with the tile it was selected by, if any. A node stays selected whether or not it has a tile (a
+    scene of a hundred thousand nodes gives tiles only to the few in view), so selecting a whole scene makes no
+    tiles, and a tile that goes (out of the view, or destroyed) leaves its node selected; a tile that was selected
+    by itself stays with the selection while it lasts. Whether a node or a tile is selected is one look-up, and
+    selecting, keeping or clearing any number of them is one pass. A tile that shows no node (a tile of a test) is
+    selected by itself, and a destroyed one leaves an empty entry. Each change is broadcast (asynchronously).
 */
 class SceneItemSelection : public juce::ChangeBroadcaster
 {
 public:
     using Item = juce::Component::SafePointer<SelectableComponent>;
 
+    /** One selected node, and the tile it was selected by (empty when none, or when that tile has gone). */
+    struct Entry
+    {
+        juce::ValueTree node;
+        Item tile;
+    };
+
     SceneItemSelection() = default;
 
-    /** The entries, those of tiles destroyed meanwhile included. */
-    int getNumSelected() const noexcept { return (int) (items.size() - numDeselected); }
+    int getNumSelected() const noexcept { return (int) (entries.size() - numDeselected); }
 
-    /** The index-th entry; an empty one when there is none. */
+    /** The tile of the index-th entry; an empty one when there is none. */
     Item getSelectedItem (int index) const;
 
-    bool isSelected (const SelectableComponent* tile) const;
+    /** The entries in order. */
+    const std::vector<Entry>& getEntries() const;
 
-    /** Appends the tile unless it is selected already. */
+    /** Whether the tile's node, or the tile itself, is selected. */
+    bool isSelected (const SelectableComponent* tile) const;
+    bool isSelected (const juce::ValueTree& node) const;
+
+    /** Whether the tile itself holds an entry: it stays while it lasts, in or out of the view. */
+    bool holds (const SelectableComponent* tile) const;
+
+    /** Appends the tile's node, with the tile, unless it is selected already. */
     void addToSelection (SelectableComponent* tile);
 
     void deselect (const SelectableComponent* tile);
 
-    /** Leaves the tile as the only entry. */
+    /** Takes the nodes out, those that are selected, however they were. */
+    void deselect (const std::vector<juce::ValueTree>& nodes);
+
+    /** Leaves the tile's node as the only entry, with the tile. */
     void selectOnly (SelectableComponent* tile);
 
     void deselectAll();
 
-    /** Keeps the selected tiles that are among these, in their order, then appends the others in the order given. */
-    void setTo (const std::vector<SelectableComponent*>& tiles);
+    /** Keeps the entries that are among these, in their order, then appends the others in the order given. */
+    void setTo (const std::vector<Entry>& wanted);
 
-    /** The tile is being destroyed: its entry stays, empty, and a tile made later in its place is not selected. */
+    /** The tile is being destroyed: its node stays selected, and a tile made later in its place holds nothing. */
     void forget (const SelectableComponent* tile);
 
-    /** The entries in order, those of tiles destroyed meanwhile included. */
-    const Item* begin() const;
-    const Item* end() const;
-
 private:
-    /** Closes the gaps deselection left. */
+    /** Closes the gaps deselection left, and finds every entry again. */
     void compact() const;
+    void add (const Entry& entry);
+    std::optional<size_t> find (const SelectableComponent* tile) const;
+    std::optional<size_t> find (const juce::ValueTree& node) const;
+    void remove (size_t position);
+    void clear();
 
-    // A deselected entry leaves a gap, closed when the entries are next read in order: taking many tiles out one by
-    // one never moves the rest each time.
-    mutable std::vector<Item> items;
+    // A deselected entry leaves a gap, closed when the entries are next read in order: taking many out one by one
+    // never moves the rest each time.
+    mutable std::vector<Entry> entries;
     mutable std::vector<bool> deselected;
     mutable size_t numDeselected = 0;
-    mutable std::unordered_map<const SelectableComponent*, size_t> positions; // of the live tiles' entries
+    mutable std::unordered_map<juce::int64, std::vector<size_t>> byNode; // by the node's id, since a tree has no other
+    mutable std::unordered_map<const SelectableComponent*, size_t> byTile;
 
     JUCE_DECLARE_NON_COPYABLE (SceneItemSelection)
 };

@@ -15,7 +15,7 @@ public:
     /** A tile of a scene of the engine, whose user interface holds the selection the tile can join. */
     explicit SelectableComponent (const Engine& engine);
 
-    /** A tile destroyed while selected leaves an empty entry in the selection. */
+    /** A tile destroyed while selected leaves its node selected (a tile of no node, an empty entry). */
     ~SelectableComponent() override;
 
     /** The node tree the tile shows: a MAPPINGINPUT, MAPPINGOUTPUT, SIGNALPROCESSOR or INSTRUMENT. */
@@ -31,7 +31,10 @@ public:
     bool selectFromMouseEvent (const Engine& engine, const juce::MouseEvent& event);
 
 protected:
-    /** Leaves the selection, from a tile's destructor: by then the engine may have gone, and the selection with it. */
+    /**
+        Lets go of the selection's entry the tile holds, from a tile's destructor: by then the engine may have gone,
+        and the selection with it. The node stays selected.
+    */
     void leaveSceneItemSelection();
 
 private:

@@ -223,6 +223,8 @@ TEST_F (LargeSceneTest, ATileSelectedWithoutTheFocusStaysAsTheViewLeavesIt)
         const char* how;
         std::function<void (MappingInputComponent&)> select;
     } ways[] = {
+        { "with every other node, by Ctrl+A",
+          [&] (MappingInputComponent&) { sceneTree.sendPropertyChangeMessage (IDs::SelectAll); } },
         { "by the selection", [&] (MappingInputComponent& tile) { selectOnlySceneItem (*engine, &tile); } },
         { "by a lasso from the margin beside it",
           [&] (MappingInputComponent& tile)
@@ -249,17 +251,18 @@ TEST_F (LargeSceneTest, ATileSelectedWithoutTheFocusStaysAsTheViewLeavesIt)
         auto* tile = inputTile (canvas, n);
         ASSERT_NE (tile, nullptr);
         way.select (*tile);
-        ASSERT_TRUE (isOnlySelectedSceneItem (*engine, tile));
+        ASSERT_TRUE (isSceneItemSelected (*engine, tile));
         ASSERT_FALSE (tile->hasKeyboardFocus (true)) << "selected without the focus";
 
         scrollToInput (0);
         testing_support::pumpMessages();
         ASSERT_EQ (inputTile (canvas, n), tile) << "the selected tile stays";
-        EXPECT_TRUE (isOnlySelectedSceneItem (*engine, tile));
+        EXPECT_TRUE (isSceneItemSelected (*engine, tile));
         EXPECT_LE (canvas.getNumChildComponents(), 400) << "off the canvas, where the view is not";
     }
 
     const auto node = inputTile (canvas, n)->getValueTree();
+    ASSERT_TRUE (isOnlySelectedSceneItem (*engine, inputTile (canvas, n)));
     EXPECT_TRUE (canvas.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey), &canvas));
     EXPECT_FALSE (node.getParent().isValid()) << "the selected input was deleted";
     EXPECT_EQ (inputTile (canvas, n), nullptr);
@@ -366,9 +369,9 @@ TEST_F (WholeSceneEditTest, SelectingDeletingUndoingAndRedoingEveryNodeIsOnePass
 {
     edit ([&] { selectAll(); });
     EXPECT_EQ (getNumSelectedSceneItems (*engine), 3 * eachKind);
-    EXPECT_EQ (canvas->getMappingInputTiles().size(), eachKind) << "every selected node has its tile";
-    EXPECT_EQ (canvas->getSignalProcessorTiles().size(), eachKind);
-    EXPECT_LE (canvas->getNumChildComponents(), 600) << "only those in and near the view are on the canvas";
+    EXPECT_LT (canvas->getMappingInputTiles().size(), eachKind / 4) << "no tile is made for a node out of the view";
+    EXPECT_LT (canvas->getSignalProcessorTiles().size(), eachKind / 4);
+    EXPECT_LE (canvas->getNumChildComponents(), 600);
 
     edit ([&] { EXPECT_TRUE (canvas->keyPressed (juce::KeyPress (juce::KeyPress::deleteKey), canvas.get())); });
     EXPECT_EQ (numNodes(), 0);
@@ -420,8 +423,9 @@ TEST_F (WholeSceneEditTest, CopyingPastingAndCuttingEveryNodeIsOnePassEach)
     EXPECT_LE (canvasChanges->resizes, 1);
 }
 
-// A press on one of every selected tile leaves it selected alone, and the tiles kept only for the selection go.
-TEST_F (WholeSceneEditTest, APressOnOneOfEverySelectedTileLetsTheOthersTilesGo)
+// A press on one of every selected tile leaves it selected alone and drags it; no node out of the view was given a
+// tile.
+TEST_F (WholeSceneEditTest, APressOnOneOfEverySelectedTileSelectsItAloneAndDragsIt)
 {
     selectAll();
     auto* tile = canvas->getSignalProcessorTiles().getFirst();
@@ -430,6 +434,6 @@ TEST_F (WholeSceneEditTest, APressOnOneOfEverySelectedTileLetsTheOthersTilesGo)
 
     EXPECT_TRUE (isOnlySelectedSceneItem (*engine, tile));
     EXPECT_EQ ((int) tile->getValueTree()[IDs::YPosition], 30) << "it was dragged";
-    EXPECT_LT (canvas->getSignalProcessorTiles().size(), eachKind / 4) << "those out of the view went";
+    EXPECT_LT (canvas->getSignalProcessorTiles().size(), eachKind / 4);
     EXPECT_LT (canvas->getMappingInputTiles().size(), eachKind / 4);
 }
