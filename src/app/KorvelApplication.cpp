@@ -8,6 +8,7 @@
 #include "core/ApplicationVersion.h"
 #include "core/Clock.h"
 #include "core/ModelIDs.h"
+#include "core/UnsavedWork.h"
 #include "devices/DeviceManager.h"
 #include "devices/gloves/DuverConnectionSettings.h"
 #include "devices/gloves/DuverGloveDeviceManager.h"
@@ -149,7 +150,8 @@ void KorvelApplication::useEndBound (void (*endNow)())
 
     // A glove whose firmware is being written is never cut off: the end waits for it, however long.
     TerminationRequests::bindTheEnd (
-        endNow, [] { return FirmwareScreens::UpdatingFirmwareComponent::isAnyUpdateWriting(); }, endBoundMs);
+        endNow, [] { return FirmwareScreens::UpdatingFirmwareComponent::isAnyUpdateWriting(); }, endBoundMs,
+        endWritesMs);
 }
 
 void KorvelApplication::keepSettings()
@@ -186,6 +188,7 @@ void KorvelApplication::initialise (const juce::String& commandLine)
     provided.push_back (engine->provide<AttachmentUnpackProgress> (holders->attachmentUnpackProgress));
     provided.push_back (engine->provide<FileChoosers> (fileChoosers));
     provided.push_back (engine->provide<ProjectOpener> (*this));
+    provided.push_back (engine->provide<UnsavedWork> (UnsavedWork::ofThisProcess()));
 
     // A settings file that could not be read took the licence agreement with it: the user learns that first, and
     // why the licence is asked for again.
@@ -824,6 +827,10 @@ void KorvelApplication::systemRequestedQuit()
                                            return;
                                        }
 
+                                       // "Don't Save": the end has nothing to keep.
+                                       if (! app->getProject().isSaved())
+                                           UnsavedWork::of (*app->engine).letGo();
+
                                        // The settings changed last (the recent files, say) are written while a window
                                        // can still say that they could not be.
                                        app->saveSettingsThen (
@@ -855,21 +862,20 @@ void KorvelApplication::terminationRequested()
 
     terminating = true;
 
+    // Only a project that was opened has work to keep: its newest state goes to the auto-save folder, written on a
+    // thread of its own, which the end waits for a bounded while (UnsavedWork::finish). A copy made already of
+    // every edit (for a save still being written) is not made again.
+    if (mainWindow != nullptr && ! getProject().isSaved())
     {
-        // The bound of the end, counted from the request, waits until the unsaved work and the settings are stored.
-        const TerminationRequests::HoldOff keepingWork;
+        auto& work = UnsavedWork::of (*engine);
 
-        // Only a project that was opened has work to keep.
-        if (mainWindow != nullptr)
-            if (const auto saved = holders->autoSaver.saveUnsavedWork(); saved.failed())
-                std::cerr << "Korvel: asked to end, it could not write the unsaved changes of \""
-                          << getProject().getProjectName() << "\" to the auto-save folder "
-                          << AutoSaver::getAutoSaveFolder().getFullPathName() << " (" << saved.getErrorMessage() << ")."
-                          << std::endl;
-
-        boundTheEnd();
+        if (const auto newest = work.getNewest(); newest.has_value() && newest->edit == getProject().getEditCount())
+            work.keep (*newest);
+        else
+            holders->autoSaver.keepUnsavedWork();
     }
 
+    boundTheEnd();
     initiateShutdown();
 }
 

@@ -96,16 +96,24 @@ public:
         Bounds the program's end: endBoundMs after the system's first request
         to end, or after the program decided to end (initiateShutdown, after
         Quit), whichever came first, endNow is called on a thread of its own,
-        whatever the message thread is doing then, once no file is being
-        written (TerminationRequests::HoldOff: the unsaved work, the settings)
-        and no glove's firmware is being written; the taking down of a large
-        project's windows and model is then cut short. Only the program itself
-        sets it, before the framework starts.
+        whatever the message thread is doing then, once no glove's firmware is
+        being written and no file (TerminationRequests::HoldOff), or
+        endWritesMs have passed; the taking down of a large project's windows
+        and model is then cut short. endNow keeps the unsaved work
+        (UnsavedWork::finish). Only the program itself sets it, before the
+        framework starts.
     */
     static void useEndBound (void (*endNow)());
 
     /** How long the end may take before the bound ends the program: the request to end is to be met within 2 s. */
     static constexpr int endBoundMs = 1000;
+
+    /**
+        How long after the request the end waits at most for the unsaved work
+        being written (and any save or auto-save underway): a disk that never
+        answers does not hold the program past it.
+    */
+    static constexpr int endWritesMs = 10000;
 
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
@@ -194,7 +202,8 @@ public:
     /**
         The system asks the program to end (the desktop session ends, a
         SIGTERM, Ctrl+C or its terminal closed): as Quit, without a question,
-        after writing unsaved work to the auto-save folder.
+        once the newest state of the unsaved work is made and handed to be
+        written to the auto-save folder (UnsavedWork::keep).
     */
     void terminationRequested();
 

@@ -445,8 +445,10 @@ std::function<void (bool)> KorvelCommandTarget::showTitleWhenSaved()
     // A save dialog may answer after a project load has replaced this target.
     return [weak = juce::WeakReference<KorvelCommandTarget> (this)] (bool written)
     {
+        // An edit made while the file was written still waits to be saved: the title keeps its mark.
         if (written && weak != nullptr)
-            weak->setWindowTitle ("[" + getProjectName (weak->engine) + "]");
+            weak->setWindowTitle ("[" + getProjectName (weak->engine) + "]" +
+                                  (isProjectSaved (weak->engine) ? "" : " *"));
     };
 }
 

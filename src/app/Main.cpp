@@ -1,8 +1,10 @@
 #include "app/CommandLineProject.h"
 #include "app/KorvelApplication.h"
+#include "core/UnsavedWork.h"
 #include "platform/ConsoleOutput.h"
 #include "platform/InstanceLock.h"
 #include "platform/LoopbackTarget.h"
+#include "platform/TerminationRequests.h"
 #include "platform/UserFolders.h"
 
 #include <cstdlib>
@@ -36,6 +38,10 @@ std::string workingFolder()
 // framework starts.
 int main (int argc, char* argv[])
 {
+    // Before any thread exists, the framework's included: every thread is made with SIGTERM, SIGINT and SIGHUP
+    // blocked, and one thread of their own takes them, whatever the others wait for.
+    TerminationRequests::takeSignals();
+
     // No thread of the program waits on its standard output or error, however full they are.
     ConsoleOutput::install();
 
@@ -62,14 +68,17 @@ int main (int argc, char* argv[])
     KorvelApplication::useInstanceLock (&instance);
 
     // Once the program has decided to end and kept what it must, the taking down of a large project does not hold
-    // it up: the system takes back the memory at once.
+    // it up: the system takes back the memory at once. The status says whether every unsaved edit is in a file.
     KorvelApplication::useEndBound (
         []
         {
+            const auto kept =
+                UnsavedWork::ofThisProcess().finish (KorvelApplication::endWritesMs - KorvelApplication::endBoundMs);
+
             // The one thing of the orderly end that is left behind on disk otherwise.
             UserFolders::deleteTemporaryFilesFolder();
             ConsoleOutput::flush (lastWriteMs);
-            std::_Exit (0);
+            std::_Exit (kept);
         });
     juce::JUCEApplicationBase::createInstance = &createKorvelApplication;
     std::vector<const char*> resolvedArgv { argv[0] };
@@ -80,6 +89,11 @@ int main (int argc, char* argv[])
     resolvedArgv.push_back (nullptr);
     const auto result = juce::JUCEApplicationBase::main ((int) arguments.size() + 1, resolvedArgv.data());
     KorvelApplication::useInstanceLock (nullptr);
+
+    // The auto-save the end asked for may still be on its way, or a save: waited for a bounded while.
+    const auto kept = UnsavedWork::ofThisProcess().finish (KorvelApplication::endWritesMs);
     ConsoleOutput::flush (lastWriteMs);
-    return result;
+
+    // A write left to a disk that never answers goes on on its thread: nothing is taken down under it.
+    std::_Exit (result != 0 ? result : kept);
 }

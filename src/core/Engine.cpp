@@ -27,6 +27,20 @@ void Engine::callAfterDelay (int delayMs, std::function<void()> function)
     waitingCalls.callAfterDelay (getClock(), delayMs, std::move (function));
 }
 
+std::function<void (std::function<void()>)> Engine::getMessageThreadPoster() const
+{
+    return [alive = std::weak_ptr<int> (lifetime)] (std::function<void()> function)
+    {
+        juce::MessageManager::callAsync (
+            [alive, function = std::move (function)]
+            {
+                // The engine goes on the message thread: one not expired here stays for the call.
+                if (! alive.expired())
+                    function();
+            });
+    };
+}
+
 Engine::~Engine()
 {
     // What still holds a registration would withdraw it from an engine that has gone.

@@ -212,6 +212,14 @@ public:
     /** The thread on which this engine's OSC senders look host names up. */
     JobThread& getHostLookUps() noexcept { return hostLookUps; }
 
+    /**
+        What calls a function on the message thread soon, unless this engine
+        has gone by then: for the answer of a worker, which may come after the
+        engine's end (a disk that answered late). It may be called from any
+        thread at any time; the engine is asked for it while it lives.
+    */
+    std::function<void (std::function<void()>)> getMessageThreadPoster() const;
+
     //==============================================================================
     /*  Reaching a service: by reference wherever the service always exists
         while the code runs, that is a reference handed when the object was
@@ -340,4 +348,5 @@ private:
     // everything it touches.
     JobThread hostLookUps { "Host look-ups", JobThread::AtEnd::leaveIt };
     WaitingCalls waitingCalls; // the delayed calls made for this engine, dropped at its end
+    const std::shared_ptr<int> lifetime = std::make_shared<int> (0); // the posted calls find it gone once it has
 };

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -32,14 +33,65 @@ void AutoSaver::timerCallback()
     // An attempt every 301 ticks: the timer wakes only for the attempts.
     startTimer (tickIntervalMs * (ticksBetweenSaves + 1));
 
-    if (project.isSaved() || (bool) project.getTree().getProperty (IDs::PerformMode))
+    // One at a time: a disk that hangs holds one auto-save, not one more at each attempt.
+    if (writing || project.isSaved() || (bool) project.getTree().getProperty (IDs::PerformMode))
         return;
 
-    // Named once: the message below names the file that was tried, even when the clock has moved on since.
-    const auto file = fileForNow();
-    const auto saved = saveTo (file);
+    auto& engine = project.getEngine();
+    auto& work = UnsavedWork::of (engine);
+    const auto copy = makeCopy (project);
+    const auto folder = getAutoSaveFolder();
+    const bool withSeconds = ticksBetweenSaves < 60;
+    writing = true;
 
-    if (saved.wasOk())
+    // A disk that does not answer is said, in a notice that leaves the keys to the user, a few seconds on.
+    engine.callAfterDelay (slowWriteNoticeMs,
+                           [weak = std::weak_ptr<AutoSaver*> (self), &engine, folder]
+                           {
+                               if (auto saver = weak.lock(); saver != nullptr && (*saver)->writing)
+                                   engine.getAlerts().tell ({ "Auto-Save Taking Long",
+                                                              "Korvel is still writing an auto-save of \"" +
+                                                                  (*saver)->project.getProjectName() + "\" into " +
+                                                                  folder.getFullPathName() +
+                                                                  ": the disk does not answer. Korvel goes on "
+                                                                  "meanwhile, and tries again once it has.",
+                                                              AlertSpec::Icon::warning,
+                                                              {} });
+                           });
+
+    // Counted as underway from now: the end waits for it, a bounded while, from the moment it is asked for.
+    const auto write = work.writeStarted (copy, folder);
+
+    work.getFileWork().run (
+        folder,
+        [&work, copy, folder, withSeconds, write, weak = std::weak_ptr<AutoSaver*> (self)]
+        {
+            const auto file =
+                folder.getChildFile (UnsavedWork::autoSaveNameFor (copy.projectName, copy.madeAt, withSeconds, folder));
+            work.writeNamed (write, file);
+            auto result = createFolderForWriting (folder);
+
+            if (result.wasOk())
+                result = writeFileSafely (copy.bytes->getData(), copy.bytes->getSize(), file);
+
+            // The saver goes on the message thread: one found there stays for the call. The answer is on its way
+            // before the write counts as ended, so that what waits for the writes finds it.
+            juce::MessageManager::callAsync (
+                [weak, file, result]
+                {
+                    if (auto saver = weak.lock())
+                        (*saver)->written (file, result);
+                });
+
+            work.writeEnded (write, result.wasOk());
+        });
+}
+
+void AutoSaver::written (const juce::File& file, const juce::Result& result)
+{
+    writing = false;
+
+    if (result.wasOk())
     {
         lastSaveFailed = false;
         return;
@@ -47,52 +99,45 @@ void AutoSaver::timerCallback()
 
     // The next tick tries again rather than leaving the changes unprotected for five minutes.
     startTimer (tickIntervalMs);
+    tellFailure (file, result.getErrorMessage());
+}
 
+void AutoSaver::tellFailure (const juce::File& file, const juce::String& why)
+{
     // Said once: the attempts every second after it would only repeat it.
-    if (lastSaveFailed)
+    if (std::exchange (lastSaveFailed, true))
         return;
 
-    lastSaveFailed = true;
     const auto folder = getAutoSaveFolder().getFullPathName();
-    std::cerr << "Korvel: the auto-save " << file.getFullPathName() << " could not be written ("
-              << saved.getErrorMessage() << "); it is tried again every second." << std::endl;
+    std::cerr << "Korvel: the auto-save " << file.getFullPathName() << " could not be written (" << why
+              << "); it is tried again every second." << std::endl;
 
     project.getEngine().getAlerts().show (
         { "Auto-Save Failed",
-          "Korvel could not write an auto-save of \"" + project.getProjectName() + "\" into " + folder + ": " +
-              saved.getErrorMessage() +
+          "Korvel could not write an auto-save of \"" + project.getProjectName() + "\" into " + folder + ": " + why +
               ". Korvel keeps trying every second; save the project yourself to be sure to keep your changes.",
           AlertSpec::Icon::warning,
           { { "OK", 0 } } },
         nullptr);
 }
 
-juce::Result AutoSaver::saveUnsavedWork() { return project.isSaved() ? juce::Result::ok() : saveTo (fileForNow()); }
-
-juce::File AutoSaver::fileForNow() const
+void AutoSaver::keepUnsavedWork()
 {
-    auto name = project.getProjectName();
-
-    if (name.endsWith (".korvel"))
-        name = name.dropLastCharacters (7);
-
-    const auto format =
-        ticksBetweenSaves < 60 ? "Auto-saved on %Y-%m-%d at %H.%M.%S" : "Auto-saved on %Y-%m-%d at %H.%M";
-    const auto suffix = " [" + juce::Time (clock.currentTimeMillis()).formatted (format) + "].korvel";
-    const auto folder = getAutoSaveFolder();
-
-    // A project's name may take all the file system allows: it is cut, so that the date and the temporary file's
-    // mark still fit.
-    const auto room = maxWholeNameBytes (folder);
-    const auto suffixBytes = std::strlen (suffix.toRawUTF8());
-    name = cutToUtf8Bytes (name, room > suffixBytes ? room - suffixBytes : 0);
-
-    return juce::File (folder.getFullPathName() + "/" + name + suffix);
+    if (! project.isSaved())
+        UnsavedWork::of (project.getEngine()).keep (makeCopy (project));
 }
 
-juce::Result AutoSaver::saveTo (const juce::File& file)
+UnsavedWork::Copy AutoSaver::makeCopy (Project& project)
 {
-    return writeValueTreeToXmlFileSilently (project.getTree(), file);
+    auto& work = UnsavedWork::of (project.getEngine());
+    const UnsavedWork::Making making (work);
+    UnsavedWork::Copy copy;
+    copy.bytes = std::make_shared<const juce::MemoryBlock> (xmlFileBytesOf (project.getTree()));
+    copy.edit = project.getEditCount();
+    copy.madeAt = juce::Time (project.getEngine().getClock().currentTimeMillis());
+    copy.projectName = project.getProjectName();
+    work.setNewest (copy);
+    return copy;
 }
 
 juce::Array<juce::File> AutoSaver::recoverUnfinishedAutoSaves()
@@ -134,7 +179,8 @@ void AutoSaver::deleteOldAutoSaves (const Clock& clock)
     if (! folder.isDirectory())
         return;
 
-    std::vector<std::pair<juce::File, juce::int64>> aged;
+    // By project: the name before the date, or the whole name of a file not named as an auto-save.
+    std::map<juce::String, std::vector<std::pair<juce::File, juce::int64>>> byProject;
     juce::int64 newest = std::numeric_limits<juce::int64>::min();
 
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.korvel", juce::File::findFiles))
@@ -145,19 +191,30 @@ void AutoSaver::deleteOldAutoSaves (const Clock& clock)
         if (modified == 0)
             continue;
 
-        aged.emplace_back (entry.getFile(), modified);
+        const auto name = entry.getFile().getFileName();
+        byProject[name.upToLastOccurrenceOf (" [Auto-saved", false, false)].emplace_back (entry.getFile(), modified);
         newest = std::max (newest, modified);
     }
 
     // Old only when both the clock and the newest auto-save say so: a clock set far wrong, at this start or in the
-    // run that wrote one of them, cannot age the others out by itself.
+    // run that wrote one of them, cannot age the others out by itself. And whatever the clocks say, the newest few of
+    // each project stay: one dated far ahead makes every other look old.
     const auto now = clock.currentTimeMillis();
     const auto isOld = [] (juce::int64 ageMs) { return (double) ageMs / 1000.0 / 86400.0 > maxAgeInDays; };
 
-    for (const auto& [file, modified] : aged)
-        if (isOld (now - modified) && isOld (newest - modified) && ! file.deleteFile())
-            std::cerr << "Korvel: the old auto-save " << file.getFullPathName() << " could not be deleted."
-                      << std::endl;
+    for (auto& [name, files] : byProject)
+    {
+        std::sort (files.begin(), files.end(), [] (const auto& a, const auto& b) { return a.second > b.second; });
+
+        for (size_t i = keptPerProject; i < files.size(); ++i)
+        {
+            const auto& [file, modified] = files[i];
+
+            if (isOld (now - modified) && isOld (newest - modified) && ! file.deleteFile())
+                std::cerr << "Korvel: the old auto-save " << file.getFullPathName() << " could not be deleted."
+                          << std::endl;
+        }
+    }
 }
 
 juce::String AutoSaver::getAutoSaveFolderSizeText()

@@ -1,13 +1,18 @@
 #pragma once
 
 #include "core/Clock.h"
+#include "core/UnsavedWork.h"
 #include "model/Project.h"
+
+#include <memory>
 
 /**
     Writes a dated copy of the open project into the auto-save folder about
     every five minutes while it has unsaved changes and perform mode is off,
-    and clears out auto-saves older than 30 days at start-up. The application
-    object owns one. Message thread.
+    and clears out auto-saves older than 30 days at start-up. The copy is made
+    here and written by the auto-save folder's worker (FileWork), as the newest
+    copy of the program's unsaved work (UnsavedWork). The application object
+    owns one. Message thread.
 */
 class AutoSaver : private ClockTimer
 {
@@ -28,11 +33,20 @@ public:
     void timerCallback() override;
 
     /**
-        Writes the copy at once when the project has unsaved changes, perform
-        mode or not: for when the program is made to end without asking.
-        Fails, saying why, only when a copy was needed and could not be written.
+        Makes the copy now when the project has unsaved changes, perform mode
+        or not, and hands it to the program's unsaved work to keep (UnsavedWork::
+        keep): for when the program is made to end without asking. A copy made
+        already of every edit is not made again.
     */
-    juce::Result saveUnsavedWork();
+    void keepUnsavedWork();
+
+    /**
+        The project's bytes as its file holds them, made now as the newest
+        copy of the program's unsaved work (counted as being made while they
+        are, so that the end waits for them); the newest copy made already is
+        taken when it holds every edit.
+    */
+    static UnsavedWork::Copy makeCopy (Project& project);
 
     /** "Korvel/AutoSave" in the user's application-data folder (not created here). */
     static juce::File getAutoSaveFolder();
@@ -49,10 +63,17 @@ public:
     /**
         Deletes the auto-saves modified more than 30 days ago, both by the
         clock and before the newest auto-save, so that a clock set far ahead
-        or far behind deletes none that the other does not also find old. A
-        file whose age cannot be read is kept.
+        or far behind deletes none that the other does not also find old. The
+        newest keptPerProject auto-saves of each project are kept whatever the
+        clocks say, and so is a file whose age cannot be read.
     */
     static void deleteOldAutoSaves (const Clock& clock);
+
+    /** How many of each project's newest auto-saves are never deleted for their age. */
+    static constexpr int keptPerProject = 3;
+
+    /** How long an auto-save may be written before a notice says which file is taking long. */
+    static constexpr int slowWriteNoticeMs = 3000;
 
     /** The most entries of the auto-save folder the size text looks at. */
     static constexpr int maxEntriesCounted = 5000;
@@ -68,16 +89,18 @@ public:
 private:
     static juce::String formatSize (juce::int64 numBytes);
 
-    /** Writes the copy to the file (with its folder); when it could not, why. */
-    juce::Result saveTo (const juce::File& file);
+    /** The answer of the auto-save's worker. */
+    void written (const juce::File& file, const juce::Result& result);
 
-    /** The file the copy goes to now. */
-    juce::File fileForNow() const;
+    /** Says once, on screen and on standard error, that the auto-save could not be written, and why. */
+    void tellFailure (const juce::File& file, const juce::String& why);
 
     Project& project;
     Clock& clock;
     int ticksBetweenSaves = 300;
     bool lastSaveFailed = false;
+    bool writing = false;                                               // an auto-save is on its worker
+    const std::shared_ptr<AutoSaver*> self = std::make_shared<AutoSaver*> (this); // its answer finds it gone
 
     JUCE_DECLARE_NON_COPYABLE (AutoSaver)
 };

@@ -2,6 +2,7 @@
 
 #include "core/ApplicationVersion.h"
 #include "core/ModelIDs.h"
+#include "core/UnsavedWork.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
 #include "model/LiveProperties.h"
@@ -50,6 +51,9 @@ Project::Project (Engine& engineToUse)
     root = createEmptyProjectTree();
     root.addListener (this);
     openInEngine = engine.provide<OpenProject> (*this);
+
+    if (auto* work = engine.findProvided<UnsavedWork>())
+        work->setProject (getProjectName(), file, edits, saved);
 }
 
 Project::~Project()
@@ -112,6 +116,9 @@ void Project::loadProject (juce::ValueTree projectRoot)
 
     root.addListener (this);
     saved = ! upgradeChangedIt;
+
+    if (auto* work = engine.findProvided<UnsavedWork>())
+        work->setProject (getProjectName(), file, saved ? edits : ++edits, saved);
 
     // The steps before named the tree that was replaced: undone now, they would change nothing the user sees.
     if (auto* undo = UndoController::getUndoManager (engine))
@@ -192,8 +199,37 @@ void Project::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Ident
     if (! isEdit (tree, property))
         return;
 
-    saved = false;
+    edited();
 
     if (tree == root && property == IDs::GlobalMute)
         engineFlags.globalMute.store ((bool) root.getProperty (IDs::GlobalMute));
+}
+
+void Project::edited()
+{
+    saved = false;
+    ++edits;
+
+    if (auto* work = engine.findProvided<UnsavedWork>())
+        work->setEditsMade (edits);
+}
+
+void Project::setSaved (bool isNowSaved)
+{
+    if (! isNowSaved)
+        return edited();
+
+    saved = true;
+
+    if (auto* work = engine.findProvided<UnsavedWork>())
+        work->setKept (edits);
+}
+
+void Project::setFile (const juce::File& newFile, const FileStamp& asFound)
+{
+    file = newFile;
+    fileStamp = asFound;
+
+    if (auto* work = engine.findProvided<UnsavedWork>())
+        work->setProjectFile (getProjectName(), file);
 }

@@ -60,20 +60,28 @@ public:
     static bool isEdit (const juce::ValueTree& node, const juce::Identifier& property);
 
     bool isSaved() const noexcept { return saved; }
-    void setSaved (bool isNowSaved) noexcept { saved = isNowSaved; }
+
+    /** Saved: every edit so far is in its file. Not saved: it waits to be saved, as after an edit. */
+    void setSaved (bool isNowSaved);
+
+    /**
+        How many edits were made to it since the program started, counted on:
+        a save made of it at one count holds every edit up to that one.
+    */
+    juce::int64 getEditCount() const noexcept { return edits; }
 
     bool hasFile() const noexcept { return file != juce::File(); }
     const juce::File& getFile() const noexcept { return file; }
 
-    /** Ties the project to the file as it is on disk now: the version the project last read or wrote. */
+    /**
+        Ties the project to the file as it is on disk now: the version the
+        project last read or wrote. Looks at the disk: not on the message
+        thread, where the stamp found by the file's worker is handed in.
+    */
     void setFile (const juce::File& newFile) { setFile (newFile, FileStamp::of (newFile)); }
 
     /** Ties the project to the file as it was found when the project was read from it. */
-    void setFile (const juce::File& newFile, const FileStamp& asFound)
-    {
-        file = newFile;
-        fileStamp = asFound;
-    }
+    void setFile (const juce::File& newFile, const FileStamp& asFound);
 
     /** The file as the project last read or wrote it: another stamp on disk now means another program changed it. */
     const FileStamp& getFileStamp() const noexcept { return fileStamp; }
@@ -86,9 +94,12 @@ public:
 
 private:
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
-    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { saved = false; }
-    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { saved = false; }
-    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { saved = false; }
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { edited(); }
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { edited(); }
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { edited(); }
+
+    /** Counts an edit, which the project waits to have saved, and tells the program's unsaved work of it. */
+    void edited();
 
     Engine& engine;
     EngineFlags& engineFlags;
@@ -96,6 +107,7 @@ private:
     juce::File file;
     FileStamp fileStamp;
     bool saved = true;
+    juce::int64 edits = 0;
     ValueTreeDefaults rootDefaults;
     juce::ListenerList<Listener> listeners;
     EngineRegistration openInEngine; // last: the engine provides the project only while all of it exists

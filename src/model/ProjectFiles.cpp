@@ -158,6 +158,18 @@ juce::Result writeValueTreeToXmlFileSilently (const juce::ValueTree& tree, const
     return writeXmlFileSafely (*xml, file, treeFileFormat());
 }
 
+juce::MemoryBlock xmlFileBytesOf (const juce::ValueTree& tree)
+{
+    const auto xml = tree.isValid() ? tree.createXml() : nullptr;
+
+    if (xml == nullptr)
+        return {};
+
+    juce::MemoryOutputStream text;
+    xml->writeTo (text, treeFileFormat());
+    return text.getMemoryBlock();
+}
+
 juce::int64 xmlFileSizeOf (const juce::ValueTree& tree)
 {
     const auto xml = tree.createXml();

@@ -3,6 +3,8 @@
 #include "platform/FileSystemReads.h"
 
 #if JUCE_LINUX || JUCE_MAC
+#include <csignal>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -127,8 +129,21 @@ juce::Result DesktopFileOpener::launch (const juce::File& document)
     // The path is one argument of its own: no shell sees it, so no character in it can run anything.
     char* const argv[] = { const_cast<char*> (commandText.c_str()), const_cast<char*> (path.c_str()), nullptr };
 
+    // The opener gets the signals this program blocks for its signal thread back, as a program started anew has them.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init (&attributes);
+    sigset_t mask;
+    pthread_sigmask (SIG_SETMASK, nullptr, &mask);
+
+    for (const auto signal : { SIGTERM, SIGINT, SIGHUP })
+        sigdelset (&mask, signal);
+
+    posix_spawnattr_setsigmask (&attributes, &mask);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK);
+
     pid_t pid = 0;
-    const auto error = posix_spawnp (&pid, commandText.c_str(), nullptr, nullptr, argv, environ);
+    const auto error = posix_spawnp (&pid, commandText.c_str(), nullptr, &attributes, argv, environ);
+    posix_spawnattr_destroy (&attributes);
 
     if (error != 0)
         return juce::Result::fail ("the desktop's opener \"" + command + "\" could not be started (" +

@@ -2,12 +2,19 @@
 
 #include "core/Alerts.h"
 #include "core/Engine.h"
+#include "core/SafeFileWrite.h"
+#include "core/UnsavedWork.h"
+#include "model/AutoSaver.h"
 #include "model/Project.h"
 #include "model/ProjectFiles.h"
-#include "platform/FileStamp.h"
 #include "ui/FileChoosers.h"
 
+#include <iostream>
+#include <map>
+#include <optional>
+#include <set>
 #include <system_error>
+#include <utility>
 
 namespace
 {
@@ -24,24 +31,186 @@ void answer (const std::function<void (bool)>& onDone, bool result)
         onDone (result);
 }
 
-/** Writes the tree; a write that fails is said on the engine's alerts, with the file and why. */
-bool writeOrTell (Engine& engine, const juce::ValueTree& tree, const juce::File& file, bool isProject)
+/** What the worker found and did. */
+struct Written
 {
-    const auto existed = file.existsAsFile();
-    const auto written = writeValueTreeToXmlFile (engine, tree, file, isProject);
+    juce::Result result = juce::Result::ok();
+    bool existed = false;       // a file was there before the write
+    bool changedOnDisk = false; // not written: the file is no longer the version the project last read or wrote
+    bool folderMissing = false; // nor is its folder there
+    FileStamp found, after;     // what was at the path when looked at, and after the write
+};
 
-    if (written.wasOk())
-        return true;
+// Message thread only. What waits for each write's answer, by the unsaved work that counts it and its number: the
+// answer holds nothing of the tree, which stays on this thread.
+std::map<std::pair<const UnsavedWork*, int>, std::function<void (const Written&)>> waitingForWrites;
 
-    const auto& reason = written.getErrorMessage();
-    AlertSpec spec;
-    spec.title = "Not Saved: " + reason.substring (0, 1).toUpperCase() + reason.substring (1);
-    spec.message = "Korvel could not write " + file.getFullPathName() + ": " + reason + "." +
-                   (existed ? " The file that was there is unchanged." : "");
-    spec.icon = AlertSpec::Icon::warning;
-    spec.buttons = { { "OK", 0 } };
-    engine.getAlerts().show (spec, {});
-    return false;
+// Message thread only. The files whose second save was refused while the first hangs, said once; the engines whose
+// question whether to save over a changed file is open.
+std::set<juce::String> refusalsTold;
+std::set<const Engine*> questionsOpen;
+
+/**
+    Writes the copy to the file on the worker of its folder (FileWork), having
+    looked first, when a stamp is expected, whether the file is still that
+    version: it is then not written. The answer comes on the message thread,
+    unless the engine has gone by then; a write that takes long is said in a
+    notice.
+*/
+void writeOnWorker (Engine& engine, const UnsavedWork::Copy& copy, const juce::File& file,
+                    std::optional<FileStamp> expected, std::function<void (const Written&)> done)
+{
+    auto& work = UnsavedWork::of (engine);
+    const auto write = work.writeStarted (copy, file);
+    waitingForWrites[{ &work, write }] = std::move (done);
+
+    engine.callAfterDelay (ProjectFileDialogs::slowWriteNoticeMs,
+                           [&engine, &work, file]
+                           {
+                               if (work.isWriting (file))
+                                   engine.getAlerts().tell (
+                                       { "Saving Takes Long",
+                                         "Korvel is still writing \"" + file.getFileName() + "\" in " +
+                                             file.getParentDirectory().getFullPathName() +
+                                             ": the disk there does not answer. Korvel goes on meanwhile, and the "
+                                             "title loses its * once the file is written.",
+                                         AlertSpec::Icon::warning,
+                                         {} });
+                           });
+
+    work.getFileWork().run (
+        file.getParentDirectory(),
+        [&work, copy, file, expected, write, post = engine.getMessageThreadPoster()]
+        {
+            Written w;
+
+            if (expected.has_value())
+            {
+                w.found = FileStamp::of (file);
+                w.changedOnDisk = w.found != *expected;
+                w.folderMissing = w.changedOnDisk && w.found.missing && ! file.getParentDirectory().isDirectory();
+            }
+
+            if (! w.changedOnDisk)
+            {
+                w.existed = file.existsAsFile();
+
+                if (copy.bytes == nullptr || copy.bytes->isEmpty())
+                    w.result = juce::Result::fail ("there is nothing to write");
+                else if (! file.exists())
+                    w.result = createFolderForWriting (file.getParentDirectory());
+
+                if (w.result.wasOk())
+                    w.result = writeFileSafely (copy.bytes->getData(), copy.bytes->getSize(), file);
+
+                if (w.result.wasOk())
+                    w.after = FileStamp::of (file);
+                else
+                    std::cerr << "Korvel: " << file.getFullPathName() << " could not be written ("
+                              << w.result.getErrorMessage()
+                              << (w.existed ? "); the file that was there is unchanged." : ").") << std::endl;
+            }
+
+            // The answer is on its way before the write counts as ended: what waits for the writes finds it.
+            post (
+                [key = std::make_pair (&work, write), w]
+                {
+                    const auto waiting = waitingForWrites.find (key);
+
+                    if (waiting == waitingForWrites.end())
+                        return;
+
+                    const auto done = std::move (waiting->second);
+                    waitingForWrites.erase (waiting);
+                    done (w);
+                });
+
+            work.writeEnded (write, ! w.changedOnDisk && w.result.wasOk());
+        });
+}
+
+/** Says, once while the first hangs, that a second save of the file was not started. */
+void tellStillWriting (Engine& engine, const juce::File& file)
+{
+    if (! refusalsTold.insert (file.getFullPathName()).second)
+        return;
+
+    engine.getAlerts().tell ({ "Still Saving",
+                               "Korvel is still writing \"" + file.getFileName() + "\" in " +
+                                   file.getParentDirectory().getFullPathName() +
+                                   ": the disk there does not answer. Another save of it starts once that one has "
+                                   "ended; until then the project keeps its *.",
+                               AlertSpec::Icon::warning,
+                               {} });
+}
+
+/**
+    Makes the tree's bytes here (for the open project, as the newest copy of
+    the unsaved work), and writes them on the file's worker; a write that
+    fails is said on the engine's alerts, with the file and why. A project
+    whose file is no longer the version expected is not written: the user is
+    asked (askBeforeSavingOver). Answers whether the file was written.
+*/
+void writeThenTell (Engine& engine, const juce::ValueTree& tree, const juce::File& file, bool isProject,
+                    std::optional<FileStamp> expected, std::function<void (bool)> onDone)
+{
+    auto& work = UnsavedWork::of (engine);
+
+    // A write that hangs is not joined by another of the same file: it would hang behind it.
+    if (work.isWriting (file))
+    {
+        tellStillWriting (engine, file);
+        return answer (onDone, false);
+    }
+
+    refusalsTold.erase (file.getFullPathName());
+    auto* project = Project::findIn (engine);
+    const bool ofProject = isProject && project != nullptr && project->getTree() == tree;
+    UnsavedWork::Copy copy;
+
+    if (ofProject)
+    {
+        copy = AutoSaver::makeCopy (*project);
+    }
+    else
+    {
+        copy.bytes = std::make_shared<const juce::MemoryBlock> (xmlFileBytesOf (tree));
+        copy.edit = -1; // no edit of the project: nothing it holds is kept by it
+    }
+
+    writeOnWorker (engine, copy, file, expected,
+                   [&engine, tree, file, isProject, edit = copy.edit, onDone] (const Written& w)
+                   {
+                       if (w.changedOnDisk)
+                           return ProjectFileDialogs::askBeforeSavingOver (engine, tree, file, w.found,
+                                                                           w.folderMissing, onDone);
+
+                       if (w.result.failed())
+                       {
+                           const auto& reason = w.result.getErrorMessage();
+                           AlertSpec spec;
+                           spec.title = "Not Saved: " + reason.substring (0, 1).toUpperCase() + reason.substring (1);
+                           spec.message = "Korvel could not write " + file.getFullPathName() + ": " + reason + "." +
+                                          (w.existed ? " The file that was there is unchanged." : "");
+                           spec.icon = AlertSpec::Icon::warning;
+                           spec.buttons = { { "OK", 0 } };
+                           engine.getAlerts().show (spec, {});
+                           return answer (onDone, false);
+                       }
+
+                       // Only a file that now holds the project becomes its file; an edit made while it was written
+                       // still waits to be saved.
+                       if (auto* open = Project::findIn (engine); isProject && open != nullptr && open->getTree() == tree)
+                       {
+                           open->setFile (file, w.after);
+
+                           if (open->getEditCount() == edit)
+                               open->setSaved (true);
+                       }
+
+                       addToRecentFiles (engine, file);
+                       answer (onDone, true);
+                   });
 }
 } // namespace
 
@@ -114,15 +283,8 @@ void ProjectFileDialogs::saveValueTreeWithDialog (Engine& engine, const juce::Va
                                           if (chosen == juce::File())
                                               return answer (onDone, false);
 
-                                          const bool isProject = pattern == projectPattern;
-                                          const bool written = writeOrTell (engine, tree, chosen, isProject);
-
-                                          // Only a file that now holds the project becomes its file.
-                                          if (written && isProject)
-                                              if (auto* project = Project::findIn (engine))
-                                                  project->setFile (chosen);
-
-                                          answer (onDone, written);
+                                          writeThenTell (engine, tree, chosen, pattern == projectPattern, std::nullopt,
+                                                         onDone);
                                       });
 }
 
@@ -134,16 +296,16 @@ void ProjectFileDialogs::saveProject (Engine& engine, const juce::ValueTree& pro
     if (project == nullptr || ! project->hasFile())
         return saveValueTreeWithDialog (engine, projectTree, projectPattern, std::move (onDone));
 
-    const auto file = project->getFile();
+    // The question whether to save over a changed file is on screen already: it is not asked again.
+    if (questionsOpen.count (&engine) != 0)
+        return answer (onDone, false);
 
-    if (FileStamp::of (file) == project->getFileStamp())
-        return answer (onDone, writeOrTell (engine, projectTree, file, true));
-
-    askBeforeSavingOver (engine, projectTree, file, std::move (onDone));
+    writeThenTell (engine, projectTree, project->getFile(), true, project->getFileStamp(), std::move (onDone));
 }
 
 void ProjectFileDialogs::askBeforeSavingOver (Engine& engine, const juce::ValueTree& projectTree,
-                                              const juce::File& file, std::function<void (bool)> onDone)
+                                              const juce::File& file, const FileStamp& found, bool folderMissing,
+                                              std::function<void (bool)> onDone)
 {
     enum
     {
@@ -152,14 +314,16 @@ void ProjectFileDialogs::askBeforeSavingOver (Engine& engine, const juce::ValueT
         saveAs = 2
     };
 
-    const auto found = FileStamp::of (file);
+    if (! questionsOpen.insert (&engine).second)
+        return answer (onDone, false);
+
     const auto folder = file.getParentDirectory();
     const auto name = "\"" + file.getFileName() + "\"";
     AlertSpec spec;
     spec.icon = AlertSpec::Icon::warning;
     juce::String saveOverText = "Save Over It";
 
-    if (found.missing && ! folder.isDirectory())
+    if (folderMissing)
     {
         spec.title = "Project Folder Missing";
         spec.message = "The folder " + folder.getFullPathName() + ", which held " + name +
@@ -197,8 +361,10 @@ void ProjectFileDialogs::askBeforeSavingOver (Engine& engine, const juce::ValueT
     engine.getAlerts().show (spec,
                              [&engine, projectTree, file, onDone] (int result)
                              {
+                                 questionsOpen.erase (&engine);
+
                                  if (result == saveOver)
-                                     return answer (onDone, writeOrTell (engine, projectTree, file, true));
+                                     return writeThenTell (engine, projectTree, file, true, std::nullopt, onDone);
 
                                  if (result == saveAs)
                                      return saveProjectAs (engine, projectTree, onDone);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileStamp.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
@@ -10,7 +12,9 @@ class Engine;
     The open and save dialogs of project and other tree files, and the
     question whether to save before another project is loaded. The dialogs
     and questions answer later, on the message thread, through the callback
-    (FileChoosers and Alerts). The project and the recent files are those of
+    (FileChoosers and Alerts); so do the writes, which the file's worker
+    makes (FileWork): the message thread only makes the bytes. A second save
+    of a file whose first has not ended is not started, and said once. The project and the recent files are those of
     the engine handed in. Message thread only.
 */
 namespace ProjectFileDialogs
@@ -56,12 +60,17 @@ void saveValueTreeWithDialog (Engine& engine, const juce::ValueTree& tree, const
 void saveProject (Engine& engine, const juce::ValueTree& projectTree, std::function<void (bool written)> onDone = {});
 
 /**
-    Says on the alerts that the project's file was changed on disk, or is
-    gone, and asks: write over it (a click only), "Save As..." (saveProjectAs)
-    or "Cancel". Nothing is written until the answer.
+    Says on the alerts that the project's file was changed on disk (what was
+    found there), or is gone, with its folder or not, and asks: write over it
+    (a click only), "Save As..." (saveProjectAs) or "Cancel". Nothing is
+    written until the answer; while the question is open, it is not asked
+    again (the answer is false at once).
 */
 void askBeforeSavingOver (Engine& engine, const juce::ValueTree& projectTree, const juce::File& file,
-                          std::function<void (bool written)> onDone);
+                          const FileStamp& found, bool folderMissing, std::function<void (bool written)> onDone);
+
+/** How long a save may be written before a notice says which file is taking long, on which folder. */
+constexpr int slowWriteNoticeMs = 3000;
 
 /** Always asks for a file for the project. */
 void saveProjectAs (Engine& engine, const juce::ValueTree& projectTree, std::function<void (bool written)> onDone = {});

@@ -1,7 +1,9 @@
 #include "core/ModelIDs.h"
+#include "core/UnsavedWork.h"
 #include "model/AutoSaver.h"
 #include "model/ProjectFiles.h"
 #include "support/EngineTest.h"
+#include "support/MessageLoop.h"
 #include "support/ScopedSmallDisk.h"
 #include "support/ScriptedAlerts.h"
 #include "support/TemporaryUserFolders.h"
@@ -24,7 +26,11 @@ constexpr juce::int64 dayMs = 86400 * 1000;
 class AutoSaverTest : public EngineTest
 {
 protected:
-    void handToEngine (Engine::Handed& engineMade) override { engineMade.provide<Alerts> (&alerts); }
+    void handToEngine (Engine::Handed& engineMade) override
+    {
+        engineMade.provide<Alerts> (&alerts);
+        engineMade.provide<UnsavedWork> (&work);
+    }
 
     void SetUp() override
     {
@@ -49,7 +55,19 @@ protected:
         ASSERT_FALSE (project->isSaved());
     }
 
-    void advanceSeconds (int seconds) { advance (seconds * 1000); }
+    /** Advances the clock, then waits for the auto-saves it started to be written and answered. */
+    void advanceSeconds (int seconds)
+    {
+        advance (seconds * 1000);
+        settle();
+    }
+
+    /** Waits for the writes underway to end, and their answers to come. */
+    void settle()
+    {
+        ASSERT_TRUE (testing_support::runMessageLoopUntil ([this] { return ! work.isAnyWriteUnderway(); }, 30000));
+        testing_support::pumpMessages();
+    }
 
     juce::StringArray autoSaveNames() const
     {
@@ -62,6 +80,7 @@ protected:
 
     TemporaryUserFolders folders;
     ScriptedAlerts alerts;
+    UnsavedWork work; // the engine's, which outlives it
     std::unique_ptr<Project> project;
 };
 } // namespace
@@ -151,7 +170,16 @@ TEST_F (AutoSaverTest, PerformModeSuppressesAutoSavesUntilTheNextAttemptAfterIt)
     EXPECT_EQ (autoSaveNames().size(), 1);
 }
 
-TEST_F (AutoSaverTest, FailedWriteIsReportedOnceWithWhyAndTriedAgainAtEveryTick)
+/** One way of refusing the auto-save folder per run: each makes its auto-save folder's worker afresh, in the mount
+    namespace the refusal made, where it sees the test's disk. */
+class AutoSaverFailure : public AutoSaverTest,
+                         public ::testing::WithParamInterface<int>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P (Refusals, AutoSaverFailure, ::testing::Values (0, 1));
+
+TEST_P (AutoSaverFailure, FailedWriteIsReportedOnceWithWhyAndTriedAgainAtEveryTick)
 {
     const auto folder = AutoSaver::getAutoSaveFolder();
     ASSERT_TRUE (folder.getParentDirectory().createDirectory());
@@ -177,8 +205,8 @@ TEST_F (AutoSaverTest, FailedWriteIsReportedOnceWithWhyAndTriedAgainAtEveryTick)
           [&] { return folder.getChildFile ("filler").deleteFile(); }, "no space left on the disk" },
     };
 
-    for (const auto& c : cases)
     {
+        const auto& c = cases[GetParam()];
         SCOPED_TRACE (c.refusal);
 
         if (! c.refuse())
@@ -188,9 +216,13 @@ TEST_F (AutoSaverTest, FailedWriteIsReportedOnceWithWhyAndTriedAgainAtEveryTick)
         AutoSaver saver (*project);
         edit();
 
+        // A second at a time, as the clock goes: each attempt is written and answered before the next.
         testing::internal::CaptureStderr();
         advanceSeconds (secondsBetweenAttempts);
-        advanceSeconds (10);
+
+        for (int second = 0; second < 10; ++second)
+            advanceSeconds (1);
+
         const juce::String report (testing::internal::GetCapturedStderr());
 
         // Eleven attempts, said once: on screen and on standard error, each with why.
@@ -274,13 +306,21 @@ TEST_F (AutoSaverTest, AClockFarAheadOrFarBehindAtStartDeletesOnlyWhatIsAlsoOldB
         juce::int64 clockAheadMs;
         std::vector<Saved> saved;
     } cases[] = {
-        { "right", 0, { { hourMs, true }, { 10 * dayMs, true }, { 31 * dayMs, false }, { 400 * dayMs, false } } },
-        { "far ahead", 10 * yearMs, { { hourMs, true }, { 10 * dayMs, true }, { 31 * dayMs, false } } },
+        { "right",
+          0,
+          { { hourMs, true }, { 2 * hourMs, true }, { 10 * dayMs, true }, { 31 * dayMs, false }, { 400 * dayMs, false } } },
+        { "far ahead",
+          10 * yearMs,
+          { { hourMs, true }, { 2 * hourMs, true }, { 10 * dayMs, true }, { 31 * dayMs, false } } },
         { "far ahead, nothing saved for a year", 10 * yearMs, { { yearMs, true }, { yearMs + 20 * dayMs, true } } },
         { "far behind", -10 * yearMs, { { hourMs, true }, { 31 * dayMs, true }, { 400 * dayMs, true } } },
         { "right after a run 40 days ahead",
           0,
-          { { -40 * dayMs, true }, { 10 * dayMs, true }, { 31 * dayMs, false } } },
+          { { -40 * dayMs, true }, { 2 * hourMs, true }, { 10 * dayMs, true }, { 31 * dayMs, false } } },
+        // One dated ten years ahead made every other look old to both: the newest few stay whatever the clocks say.
+        { "40 days ahead after one auto-save dated ten years ahead",
+          40 * dayMs,
+          { { -10 * yearMs, true }, { hourMs, true }, { 2 * dayMs, true }, { 31 * dayMs, false } } },
     };
 
     for (const auto& c : cases)
@@ -338,8 +378,9 @@ TEST_F (AutoSaverTest, AProjectWhoseNameTakesAllTheFileSystemAllowsIsAutoSavedUn
 
         // As when the program is asked to end with the edit unsaved.
         AutoSaver saver (*project);
-        const auto saved = saver.saveUnsavedWork();
-        ASSERT_TRUE (saved.wasOk()) << saved.getErrorMessage();
+        saver.keepUnsavedWork();
+        settle();
+        ASSERT_EQ (work.getEditsKept(), project->getEditCount());
 
         const auto names = autoSaveNames();
         ASSERT_EQ (names.size(), 1);

@@ -16,19 +16,21 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 namespace
 {
-bool handledByDefault (int signal)
+/** Sends the signal to the process, as the system and other programs send one, and waits for it to be taken. */
+void sendAndWait (int signal)
 {
-    struct sigaction current
-    {
-    };
-    sigaction (signal, nullptr, &current);
-    return current.sa_handler == SIG_DFL;
+    const auto before = TerminationRequests::getSignalsTaken();
+    ::kill (::getpid(), signal);
+
+    for (int i = 0; i < 10000 && TerminationRequests::getSignalsTaken() == before; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
 }
 
 /** Sends SIGINT to the process and waits (a bounded while) for a thread to have taken it; safe in a signal handler. */
@@ -143,7 +145,7 @@ void sigintAgainWhileAFileIsWritten (const juce::File& finished, bool finish, co
 {
     TerminationRequests requests ([] {});
     TerminationRequests::useClock (manualClock);
-    std::raise (SIGINT);
+    sendAndWait (SIGINT);
     advanceMs (TerminationRequests::insistAfterMs);
 
     std::atomic<bool> done { false };
@@ -176,7 +178,8 @@ void sigintAgainWhileAFileIsWritten (const juce::File& finished, bool finish, co
 
 /**
     Waits as a call that never returns would, in the open of a named pipe that
-    nobody writes to; a minute later, far past any bound, the process ends
+    nobody writes to; ten seconds later, far past the bounds the tests give
+    (and soon enough for a fault to fail the test at once), the process ends
     with code notEnded all the same.
 */
 [[noreturn]] void waitForGood (const juce::File& pipe, int notEnded)
@@ -185,7 +188,7 @@ void sigintAgainWhileAFileIsWritten (const juce::File& finished, bool finish, co
     std::thread (
         [notEnded]
         {
-            std::this_thread::sleep_for (std::chrono::minutes (1));
+            std::this_thread::sleep_for (std::chrono::seconds (10));
             std::_Exit (notEnded);
         })
         .detach();
@@ -200,7 +203,7 @@ std::atomic<bool> keepsWorking { false };
 bool isKeepingWork() { return keepsWorking.load(); }
 } // namespace
 
-TEST (TerminationRequests, EachSignalBecomesOneCallOnTheMessageThreadAndTheSignalsStayTakenUntilTheEnd)
+TEST (TerminationRequests, EachSignalBecomesOneCallOnTheMessageThreadAndTheOthersAfterItChangeNothing)
 {
     // SIGHUP: the terminal the program was started from has closed.
     const int requests[] = { SIGTERM, SIGINT, SIGHUP };
@@ -210,33 +213,75 @@ TEST (TerminationRequests, EachSignalBecomesOneCallOnTheMessageThreadAndTheSigna
         int calls = 0;
         bool onMessageThread = false;
 
+        TerminationRequests taken (
+            [&]
+            {
+                ++calls;
+                onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+            });
+
+        EXPECT_FALSE (TerminationRequests::isRequested());
+        sendAndWait (signal);
+        EXPECT_TRUE (TerminationRequests::isRequested());
+        ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return calls > 0; })) << signal;
+        testing_support::pumpMessages();
+        EXPECT_EQ (calls, 1) << signal;
+        EXPECT_TRUE (onMessageThread) << signal;
+
+        // A request said again (a logout's SIGHUP after its SIGTERM) is taken, and ends nothing: the test goes on.
+        for (const auto next : requests)
+            if (next != SIGINT)
+                sendAndWait (next);
+
+        testing_support::pumpMessages();
+        EXPECT_EQ (calls, 1) << signal;
+    }
+}
+
+TEST (TerminationRequests, TheSignalThreadTakesARequestWhileTheMainThreadIsHeldInACallThatSignalsCannotInterrupt)
+{
+    // A process of its own, started afresh: its main thread blocks the signals from the start, as the program's does.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    constexpr int taken = 3, notTaken = 4;
+
+    // The main thread waits in vfork until the child ends, a wait that only a signal that kills wakes: a handler
+    // would run on it only after. The request is taken at once all the same, and the child is ended then.
+    EXPECT_EXIT (
         {
-            TerminationRequests taken (
-                [&]
+            TerminationRequests::takeSignals();
+            TerminationRequests requests ([] {});
+            std::atomic<bool> seen { false };
+            std::thread asker (
+                [&seen]
                 {
-                    ++calls;
-                    onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+                    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+                    ::kill (::getpid(), SIGTERM);
+
+                    for (int i = 0; i < 5000 && ! TerminationRequests::isRequested(); ++i)
+                        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+                    seen = TerminationRequests::isRequested();
+                    std::_Exit (seen ? taken : notTaken);
                 });
 
-            for (const auto other : requests)
-                EXPECT_FALSE (handledByDefault (other)) << other;
+            // The child waits for the test's process to end (its end of the pipe closes then), and ends with it.
+            int ended[2];
 
-            EXPECT_FALSE (TerminationRequests::isRequested());
-            ASSERT_EQ (std::raise (signal), 0);
-            EXPECT_TRUE (TerminationRequests::isRequested());
-            ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return calls > 0; })) << signal;
-            testing_support::pumpMessages();
-            EXPECT_EQ (calls, 1) << signal;
-            EXPECT_TRUE (onMessageThread) << signal;
+            if (::pipe (ended) != 0)
+                std::_Exit (notTaken);
 
-            // A request said again (a logout's SIGHUP after its SIGTERM) comes to the handler, not to the system.
-            for (const auto next : requests)
-                EXPECT_FALSE (handledByDefault (next)) << "after " << signal << ", " << next << " is still taken";
-        }
+            if (::vfork() == 0)
+            {
+                char none = 0;
+                ::syscall (SYS_close, ended[1]);
+                ::syscall (SYS_read, ended[0], &none, 1);
+                ::_exit (0);
+            }
 
-        for (const auto other : requests)
-            EXPECT_TRUE (handledByDefault (other)) << other;
-    }
+            asker.join();
+            std::_Exit (notTaken);
+        },
+        ::testing::ExitedWithCode (taken), "");
 }
 
 TEST (TerminationRequests, ASecondRequestEndsTheProgramOnlyWhenCtrlCIsPressedAgainASecondOrMoreAfterTheFirst)
@@ -269,9 +314,9 @@ TEST (TerminationRequests, ASecondRequestEndsTheProgramOnlyWhenCtrlCIsPressedAga
         {
             TerminationRequests requests ([] {});
             TerminationRequests::useClock (manualClock);
-            std::raise (c.first);
+            sendAndWait (c.first);
             advanceMs (c.laterMs);
-            std::raise (c.second);
+            sendAndWait (c.second);
             std::_Exit (0);
         };
 
@@ -284,23 +329,25 @@ TEST (TerminationRequests, ASecondRequestEndsTheProgramOnlyWhenCtrlCIsPressedAga
 
 TEST (TerminationRequests, ASignalStartedIgnoredStaysIgnored)
 {
-    const auto previous = std::signal (SIGINT, SIG_IGN);
+    // A process of its own, started with SIGINT ignored (as a program started in the background is).
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
 
-    {
-        int calls = 0;
-        TerminationRequests requests ([&] { ++calls; });
-        ASSERT_EQ (std::raise (SIGINT), 0);
-        testing_support::pumpMessages();
-        EXPECT_EQ (calls, 0);
-        EXPECT_FALSE (handledByDefault (SIGTERM)) << "the other is taken";
-    }
+    EXPECT_EXIT (
+        {
+            std::signal (SIGINT, SIG_IGN);
+            TerminationRequests::takeSignals();
+            int calls = 0;
+            TerminationRequests requests ([&] { ++calls; });
+            sendAndWait (SIGINT);
+            testing_support::pumpMessages();
+            const bool ignored = calls == 0 && ! TerminationRequests::isRequested();
 
-    struct sigaction current
-    {
-    };
-    sigaction (SIGINT, nullptr, &current);
-    EXPECT_EQ (current.sa_handler, SIG_IGN);
-    std::signal (SIGINT, previous);
+            // The other is taken.
+            sendAndWait (SIGTERM);
+            testing_support::runMessageLoopUntil ([&] { return calls > 0; });
+            std::_Exit (ignored && calls == 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode (0), "");
 }
 
 TEST (TerminationRequests, TwoRequestsAtOnceOnTwoThreadsAreOneRequestAndTheProgramGoesOn)
@@ -375,10 +422,12 @@ TEST (TerminationRequests, TheBoundEndsTheProgramWhateverTheMessageThreadDoesOnc
         const char* what;
         bool bySignal;  // else by the program's own decision
         bool byHoldOff; // what is being kept: a file under a hold-off, or what the program says
+        bool finishes;  // else the file's disk never answers
     } cases[] = {
-        { "a request, a file being written", true, true },
-        { "a request, a glove's firmware being written", true, false },
-        { "the program's decision, a file being written", false, true },
+        { "a request, a file being written", true, true, true },
+        { "a request, a glove's firmware being written", true, false, true },
+        { "the program's decision, a file being written", false, true, true },
+        { "a request, a file whose disk never answers", true, true, false },
     };
 
     for (const auto& c : cases)
@@ -388,7 +437,8 @@ TEST (TerminationRequests, TheBoundEndsTheProgramWhateverTheMessageThreadDoesOnc
 
         EXPECT_EXIT (
             {
-                TerminationRequests::bindTheEnd ([] { std::_Exit (endedByTheBound); }, isKeepingWork, 0);
+                // The file is waited for 1 s at most: far longer than it takes, far shorter than the fallback.
+                TerminationRequests::bindTheEnd ([] { std::_Exit (endedByTheBound); }, isKeepingWork, 0, 1000);
                 TerminationRequests requests ([] {});
                 std::atomic<bool> keeping { false };
 
@@ -409,6 +459,10 @@ TEST (TerminationRequests, TheBoundEndsTheProgramWhateverTheMessageThreadDoesOnc
                             std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
                         std::this_thread::sleep_for (std::chrono::milliseconds (300));
+
+                        while (! c.finishes)
+                            std::this_thread::sleep_for (std::chrono::seconds (1));
+
                         finished.replaceWithText ("finished");
                         keepsWorking = false;
                     });
@@ -426,7 +480,7 @@ TEST (TerminationRequests, TheBoundEndsTheProgramWhateverTheMessageThreadDoesOnc
             },
             ::testing::ExitedWithCode (endedByTheBound), "");
 
-        EXPECT_TRUE (finished.existsAsFile()) << "the bound did not wait for what was being kept";
+        EXPECT_EQ (finished.existsAsFile(), c.finishes) << "the bound did not wait for what was being kept";
     }
 
     folder.deleteRecursively();

@@ -12,6 +12,7 @@
 #include "support/ScriptedFileChoosers.h"
 #include "support/TemporaryUserFolders.h"
 #include "ui/ProjectFileDialogs.h"
+#include "core/UnsavedWork.h"
 
 #include <functional>
 #include <optional>
@@ -61,13 +62,21 @@ protected:
 
     RecentFiles& recent() { return settings->getRecentFiles(); }
 
+    /** Waits for the writes underway to end, and their answers to come. */
+    void settle()
+    {
+        ASSERT_TRUE (testing_support::runMessageLoopUntil (
+            [this] { return ! UnsavedWork::of (*engine).isAnyWriteUnderway(); }, 30000));
+        testing_support::pumpMessages();
+    }
+
     /** Runs an asynchronous save and returns its answer (nothing when it never answered). */
     template <typename Start>
     std::optional<bool> answerOf (Start&& startIt)
     {
         std::optional<bool> result;
         startIt ([&] (bool r) { result = r; });
-        testing_support::pumpMessages();
+        settle();
         return result;
     }
 
