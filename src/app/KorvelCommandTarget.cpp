@@ -6,6 +6,7 @@
 #include "core/Alerts.h"
 #include "core/ApplicationSettings.h"
 #include "core/ModelIDs.h"
+#include "core/UnsavedWork.h"
 #include "devices/DeviceManager.h"
 #include "devices/DeviceUserInterface.h"
 #include "engine/KorvelEngine.h"
@@ -197,12 +198,11 @@ juce::File KorvelCommandTarget::getRecentProjectForItem (int menuItemID) const
     if (! juce::isPositiveAndBelow (index, recent.getNumFiles()))
         return {};
 
-    const auto path = recent.getFile (index).getFullPathName();
-
-    if (path.isEmpty() || ! juce::File (path).existsAsFile())
+    // As the menu showed it: its presence was looked at off the message thread.
+    if (! recent.wasFoundThere (index))
         return {};
 
-    return juce::File (path);
+    return recent.getFile (index);
 }
 
 //==============================================================================
@@ -491,16 +491,15 @@ juce::PopupMenu KorvelCommandTarget::makeFileMenu()
 
     if (auto* settings = engine.findProvided<ApplicationSettings>())
     {
-        const auto& files = settings->getRecentFiles();
+        auto& files = settings->getRecentFiles();
 
-        // Ids count every entry, shown or not, so that an id always names the same entry of the list.
+        // Ids count every entry, shown or not, so that an id always names the same entry of the list. An entry shows
+        // once a look off the message thread found it there: a disk that does not answer holds up no menu.
         for (int i = 0; i < files.getNumFiles(); ++i)
-        {
-            const auto file = files.getFile (i);
+            if (files.wasFoundThere (i))
+                recent.addItem (recentFilesBaseId + i, files.getFile (i).getFullPathName());
 
-            if (file.exists())
-                recent.addItem (recentFilesBaseId + i, file.getFullPathName());
-        }
+        files.lookAtFiles (UnsavedWork::of (engine).getFileWork());
     }
 
     juce::PopupMenu autoSave;

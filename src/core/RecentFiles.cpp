@@ -1,5 +1,7 @@
 #include "core/RecentFiles.h"
 
+#include <juce_events/juce_events.h>
+
 void RecentFiles::setMaxNumberOfItems (int newMaximum)
 {
     maximum = juce::jmax (1, newMaximum);
@@ -18,6 +20,9 @@ void RecentFiles::addFile (const juce::File& file)
     paths.removeString (file.getFullPathName());
     paths.insert (0, file.getFullPathName());
     setMaxNumberOfItems (maximum);
+
+    // Added as it was opened or saved: it is there.
+    found[file.getFullPathName()] = true;
     changedFrom (before);
 }
 
@@ -57,4 +62,48 @@ void RecentFiles::restoreFromString (const juce::String& text)
     paths.clear();
     paths.addLines (text);
     setMaxNumberOfItems (maximum);
+}
+
+bool RecentFiles::wasFoundThere (int index) const
+{
+    const auto known = found.find (paths[index]);
+    return juce::isPositiveAndBelow (index, paths.size()) && known != found.end() && known->second;
+}
+
+void RecentFiles::lookAtFiles (FileWork& work, bool removeMissing)
+{
+    for (const auto& path : paths)
+    {
+        if (! looking.insert (path).second)
+            continue;
+
+        const juce::File file (path);
+
+        work.run (file.getParentDirectory(),
+                  [file, path, removeMissing, weak = std::weak_ptr<RecentFiles*> (self)]
+                  {
+                      const bool there = file.existsAsFile();
+
+                      // The list goes on the message thread: one found there stays for the call.
+                      juce::MessageManager::callAsync (
+                          [weak, path, there, removeMissing]
+                          {
+                              const auto list = weak.lock();
+
+                              if (list == nullptr)
+                                  return;
+
+                              auto& files = **list;
+                              files.looking.erase (path);
+                              files.found[path] = there;
+
+                              if (! there && removeMissing)
+                              {
+                                  const auto before = files.paths;
+                                  files.paths.removeString (path);
+                                  files.changedFrom (before);
+                              }
+                          });
+                  });
+    }
 }

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "platform/FileWork.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <map>
+#include <memory>
+#include <set>
 
 /**
     The list of recently opened project files, newest first and at most
@@ -28,6 +33,23 @@ public:
     /** Called after addFile, removeFile, removeNonExistentFiles or clear changed the list. */
     std::function<void()> onChange;
 
+    /**
+        Whether the file at the index was there when last looked at: by
+        lookAtFiles, or as it was added (a file just opened or saved). False
+        until then, for a file whose disk has not answered, and beyond the end.
+    */
+    bool wasFoundThere (int index) const;
+
+    /**
+        Looks whether each file is there, on the worker of its folder, so
+        that a disk that does not answer (a network share whose server is
+        gone) holds neither the caller nor the other files' looks; a file
+        still being looked at is not looked at again. The answers come on the
+        message thread, for wasFoundThere; with removeMissing, a file found
+        missing leaves the list. Message thread.
+    */
+    void lookAtFiles (FileWork& work, bool removeMissing = false);
+
     const juce::StringArray& getAllFilenames() const noexcept { return paths; }
 
     juce::String toString() const { return paths.joinIntoString ("\n"); }
@@ -38,4 +60,13 @@ private:
 
     juce::StringArray paths;
     int maximum = 10;
+    std::map<juce::String, bool> found; // by path: whether it was there when last looked at
+    std::set<juce::String> looking;     // the paths being looked at
+    const std::shared_ptr<RecentFiles*> self = std::make_shared<RecentFiles*> (this); // the answers find it gone
+
+    RecentFiles (const RecentFiles&) = delete;
+    RecentFiles& operator= (const RecentFiles&) = delete;
+
+public:
+    RecentFiles() = default;
 };

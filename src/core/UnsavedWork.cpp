@@ -314,8 +314,11 @@ int UnsavedWork::finish (int waitMs)
 
     if (lost > 0)
     {
-        juce::String said = "Korvel: " + juce::String (lost) + " unsaved " + (lost == 1 ? "change" : "changes") +
-                            " to \"" + projectName + "\" " + (lost == 1 ? "is" : "are") + " lost";
+        const bool partly = landedEdit >= 0 && landedFile != juce::File();
+        juce::String said = "Korvel: " +
+                            (partly ? "the changes to \"" + projectName + "\" made after " + time (landedMadeAt)
+                                    : "the unsaved changes to \"" + projectName + "\"") +
+                            " are lost";
 
         if (newest.has_value() && newest->edit > editsKept)
         {
@@ -331,7 +334,7 @@ int UnsavedWork::finish (int waitMs)
             said << ": Korvel had to end before its window could hand them over";
         }
 
-        if (landedEdit >= 0 && landedFile != juce::File())
+        if (partly)
             said << ". The newest copy is " << landedFile.getFullPathName() << ", the project as it was at "
                  << time (landedMadeAt);
         else if (projectFile != juce::File())

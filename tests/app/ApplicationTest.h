@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/UnsavedWork.h"
+
 #include "app/KorvelApplication.h"
 #include "app/KorvelComponent.h"
 #include "core/ModelIDs.h"
@@ -88,6 +90,14 @@ protected:
         initialised = true;
         testing_support::pumpMessages();
         return *app;
+    }
+
+    /** Waits for the saves and auto-saves underway (written off the message thread) to end, and their answers. */
+    static void waitForFileWork()
+    {
+        ASSERT_TRUE (testing_support::runMessageLoopUntil (
+            [] { return ! UnsavedWork::ofThisProcess().isAnyWriteUnderway(); }, 30000));
+        testing_support::pumpMessages();
     }
 
     /** Shuts the application down and deletes it, as the framework does at the end of the run. */

@@ -186,6 +186,7 @@ TEST_F (CommandActionTest, SaveDeviceAsksForOneOfTheProjectsDevicesAndWritesItsT
     alerts->answerWith = 1;
     alerts->typedTexts = { "1" };
     EXPECT_TRUE (run (CommandIDs::saveDevice));
+    waitForFileWork();
 
     ASSERT_EQ (alerts->shown.size(), 1u);
     const auto& question = alerts->shown[0];
@@ -227,6 +228,7 @@ TEST_F (CommandActionTest, ExportThenImportOfAnArrangementAddsAnIdenticalCopyTha
     const auto file = files.getChildFile ("Show.arrangement");
     choosers.answerWith = file;
     EXPECT_TRUE (run (CommandIDs::exportArrangement));
+    waitForFileWork();
     ASSERT_TRUE (file.existsAsFile());
     EXPECT_EQ (choosers.asked.back().wildcard, "*.arrangement");
     EXPECT_NE (app->getProject().getFile(), file);

@@ -191,6 +191,7 @@ TEST_F (DamagedProjectTest, AByteThatIsNotUtf8CostsOnlyItselfAndTheUserIsToldOnc
     // Saved, the file holds the text as read: it opens whole, and nothing more is said.
     bool saved = false;
     ProjectFileDialogs::saveProject (engine(), app->getProjectTree(), [&saved] (bool ok) { saved = ok; });
+    waitForFileWork();
     ASSERT_TRUE (saved);
     alerts->shown.clear();
     app->openProjectFile (file);

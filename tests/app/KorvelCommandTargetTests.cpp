@@ -5,6 +5,7 @@
 #include "service/firmware/OndoGloveFirmwareUpdater.h"
 #include "service/healthcheck/GloveHealthcheckComponent.h"
 #include "support/FakeSensorLinkLibrary.h"
+#include "support/MessageLoop.h"
 #include "support/ScriptedAlerts.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestGlove.h"
@@ -416,11 +417,18 @@ TEST_F (CommandTest, OpenRecentListsTheFilesThatExistUnderTheirIndexInTheList)
 
     ASSERT_TRUE (gone.deleteFile());
 
-    const auto fileMenu = component->getMenuForIndex (0, "File");
-    const auto* openRecent = findSubMenu (fileMenu, "Open Recent");
-    ASSERT_NE (openRecent, nullptr);
-    EXPECT_EQ (linesOf (*openRecent),
-               (std::vector<Line> { { newest.getFullPathName(), 61440 }, { oldest.getFullPathName(), 61442 } }));
+    // Whether the files are there is looked at off the message thread as the menu is made: the menu shows what the
+    // look found once it has answered.
+    const std::vector<Line> expected { { newest.getFullPathName(), 61440 }, { oldest.getFullPathName(), 61442 } };
+    std::vector<Line> shown;
+    const auto menuShows = [&]
+    {
+        const auto fileMenu = component->getMenuForIndex (0, "File");
+        const auto* openRecent = findSubMenu (fileMenu, "Open Recent");
+        shown = openRecent != nullptr ? linesOf (*openRecent) : std::vector<Line>();
+        return shown == expected;
+    };
+    EXPECT_TRUE (testing_support::runMessageLoopUntil (menuShows, 30000)) << ::testing::PrintToString (shown);
 
     EXPECT_EQ (component->getRecentProjectForItem (61440), newest);
     EXPECT_EQ (component->getRecentProjectForItem (61441), juce::File());

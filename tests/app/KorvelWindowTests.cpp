@@ -118,6 +118,7 @@ TEST_F (KorvelWindowTest, AnEditStarsTheTitleAndASaveRemovesTheStar)
     const auto file = folder.get().getChildFile ("Show.korvel");
     app->getProject().setFile (file);
     ASSERT_TRUE (component->getCommandManager().invokeDirectly (CommandIDs::save, false));
+    waitForFileWork();
     EXPECT_TRUE (file.existsAsFile());
     EXPECT_EQ (title(), "[Show.korvel]");
     EXPECT_TRUE (app->getProject().isSaved());

@@ -110,7 +110,7 @@ TEST_F (UnknownDeviceKind, OpeningTellsWhichDeviceIsMissingListsNoneOfItAndSavin
         .setProperty (IDs::Name, "Live Set 2", nullptr);
     testing_support::pumpMessages();
     ASSERT_TRUE (invoke (CommandIDs::save));
-    testing_support::pumpMessages();
+    waitForFileWork();
     EXPECT_TRUE (app->getProject().isSaved());
     const auto written = juce::ValueTree::fromXml (file.loadFileAsString());
     ASSERT_EQ (written.getChildWithName (IDs::ARRANGEMENTMANAGER).getChild (0)[IDs::Name].toString(), "Live Set 2");

@@ -165,8 +165,12 @@ TEST_F (ApplicationSettingsTest, RecentFilesKeepTheFirstTenThatStillExistAndAreS
     const auto newest = folders.getRoot().getChildFile ("New.korvel");
 
     {
+        // Whether each is still there is looked at off the message thread: the one that is not goes once the look
+        // has answered.
         ApplicationSettings settings { clock };
-        EXPECT_EQ (settings.getRecentFiles().getAllFilenames(), expected);
+        EXPECT_TRUE (testing_support::runMessageLoopUntil (
+            [&] { return settings.getRecentFiles().getAllFilenames() == expected; }, 30000))
+            << settings.getRecentFiles().toString();
 
         settings.addListener (&listener);
         settings.getRecentFiles().addFile (newest);

@@ -8,9 +8,11 @@
 #include "ProgramUser.h"
 #include "support/NestedXml.h"
 #include "support/PeerProcess.h"
+#include "support/StallingFileSystem.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -170,6 +172,7 @@ protected:
         command.insert (command.end(), arguments.begin(), arguments.end());
         auto environment = user.environment (xServer.display, midi.port());
         environment.push_back ("KORVEL_TEST_OUTPUT=" + output.getFullPathName().toStdString());
+        environment.insert (environment.end(), extraEnvironment.begin(), extraEnvironment.end());
         korvel = std::make_unique<PeerProcess> (command, environment);
         ASSERT_TRUE (korvel->isRunning());
     }
@@ -357,6 +360,7 @@ protected:
 
     juce::File shots, settingsFile, errorOutput;
     bool asAnyUser = false; // the program runs without the power to override file modes
+    std::vector<std::string> extraEnvironment; // entries ("NAME=value") the program's start adds
     OwnXServer xServer;
     XSession* x = nullptr;
     ProgramUser user;
@@ -1234,4 +1238,374 @@ TEST_F (EditedLargeProject, EveryEditOfTheWholeSceneShowsSoonAndQuitPressedDurin
     shoot ("quit asked");
     x->click (question->bounds.getPosition() + juce::Point<int> (175, 110)); // "Don't Save"
     ASSERT_NO_FATAL_FAILURE (expectEndsAtOnce ("Don't Save"));
+}
+
+namespace
+{
+/** A project of one arrangement of one scene, as the program saves one. */
+const std::string smallProject = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                 "<KORVEL version=\"2.0.5\" GlobalMute=\"0\" PerformMode=\"0\">\n"
+                                 "  <ARRANGEMENTMANAGER CurrentArrangement=\"0\">\n"
+                                 "    <ARRANGEMENT Name=\"Show\" NumScenes=\"1\" CurrentScene=\"0\" SoloCount=\"0\""
+                                 " AssociatedProjectFileList=\"\" AutoLoadAssociatedFiles=\"0\" MidiAssignment=\"\">\n"
+                                 "      <SCENE Title=\"Scene 1\" IsGlobal=\"0\" IgnoreGlobalScenes=\"0\""
+                                 " IsStartUpScene=\"0\" Description=\"\" Colour=\"\"/>\n"
+                                 "    </ARRANGEMENT>\n  </ARRANGEMENTMANAGER>\n"
+                                 "  <DEVICEMANGER CurrentDevice=\"-1\"/>\n</KORVEL>\n";
+
+/** The scenes of the file's first arrangement; -1 when it is no whole project. */
+int scenesIn (const juce::File& file)
+{
+    const auto xml = juce::parseXML (file);
+    const auto* arrangements = xml != nullptr ? xml->getChildByName ("ARRANGEMENTMANAGER") : nullptr;
+    const auto* first = arrangements != nullptr ? arrangements->getChildByName ("ARRANGEMENT") : nullptr;
+    return first != nullptr ? first->getNumChildElements() : -1;
+}
+
+/** The most scenes a file in the folder holds (the newest edit kept there); -1 when none holds a project. */
+int mostScenesIn (const juce::File& folder)
+{
+    int most = -1;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.korvel"))
+        most = std::max (most, scenesIn (file));
+
+    return most;
+}
+
+/**
+    Whether the process has ended as far as it can: its main thread is gone. A
+    thread still waiting on a file system that does not answer keeps the
+    process from being reaped until it answers, whatever ended it.
+*/
+bool hasEnded (int processId)
+{
+    const auto stat = juce::File ("/proc/" + juce::String (processId) + "/stat").loadFileAsString();
+    const auto state = stat.fromLastOccurrenceOf (")", false, false).trimStart().substring (0, 1);
+    return stat.isEmpty() || state == "Z" || state == "X";
+}
+
+/** The program's runs on a folder whose disk holds or fails its requests on command. */
+class StalledDisk : public StartAndEnd
+{
+protected:
+    void SetUp() override
+    {
+        StartAndEnd::SetUp();
+
+        if (! HasFatalFailure() && ! share.whyNotActive().empty())
+            GTEST_SKIP() << share.whyNotActive();
+    }
+
+    void TearDown() override
+    {
+        // The program cannot be reaped while it waits on the disk: it answers first.
+        share.answer();
+        StartAndEnd::TearDown();
+    }
+
+    /** Starts the program on the project in the shared folder and makes an edit: a scene added. */
+    void startAndEdit (const std::vector<std::string>& arguments, const std::string& title)
+    {
+        startProgram (arguments);
+        mainWindow = waitForWindow (title, 60000);
+        ASSERT_TRUE (mainWindow.has_value()) << "no main window: " << errorOutput.loadFileAsString();
+        x->waitForProgramsToRest();
+        x->focus (*mainWindow);
+        x->pressKey ("shift+S");
+        ASSERT_TRUE (waitForWindow (title + " *", 15000).has_value()) << "the edit was not made";
+    }
+
+    /**
+        Opens the File menu and, once closed, the MIDI Mapping Overview, each
+        within the time the issue asks (a second), allowing a loaded machine a
+        few; the figures are printed.
+    */
+    void expectTheWindowAnswers()
+    {
+        const auto origin = x->current (*mainWindow).bounds.getPosition();
+        x->focus (*mainWindow);
+        auto before = x->getWindows();
+        auto asked = SteadyClock::now();
+        x->click (origin + juce::Point<int> (20, 10));
+        const auto menu = x->waitForNewWindow (before, 5000);
+        std::cout << "The File menu opened "
+                  << std::chrono::duration_cast<std::chrono::milliseconds> (SteadyClock::now() - asked).count()
+                  << " ms after the click" << std::endl;
+        ASSERT_TRUE (menu.has_value()) << "the File menu did not open";
+        shoot ("file menu");
+        x->pressKey ("Escape");
+        ASSERT_TRUE (x->waitForWindowToClose (*menu));
+
+        x->focus (*mainWindow);
+        asked = SteadyClock::now();
+        x->pressKey ("ctrl+shift+M");
+        const auto overview = waitForWindow ("MIDI Mapping Overview", 5000);
+        std::cout << "The MIDI Mapping Overview opened "
+                  << std::chrono::duration_cast<std::chrono::milliseconds> (SteadyClock::now() - asked).count()
+                  << " ms after its key" << std::endl;
+        ASSERT_TRUE (overview.has_value()) << "another command did not work";
+        x->close (*overview);
+        ASSERT_TRUE (x->waitForWindowToClose (*overview));
+    }
+
+    /**
+        Asks the program to end as a logout does and waits for it to have
+        ended within the bound of its writes (10 s) and a loaded machine's
+        allowance; then lets the disk answer, and returns the exit status.
+    */
+    int endAsALogoutDoes()
+    {
+        const auto processId = korvel->getProcessId();
+        const auto told = SteadyClock::now();
+        korvel->sendSignal (SIGTERM);
+        korvel->sendSignal (SIGHUP);
+        const bool ended = waitUntil ([&] { return hasEnded (processId); }, 20000);
+        std::cout << "Ended " << std::chrono::duration_cast<std::chrono::milliseconds> (SteadyClock::now() - told).count()
+                  << " ms after SIGTERM and SIGHUP" << std::endl;
+        EXPECT_TRUE (ended) << "the program did not end within 20 s";
+        share.answer();
+        EXPECT_TRUE (korvel->waitForExit (20000)) << "the program was not reaped once the disk answered";
+        EXPECT_EQ (korvel->getEndingSignal(), 0) << "it ended by signal " << korvel->getEndingSignal();
+        return korvel->getExitCode();
+    }
+
+    const juce::File autoSaves = user.home.getChildFile (".config/Korvel/AutoSave");
+    testing_support::StallingFileSystem share { user.home.getChildFile ("share-backing"),
+                                                user.home.getChildFile ("share") };
+    std::optional<XSession::Window> mainWindow;
+};
+} // namespace
+
+// The issue's figures: a save onto a share whose server stopped answering held the window at the save's first look
+// at the file, and a logout's SIGTERM and SIGHUP then ended the program with status 0 and the edit nowhere.
+TEST_F (StalledDisk, ASaveThatHangsLeavesTheWindowAnsweringAndALogoutKeepsTheEditInAnAutoSave)
+{
+    writeSettings (settingsWith (""));
+    const auto project = share.getFolder().getChildFile ("Show.korvel");
+    ASSERT_TRUE (project.replaceWithData (smallProject.data(), smallProject.size()));
+    ASSERT_NO_FATAL_FAILURE (startAndEdit ({ project.getFullPathName().toStdString() }, "[Show.korvel]"));
+
+    ASSERT_TRUE (share.hold());
+    x->pressKey ("ctrl+s");
+    ASSERT_NO_FATAL_FAILURE (expectTheWindowAnswers());
+
+    // A second save of the file while the first hangs is not started, and said.
+    x->focus (*mainWindow);
+    x->pressKey ("ctrl+s");
+    EXPECT_TRUE (waitForWindow ("Still Saving", 10000).has_value()) << "the second save was not said";
+    EXPECT_TRUE (isShown ("[Show.korvel] *")) << "the title lost its mark before the file was written";
+
+    EXPECT_EQ (endAsALogoutDoes(), 0) << errorOutput.loadFileAsString();
+    EXPECT_EQ (mostScenesIn (autoSaves), 2) << "the edit is not in an auto-save in the home";
+
+    // The file on the share is whole: the write that hung went to a temporary name.
+    EXPECT_EQ (project.loadFileAsString().toStdString(), smallProject);
+}
+
+TEST_F (StalledDisk, ARecentFileOnAShareThatStopsAnsweringHoldsUpNeitherTheStartNorTheWindowNorTheEnd)
+{
+    const auto recent = share.getFolder().getChildFile ("Recent.korvel");
+    ASSERT_TRUE (recent.replaceWithData (smallProject.data(), smallProject.size()));
+    writeSettings (settingsWith ("  <VALUE name=\"RecentFiles\" val=\"" + recent.getFullPathName().toStdString() +
+                                 "\"/>\n"));
+
+    // Started while the share holds its requests: no window at all came.
+    ASSERT_TRUE (share.hold());
+    ASSERT_NO_FATAL_FAILURE (startAndEdit ({}, "[Untitled Project]"));
+    ASSERT_NO_FATAL_FAILURE (expectTheWindowAnswers());
+
+    EXPECT_EQ (endAsALogoutDoes(), 0) << errorOutput.loadFileAsString();
+    EXPECT_EQ (mostScenesIn (autoSaves), 2) << "the edit (a second scene) is not in an auto-save in the home";
+    EXPECT_EQ (recent.loadFileAsString().toStdString(), smallProject);
+}
+
+// The issue's figures: Ctrl+S of a project on a slow disk, then SIGTERM, SIGHUP or both a moment later, lost the
+// edit and ended with status 0. The disk answers a moment after the bound: the edit is in the project file or an
+// auto-save every time.
+TEST_F (StalledDisk, ARequestToEndWhileASaveOutlastsTheBoundKeepsTheEditEveryTime)
+{
+    writeSettings (settingsWith (""));
+    const auto project = share.getFolder().getChildFile ("Show.korvel");
+
+    const struct
+    {
+        std::vector<int> signals;
+        int afterMs;
+    } cases[] = {
+        { { SIGTERM }, 50 }, { { SIGTERM }, 500 }, { { SIGHUP }, 50 },
+        { { SIGHUP }, 500 }, { { SIGTERM, SIGHUP }, 50 }, { { SIGTERM, SIGHUP }, 500 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.signals.size() == 2 ? "SIGTERM and SIGHUP" : c.signals[0] == SIGTERM ? "SIGTERM"
+                                                                                                             : "SIGHUP") +
+                      " " + juce::String (c.afterMs) + " ms after Ctrl+S");
+        autoSaves.deleteRecursively();
+        ASSERT_TRUE (project.replaceWithData (smallProject.data(), smallProject.size()));
+        ASSERT_NO_FATAL_FAILURE (startAndEdit ({ project.getFullPathName().toStdString() }, "[Show.korvel]"));
+
+        ASSERT_TRUE (share.hold());
+        x->pressKey ("ctrl+s");
+        std::this_thread::sleep_for (std::chrono::milliseconds (c.afterMs));
+
+        for (const auto signal : c.signals)
+            korvel->sendSignal (signal);
+
+        // The disk answers once the bound (1 s) has passed.
+        std::this_thread::sleep_for (std::chrono::milliseconds (1500));
+        share.answer();
+        ASSERT_TRUE (korvel->waitForExit (30000)) << "the program did not end";
+        EXPECT_EQ (korvel->getExitCode(), 0) << "it ended by signal " << korvel->getEndingSignal();
+        EXPECT_TRUE (scenesIn (project) == 2 || mostScenesIn (autoSaves) == 2) << "the edit was lost";
+        EXPECT_GE (scenesIn (project), 1) << "the project file is not whole";
+    }
+}
+
+// The issue's figures: the end's auto-save into a folder that fails exited 0 with nothing written anywhere.
+TEST_F (StalledDisk, AnAutoSaveFolderThatFailsAtTheEndLeavesTheWorkInTheNextPlaceOrEndsWithAStatusSayingItIsLost)
+{
+    // The auto-save folder is on the failing disk; the project beside it, in the home, or on the failing disk too,
+    // with the system's temporary folder (TMPDIR) a file.
+    const juce::File homeFolder = user.home.getChildFile ("Projects");
+    ASSERT_TRUE (homeFolder.createDirectory());
+    ASSERT_TRUE (autoSaves.getParentDirectory().createDirectory());
+    ASSERT_TRUE (share.getFolder().createSymbolicLink (autoSaves, true));
+    writeSettings (settingsWith (""));
+
+    for (const bool everyPlaceFails : { false, true })
+    {
+        SCOPED_TRACE (everyPlaceFails ? "every place fails" : "the auto-save folder fails");
+        const auto project = (everyPlaceFails ? share.getFolder() : homeFolder).getChildFile ("Show.korvel");
+        ASSERT_TRUE (project.replaceWithData (smallProject.data(), smallProject.size()));
+
+        if (everyPlaceFails)
+        {
+            const auto temporary = user.home.getChildFile ("tmp");
+            ASSERT_TRUE (temporary.replaceWithText ("in the way"));
+            extraEnvironment = { "TMPDIR=" + temporary.getFullPathName().toStdString() };
+        }
+
+        ASSERT_NO_FATAL_FAILURE (startAndEdit ({ project.getFullPathName().toStdString() }, "[Show.korvel]"));
+        ASSERT_TRUE (share.fail (ENOSPC));
+        ASSERT_TRUE (korvel->sendSignal (SIGTERM));
+        ASSERT_TRUE (korvel->waitForExit (30000)) << "the program did not end";
+        share.succeed();
+        const auto error = errorOutput.loadFileAsString();
+
+        if (everyPlaceFails)
+        {
+            EXPECT_NE (korvel->getExitCode(), 0) << "it ended as if the edit were kept";
+            EXPECT_TRUE (error.contains ("the unsaved changes to \"Show.korvel\" are lost")) << error;
+            EXPECT_TRUE (error.contains (project.getFullPathName() + ", as last saved")) << error;
+        }
+        else
+        {
+            EXPECT_EQ (korvel->getExitCode(), 0) << error;
+            EXPECT_EQ (mostScenesIn (homeFolder), 2) << "the edit is not beside the project";
+            EXPECT_TRUE (error.contains (homeFolder.getFullPathName() + "/Show [Auto-saved on ")) << error;
+            EXPECT_TRUE (error.contains ("no space left on the disk")) << error;
+        }
+    }
+}
+
+// The issue's figures: a storm of signals during a save ended the program by a later signal's default action.
+TEST_F (StartAndEnd, AStormOfSignalsDuringASaveEndsTheProgramInOrderWithTheFilesWholeAndCtrlCAgainEndsItAtOnce)
+{
+    writeSettings (settingsWith (""));
+    const auto project = user.home.getChildFile ("Show.korvel");
+    ASSERT_TRUE (project.replaceWithData (smallProject.data(), smallProject.size()));
+    startProgram ({ project.getFullPathName().toStdString() });
+    const auto window = waitForWindow ("[Show.korvel]");
+    ASSERT_TRUE (window.has_value()) << "no main window";
+    x->waitForProgramsToRest();
+    x->focus (*window);
+    x->pressKey ("shift+S");
+    ASSERT_TRUE (waitForWindow ("[Show.korvel] *", 15000).has_value()) << "the edit was not made";
+    x->pressKey ("ctrl+s");
+
+    const int kinds[] = { SIGTERM, SIGHUP, SIGINT };
+
+    for (int i = 0; i < 100; ++i)
+        korvel->sendSignal (kinds[i % 3]);
+
+    ASSERT_TRUE (korvel->waitForExit (30000)) << "the program did not end";
+    EXPECT_EQ (korvel->getEndingSignal(), 0) << "it ended by signal " << korvel->getEndingSignal();
+    EXPECT_EQ (korvel->getExitCode(), 0);
+    const auto autoSaves = user.home.getChildFile (".config/Korvel/AutoSave");
+    EXPECT_GE (scenesIn (project), 1) << "the project file is not whole";
+    EXPECT_TRUE (scenesIn (project) == 2 || mostScenesIn (autoSaves) == 2) << "the edit was lost";
+
+    for (const auto& file : autoSaves.findChildFiles (juce::File::findFiles, false, "*.korvel"))
+        EXPECT_GE (scenesIn (file), 1) << file.getFullPathName() << " is not whole";
+}
+
+// Ctrl+C again a second or more after the first ends the program within 2 s, even while the auto-save's disk hangs.
+TEST_F (StalledDisk, CtrlCAgainEndsTheProgramWithinTwoSecondsWhileTheAutoSaveHangs)
+{
+    const auto autoSaveParent = autoSaves.getParentDirectory();
+    ASSERT_TRUE (autoSaveParent.createDirectory());
+    ASSERT_TRUE (share.getFolder().createSymbolicLink (autoSaves, true));
+    writeSettings (settingsWith (""));
+    const auto project = share.getFolder().getChildFile ("Show.korvel");
+    ASSERT_TRUE (project.replaceWithData (smallProject.data(), smallProject.size()));
+    ASSERT_NO_FATAL_FAILURE (startAndEdit ({ project.getFullPathName().toStdString() }, "[Show.korvel]"));
+
+    ASSERT_TRUE (share.hold());
+    const auto processId = korvel->getProcessId();
+    ASSERT_TRUE (korvel->sendSignal (SIGINT));
+    std::this_thread::sleep_for (std::chrono::milliseconds (1500));
+    const auto told = SteadyClock::now();
+    ASSERT_TRUE (korvel->sendSignal (SIGINT));
+    const bool ended = waitUntil ([&] { return hasEnded (processId); }, 10000);
+    const auto tookMs =
+        (int) std::chrono::duration_cast<std::chrono::milliseconds> (SteadyClock::now() - told).count();
+    std::cout << "Ended " << tookMs << " ms after Ctrl+C again" << std::endl;
+    ASSERT_TRUE (ended) << "Ctrl+C again did not end the program";
+    EXPECT_LE (tookMs, 2000 + 1000) << "asked: 2 s, and a loaded machine's second";
+    share.answer();
+    ASSERT_TRUE (korvel->waitForExit (20000));
+    EXPECT_EQ (korvel->getEndingSignal(), SIGINT);
+}
+
+// The issue: when the message thread cannot answer within the bound, the end writes the newest copy it has (the one
+// made for the last save) and says which changes it lacks, with a status that says something was lost.
+TEST_F (StalledDisk, AWindowThatCannotAnswerLeavesTheNewestCopyMadeInAnAutoSaveAndSaysWhatItLacks)
+{
+    writeSettings (settingsWith (""));
+    const auto project = share.getFolder().getChildFile ("Show.korvel");
+    ASSERT_TRUE (project.replaceWithData (smallProject.data(), smallProject.size()));
+    ASSERT_NO_FATAL_FAILURE (startAndEdit ({ project.getFullPathName().toStdString() }, "[Show.korvel]"));
+
+    // The save's copy holds the first edit; its write hangs. A second edit follows it.
+    ASSERT_TRUE (share.hold());
+    x->pressKey ("ctrl+s");
+    x->waitForProgramsToRest();
+    x->focus (*mainWindow);
+    x->pressKey ("shift+S");
+    x->waitForProgramsToRest();
+
+    HeldMainThread held;
+
+    if (const auto why = held.hold (korvel->getProcessId()); ! why.empty())
+        GTEST_SKIP() << why;
+
+    const auto processId = korvel->getProcessId();
+    const auto told = SteadyClock::now();
+    ASSERT_TRUE (korvel->sendSignal (SIGTERM));
+    const bool ended = waitUntil ([&] { return hasEnded (processId); }, 20000);
+    std::cout << "Ended " << std::chrono::duration_cast<std::chrono::milliseconds> (SteadyClock::now() - told).count()
+              << " ms after SIGTERM, the window held" << std::endl;
+    EXPECT_TRUE (ended) << "the program did not end within 20 s";
+    share.answer();
+    ASSERT_TRUE (korvel->waitForExit (20000));
+    EXPECT_EQ (korvel->getExitCode(), 1) << "the status says nothing was lost";
+
+    EXPECT_EQ (mostScenesIn (autoSaves), 2) << "the save's copy is not in an auto-save";
+    const auto error = errorOutputHolding ("are lost");
+    EXPECT_TRUE (error.contains ("the changes to \"Show.korvel\" made after ")) << error;
+    EXPECT_TRUE (error.contains ("The newest copy is " + autoSaves.getFullPathName() + "/Show [Auto-saved on "))
+        << error;
+    EXPECT_EQ (project.loadFileAsString().toStdString(), smallProject);
 }
