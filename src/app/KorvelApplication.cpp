@@ -148,10 +148,11 @@ void KorvelApplication::useEndBound (void (*endNow)())
 {
     endBound = endNow;
 
-    // A glove whose firmware is being written is never cut off: the end waits for it, however long.
+    // A glove whose firmware is being written is never cut off: the end waits for it, however long. A small file
+    // being written (the settings) is waited for as Ctrl+C again waits for it; the unsaved work, by endNow.
     TerminationRequests::bindTheEnd (
         endNow, [] { return FirmwareScreens::UpdatingFirmwareComponent::isAnyUpdateWriting(); }, endBoundMs,
-        endWritesMs);
+        TerminationRequests::holdOffLimitMs);
 }
 
 void KorvelApplication::keepSettings()

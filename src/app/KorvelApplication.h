@@ -97,10 +97,10 @@ public:
         to end, or after the program decided to end (initiateShutdown, after
         Quit), whichever came first, endNow is called on a thread of its own,
         whatever the message thread is doing then, once no glove's firmware is
-        being written and no file (TerminationRequests::HoldOff), or
-        endWritesMs have passed; the taking down of a large project's windows
-        and model is then cut short. endNow keeps the unsaved work
-        (UnsavedWork::finish). Only the program itself sets it, before the
+        being written and no small file (TerminationRequests::HoldOff, a
+        bounded while); the taking down of a large project's windows and model
+        is then cut short. endNow keeps the unsaved work (UnsavedWork::finish,
+        endWritesMs at most for a disk that stalls). Only the program itself sets it, before the
         framework starts.
     */
     static void useEndBound (void (*endNow)());

@@ -3,8 +3,10 @@
 #include "core/Engine.h"
 #include "core/SafeFileWrite.h"
 #include "core/TextValidation.h"
+#include "platform/FileSystemWrites.h"
 #include "platform/UserFolders.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <iostream>
@@ -268,9 +270,8 @@ void UnsavedWork::keepNow (Copy copy)
         if (result.wasOk())
         {
             if (! failed.isEmpty())
-                std::cerr << "Korvel: " << failed.joinIntoString ("; ")
-                          << ". The unsaved changes of \"" << name << "\" were written to " << target.getFullPathName()
-                          << " instead." << std::endl;
+                std::cerr << "Korvel: " << failed.joinIntoString ("; ") << ". The unsaved changes of \"" << name
+                          << "\" were written to " << target.getFullPathName() << " instead." << std::endl;
 
             return;
         }
@@ -293,10 +294,12 @@ int UnsavedWork::finish (int waitMs)
     }
 
     finishing = true;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (waitMs);
+    using Clock = std::chrono::steady_clock;
 
-    // Bytes being made for a save or an auto-save hold the newest edits: never cut off.
+    // Bytes being made for a save or an auto-save hold the newest edits: never cut off. The writes' time counts from
+    // when they are made.
     changed.wait (l, [this] { return making == 0; });
+    const auto deadline = Clock::now() + std::chrono::milliseconds (waitMs);
 
     if (editsKept < editsMade && newest.has_value() && newest->edit > keptCopyEdit)
     {
@@ -306,8 +309,27 @@ int UnsavedWork::finish (int waitMs)
         l.lock();
     }
 
-    // A save or an auto-save underway is waited for, but not for a disk that never answers.
-    changed.wait_until (l, deadline, [this] { return underway.empty() && keeping == 0; });
+    // A save or an auto-save underway is waited for, but not for a disk that never answers: past the deadline, only
+    // while the writes still get bytes through.
+    auto lastBytes = FileSystemWrites::getBytesWritten();
+    auto lastProgress = Clock::now();
+
+    while (! changed.wait_until (l,
+                                 std::min (Clock::now() + std::chrono::milliseconds (250),
+                                           std::max (deadline, lastProgress + std::chrono::milliseconds (stalledMs))),
+                                 [this] { return underway.empty() && keeping == 0; }))
+    {
+        const auto now = Clock::now();
+
+        if (const auto bytes = FileSystemWrites::getBytesWritten(); bytes != lastBytes)
+        {
+            lastBytes = bytes;
+            lastProgress = now;
+        }
+
+        if (now >= deadline && now >= lastProgress + std::chrono::milliseconds (stalledMs))
+            break;
+    }
 
     const auto time = [] (const juce::Time& t) { return t.formatted ("%H:%M:%S"); };
     const auto lost = editsMade - editsKept;

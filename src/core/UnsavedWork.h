@@ -129,11 +129,15 @@ public:
     */
     void keep (const Copy& copy);
 
+    /** How long the writes may go without getting a byte through before the end takes the disk for stalled. */
+    static constexpr int stalledMs = 3000;
+
     /**
         The end: waits for the bytes being made, however long; then, where
         the newest edits are in no file, keeps the newest copy (keep); then
-        waits for the writes underway, at most until waitMs after the first
-        call. Says on standard error what it could not keep and where the
+        waits for the writes underway, waitMs at most once the bytes are made,
+        and longer only while the writes still get bytes through (a slow disk,
+        not a stalled one). Says on standard error what it could not keep and where the
         newest copy is. Returns the exit status: 0 only when every edit is in
         a file, else 1. Once: a later call, from any thread, waits for the
         first's answer. Never on the message thread.

@@ -1,6 +1,7 @@
 #include "platform/FileSystemWrites.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -10,8 +11,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace
+{
+std::atomic<juce::int64> bytesWritten { 0 }; // by every write of the process
+
+// Written a piece at a time, so that a slow disk shows that it takes them.
+constexpr size_t pieceBytes = 4 << 20;
+} // namespace
+
 namespace FileSystemWrites
 {
+juce::int64 getBytesWritten() noexcept { return bytesWritten.load(); }
+
 int createFolder (const juce::File& folder)
 {
     if (folder.isDirectory())
@@ -103,12 +114,13 @@ int writeNewFile (const juce::File& file, const void* data, size_t numBytes, con
 
     for (auto left = numBytes; left > 0 && error == 0;)
     {
-        const auto written = ::write (fd, next, std::min (left, (size_t) 1 << 30));
+        const auto written = ::write (fd, next, std::min (left, pieceBytes));
 
         if (written > 0)
         {
             next += written;
             left -= (size_t) written;
+            bytesWritten.fetch_add (written);
         }
         else if (written == 0)
         {

@@ -32,6 +32,12 @@ int findLinkedFile (const juce::File& file, juce::File& linked);
 int writeNewFile (const juce::File& file, const void* data, size_t numBytes, const juce::File& replacing = {});
 
 /**
+    How many bytes writeNewFile has handed to the system so far, on any
+    thread: a write that still adds to it is slow, not stalled. Any thread.
+*/
+juce::int64 getBytesWritten() noexcept;
+
+/**
     The longest name, in bytes, that the file system of the folder takes for a
     file in it (asked of the nearest folder above that exists, when the folder
     does not yet); 255, as most file systems take, when the system does not say.
