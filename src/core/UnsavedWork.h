@@ -32,9 +32,9 @@ public:
     struct Copy
     {
         std::shared_ptr<const juce::MemoryBlock> bytes;
-        juce::int64 edit = 0;        // the edits it holds: every one up to this
-        juce::Time madeAt;           // when it was made, by the engine's clock
-        juce::String projectName;    // the name of the project it was made of
+        juce::int64 edit = 0;     // the edits it holds: every one up to this
+        juce::Time madeAt;        // when it was made, by the engine's clock
+        juce::String projectName; // the name of the project it was made of
     };
 
     UnsavedWork() = default;

@@ -62,29 +62,29 @@ void AutoSaver::timerCallback()
     // Counted as underway from now: the end waits for it, a bounded while, from the moment it is asked for.
     const auto write = work.writeStarted (copy, folder);
 
-    work.getFileWork().run (
-        folder,
-        [&work, copy, folder, withSeconds, write, weak = std::weak_ptr<AutoSaver*> (self)]
-        {
-            const auto file =
-                folder.getChildFile (UnsavedWork::autoSaveNameFor (copy.projectName, copy.madeAt, withSeconds, folder));
-            work.writeNamed (write, file);
-            auto result = createFolderForWriting (folder);
+    work.getFileWork().run (folder,
+                            [&work, copy, folder, withSeconds, write, weak = std::weak_ptr<AutoSaver*> (self)]
+                            {
+                                const auto file = folder.getChildFile (
+                                    UnsavedWork::autoSaveNameFor (copy.projectName, copy.madeAt, withSeconds, folder));
+                                work.writeNamed (write, file);
+                                auto result = createFolderForWriting (folder);
 
-            if (result.wasOk())
-                result = writeFileSafely (copy.bytes->getData(), copy.bytes->getSize(), file);
+                                if (result.wasOk())
+                                    result = writeFileSafely (copy.bytes->getData(), copy.bytes->getSize(), file);
 
-            // The saver goes on the message thread: one found there stays for the call. The answer is on its way
-            // before the write counts as ended, so that what waits for the writes finds it.
-            juce::MessageManager::callAsync (
-                [weak, file, result]
-                {
-                    if (auto saver = weak.lock())
-                        (*saver)->written (file, result);
-                });
+                                // The saver goes on the message thread: one found there stays for the call. The answer
+                                // is on its way before the write counts as ended, so that what waits for the writes
+                                // finds it.
+                                juce::MessageManager::callAsync (
+                                    [weak, file, result]
+                                    {
+                                        if (auto saver = weak.lock())
+                                            (*saver)->written (file, result);
+                                    });
 
-            work.writeEnded (write, result.wasOk());
-        });
+                                work.writeEnded (write, result.wasOk());
+                            });
 }
 
 void AutoSaver::written (const juce::File& file, const juce::Result& result)

@@ -99,7 +99,7 @@ private:
     Clock& clock;
     int ticksBetweenSaves = 300;
     bool lastSaveFailed = false;
-    bool writing = false;                                               // an auto-save is on its worker
+    bool writing = false;                                                         // an auto-save is on its worker
     const std::shared_ptr<AutoSaver*> self = std::make_shared<AutoSaver*> (this); // its answer finds it gone
 
     JUCE_DECLARE_NON_COPYABLE (AutoSaver)

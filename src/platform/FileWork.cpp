@@ -9,8 +9,8 @@ void FileWork::run (const juce::File& folder, std::function<void()> job)
         auto& made = threads[folder.getFullPathName()];
 
         if (made == nullptr)
-            made = std::make_unique<JobThread> ("Files: " + folder.getFileName().toStdString(),
-                                                JobThread::AtEnd::leaveIt);
+            made =
+                std::make_unique<JobThread> ("Files: " + folder.getFileName().toStdString(), JobThread::AtEnd::leaveIt);
 
         thread = made.get();
     }

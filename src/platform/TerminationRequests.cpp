@@ -58,7 +58,7 @@ std::atomic<bool> boundBound { false }; // process-wide: a signal is the process
 
 // A thread that does not block the signals (one made before takeSignals, in a test) hands them over through this.
 std::atomic<int> forwardWriteEnd { -1 }; // process-wide: a signal is the process's
-std::once_flag signalThreadMade;             // process-wide: a signal is the process's
+std::once_flag signalThreadMade;         // process-wide: a signal is the process's
 
 size_t kindOf (int signal) noexcept
 {

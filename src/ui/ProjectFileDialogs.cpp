@@ -78,55 +78,57 @@ void writeOnWorker (Engine& engine, const UnsavedWork::Copy& copy, const juce::F
                                          {} });
                            });
 
-    work.getFileWork().run (
-        file.getParentDirectory(),
-        [&work, copy, file, expected, write, post = engine.getMessageThreadPoster()]
-        {
-            Written w;
+    work.getFileWork().run (file.getParentDirectory(),
+                            [&work, copy, file, expected, write, post = engine.getMessageThreadPoster()]
+                            {
+                                Written w;
 
-            if (expected.has_value())
-            {
-                w.found = FileStamp::of (file);
-                w.changedOnDisk = w.found != *expected;
-                w.folderMissing = w.changedOnDisk && w.found.missing && ! file.getParentDirectory().isDirectory();
-            }
+                                if (expected.has_value())
+                                {
+                                    w.found = FileStamp::of (file);
+                                    w.changedOnDisk = w.found != *expected;
+                                    w.folderMissing =
+                                        w.changedOnDisk && w.found.missing && ! file.getParentDirectory().isDirectory();
+                                }
 
-            if (! w.changedOnDisk)
-            {
-                w.existed = file.existsAsFile();
+                                if (! w.changedOnDisk)
+                                {
+                                    w.existed = file.existsAsFile();
 
-                if (copy.bytes == nullptr || copy.bytes->isEmpty())
-                    w.result = juce::Result::fail ("there is nothing to write");
-                else if (! file.exists())
-                    w.result = createFolderForWriting (file.getParentDirectory());
+                                    if (copy.bytes == nullptr || copy.bytes->isEmpty())
+                                        w.result = juce::Result::fail ("there is nothing to write");
+                                    else if (! file.exists())
+                                        w.result = createFolderForWriting (file.getParentDirectory());
 
-                if (w.result.wasOk())
-                    w.result = writeFileSafely (copy.bytes->getData(), copy.bytes->getSize(), file);
+                                    if (w.result.wasOk())
+                                        w.result = writeFileSafely (copy.bytes->getData(), copy.bytes->getSize(), file);
 
-                if (w.result.wasOk())
-                    w.after = FileStamp::of (file);
-                else
-                    std::cerr << "Korvel: " << file.getFullPathName() << " could not be written ("
-                              << w.result.getErrorMessage()
-                              << (w.existed ? "); the file that was there is unchanged." : ").") << std::endl;
-            }
+                                    if (w.result.wasOk())
+                                        w.after = FileStamp::of (file);
+                                    else
+                                        std::cerr << "Korvel: " << file.getFullPathName() << " could not be written ("
+                                                  << w.result.getErrorMessage()
+                                                  << (w.existed ? "); the file that was there is unchanged." : ").")
+                                                  << std::endl;
+                                }
 
-            // The answer is on its way before the write counts as ended: what waits for the writes finds it.
-            post (
-                [key = std::make_pair (&work, write), w]
-                {
-                    const auto waiting = waitingForWrites.find (key);
+                                // The answer is on its way before the write counts as ended: what waits for the writes
+                                // finds it.
+                                post (
+                                    [key = std::make_pair (&work, write), w]
+                                    {
+                                        const auto waiting = waitingForWrites.find (key);
 
-                    if (waiting == waitingForWrites.end())
-                        return;
+                                        if (waiting == waitingForWrites.end())
+                                            return;
 
-                    const auto done = std::move (waiting->second);
-                    waitingForWrites.erase (waiting);
-                    done (w);
-                });
+                                        const auto done = std::move (waiting->second);
+                                        waitingForWrites.erase (waiting);
+                                        done (w);
+                                    });
 
-            work.writeEnded (write, ! w.changedOnDisk && w.result.wasOk());
-        });
+                                work.writeEnded (write, ! w.changedOnDisk && w.result.wasOk());
+                            });
 }
 
 /** Says, once while the first hangs, that a second save of the file was not started. */
@@ -178,39 +180,39 @@ void writeThenTell (Engine& engine, const juce::ValueTree& tree, const juce::Fil
         copy.edit = -1; // no edit of the project: nothing it holds is kept by it
     }
 
-    writeOnWorker (engine, copy, file, expected,
-                   [&engine, tree, file, isProject, edit = copy.edit, onDone] (const Written& w)
-                   {
-                       if (w.changedOnDisk)
-                           return ProjectFileDialogs::askBeforeSavingOver (engine, tree, file, w.found,
-                                                                           w.folderMissing, onDone);
+    writeOnWorker (
+        engine, copy, file, expected,
+        [&engine, tree, file, isProject, edit = copy.edit, onDone] (const Written& w)
+        {
+            if (w.changedOnDisk)
+                return ProjectFileDialogs::askBeforeSavingOver (engine, tree, file, w.found, w.folderMissing, onDone);
 
-                       if (w.result.failed())
-                       {
-                           const auto& reason = w.result.getErrorMessage();
-                           AlertSpec spec;
-                           spec.title = "Not Saved: " + reason.substring (0, 1).toUpperCase() + reason.substring (1);
-                           spec.message = "Korvel could not write " + file.getFullPathName() + ": " + reason + "." +
-                                          (w.existed ? " The file that was there is unchanged." : "");
-                           spec.icon = AlertSpec::Icon::warning;
-                           spec.buttons = { { "OK", 0 } };
-                           engine.getAlerts().show (spec, {});
-                           return answer (onDone, false);
-                       }
+            if (w.result.failed())
+            {
+                const auto& reason = w.result.getErrorMessage();
+                AlertSpec spec;
+                spec.title = "Not Saved: " + reason.substring (0, 1).toUpperCase() + reason.substring (1);
+                spec.message = "Korvel could not write " + file.getFullPathName() + ": " + reason + "." +
+                               (w.existed ? " The file that was there is unchanged." : "");
+                spec.icon = AlertSpec::Icon::warning;
+                spec.buttons = { { "OK", 0 } };
+                engine.getAlerts().show (spec, {});
+                return answer (onDone, false);
+            }
 
-                       // Only a file that now holds the project becomes its file; an edit made while it was written
-                       // still waits to be saved.
-                       if (auto* open = Project::findIn (engine); isProject && open != nullptr && open->getTree() == tree)
-                       {
-                           open->setFile (file, w.after);
+            // Only a file that now holds the project becomes its file; an edit made while it was written
+            // still waits to be saved.
+            if (auto* open = Project::findIn (engine); isProject && open != nullptr && open->getTree() == tree)
+            {
+                open->setFile (file, w.after);
 
-                           if (open->getEditCount() == edit)
-                               open->setSaved (true);
-                       }
+                if (open->getEditCount() == edit)
+                    open->setSaved (true);
+            }
 
-                       addToRecentFiles (engine, file);
-                       answer (onDone, true);
-                   });
+            addToRecentFiles (engine, file);
+            answer (onDone, true);
+        });
 }
 } // namespace
 

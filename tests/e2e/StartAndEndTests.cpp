@@ -359,7 +359,7 @@ protected:
     }
 
     juce::File shots, settingsFile, errorOutput;
-    bool asAnyUser = false; // the program runs without the power to override file modes
+    bool asAnyUser = false;                    // the program runs without the power to override file modes
     std::vector<std::string> extraEnvironment; // entries ("NAME=value") the program's start adds
     OwnXServer xServer;
     XSession* x = nullptr;
@@ -1285,6 +1285,18 @@ bool hasEnded (int processId)
     return stat.isEmpty() || state == "Z" || state == "X";
 }
 
+/** Whether the process's main thread is in the system's wait for events, as the framework's loop waits between them. */
+bool mainThreadWaitsForEvents (int processId)
+{
+    const auto call = juce::File ("/proc/" + juce::String (processId) + "/syscall").loadFileAsString();
+    const auto number = call.upToFirstOccurrenceOf (" ", false, false).getIntValue();
+#ifdef SYS_poll
+    if (number == SYS_poll)
+        return true;
+#endif
+    return number == SYS_ppoll;
+}
+
 /** The program's runs on a folder whose disk holds or fails its requests on command. */
 class StalledDisk : public StartAndEnd
 {
@@ -1361,7 +1373,8 @@ protected:
         korvel->sendSignal (SIGTERM);
         korvel->sendSignal (SIGHUP);
         const bool ended = waitUntil ([&] { return hasEnded (processId); }, 20000);
-        std::cout << "Ended " << std::chrono::duration_cast<std::chrono::milliseconds> (SteadyClock::now() - told).count()
+        std::cout << "Ended "
+                  << std::chrono::duration_cast<std::chrono::milliseconds> (SteadyClock::now() - told).count()
                   << " ms after SIGTERM and SIGHUP" << std::endl;
         EXPECT_TRUE (ended) << "the program did not end within 20 s";
         share.answer();
@@ -1396,6 +1409,10 @@ TEST_F (StalledDisk, ASaveThatHangsLeavesTheWindowAnsweringAndALogoutKeepsTheEdi
     EXPECT_TRUE (waitForWindow ("Still Saving", 10000).has_value()) << "the second save was not said";
     EXPECT_TRUE (isShown ("[Show.korvel] *")) << "the title lost its mark before the file was written";
 
+    // A few seconds on, a notice names the file taking long, and its folder.
+    EXPECT_TRUE (waitForWindow ("Saving Takes Long", 15000).has_value()) << "the slow save was not said";
+    shoot ("saving takes long");
+
     EXPECT_EQ (endAsALogoutDoes(), 0) << errorOutput.loadFileAsString();
     EXPECT_EQ (mostScenesIn (autoSaves), 2) << "the edit is not in an auto-save in the home";
 
@@ -1407,8 +1424,8 @@ TEST_F (StalledDisk, ARecentFileOnAShareThatStopsAnsweringHoldsUpNeitherTheStart
 {
     const auto recent = share.getFolder().getChildFile ("Recent.korvel");
     ASSERT_TRUE (recent.replaceWithData (smallProject.data(), smallProject.size()));
-    writeSettings (settingsWith ("  <VALUE name=\"RecentFiles\" val=\"" + recent.getFullPathName().toStdString() +
-                                 "\"/>\n"));
+    writeSettings (
+        settingsWith ("  <VALUE name=\"RecentFiles\" val=\"" + recent.getFullPathName().toStdString() + "\"/>\n"));
 
     // Started while the share holds its requests: no window at all came.
     ASSERT_TRUE (share.hold());
@@ -1428,20 +1445,30 @@ TEST_F (StalledDisk, ARequestToEndWhileASaveOutlastsTheBoundKeepsTheEditEveryTim
     writeSettings (settingsWith (""));
     const auto project = share.getFolder().getChildFile ("Show.korvel");
 
+    // A storm: a hundred of the three kinds, mixed, at once.
+    std::vector<int> storm;
+
+    for (int i = 0; i < 100; ++i)
+        storm.push_back (i % 3 == 0 ? SIGTERM : i % 3 == 1 ? SIGHUP : SIGINT);
+
     const struct
     {
+        const char* what;
         std::vector<int> signals;
         int afterMs;
     } cases[] = {
-        { { SIGTERM }, 50 }, { { SIGTERM }, 500 }, { { SIGHUP }, 50 },
-        { { SIGHUP }, 500 }, { { SIGTERM, SIGHUP }, 50 }, { { SIGTERM, SIGHUP }, 500 },
+        { "SIGTERM", { SIGTERM }, 50 },
+        { "SIGTERM", { SIGTERM }, 500 },
+        { "SIGHUP", { SIGHUP }, 50 },
+        { "SIGHUP", { SIGHUP }, 500 },
+        { "SIGTERM and SIGHUP", { SIGTERM, SIGHUP }, 50 },
+        { "SIGTERM and SIGHUP", { SIGTERM, SIGHUP }, 500 },
+        { "a storm of 100 signals", storm, 50 },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.signals.size() == 2 ? "SIGTERM and SIGHUP" : c.signals[0] == SIGTERM ? "SIGTERM"
-                                                                                                             : "SIGHUP") +
-                      " " + juce::String (c.afterMs) + " ms after Ctrl+S");
+        SCOPED_TRACE (juce::String (c.what) + " " + juce::String (c.afterMs) + " ms after Ctrl+S");
         autoSaves.deleteRecursively();
         ASSERT_TRUE (project.replaceWithData (smallProject.data(), smallProject.size()));
         ASSERT_NO_FATAL_FAILURE (startAndEdit ({ project.getFullPathName().toStdString() }, "[Show.korvel]"));
@@ -1559,8 +1586,7 @@ TEST_F (StalledDisk, CtrlCAgainEndsTheProgramWithinTwoSecondsWhileTheAutoSaveHan
     const auto told = SteadyClock::now();
     ASSERT_TRUE (korvel->sendSignal (SIGINT));
     const bool ended = waitUntil ([&] { return hasEnded (processId); }, 10000);
-    const auto tookMs =
-        (int) std::chrono::duration_cast<std::chrono::milliseconds> (SteadyClock::now() - told).count();
+    const auto tookMs = (int) std::chrono::duration_cast<std::chrono::milliseconds> (SteadyClock::now() - told).count();
     std::cout << "Ended " << tookMs << " ms after Ctrl+C again" << std::endl;
     ASSERT_TRUE (ended) << "Ctrl+C again did not end the program";
     EXPECT_LE (tookMs, 2000 + 1000) << "asked: 2 s, and a loaded machine's second";
@@ -1586,12 +1612,16 @@ TEST_F (StalledDisk, AWindowThatCannotAnswerLeavesTheNewestCopyMadeInAnAutoSaveA
     x->pressKey ("shift+S");
     x->waitForProgramsToRest();
 
+    // The window waits for events, not for the disk: only so can the test hold it there (a thread in the disk's
+    // wait would never stop for the tracer).
+    const auto processId = korvel->getProcessId();
+    ASSERT_TRUE (waitUntil ([&] { return mainThreadWaitsForEvents (processId); }, 15000))
+        << "the window waits for the disk";
     HeldMainThread held;
 
-    if (const auto why = held.hold (korvel->getProcessId()); ! why.empty())
+    if (const auto why = held.hold (processId); ! why.empty())
         GTEST_SKIP() << why;
 
-    const auto processId = korvel->getProcessId();
     const auto told = SteadyClock::now();
     ASSERT_TRUE (korvel->sendSignal (SIGTERM));
     const bool ended = waitUntil ([&] { return hasEnded (processId); }, 20000);

@@ -308,7 +308,11 @@ TEST_F (AutoSaverTest, AClockFarAheadOrFarBehindAtStartDeletesOnlyWhatIsAlsoOldB
     } cases[] = {
         { "right",
           0,
-          { { hourMs, true }, { 2 * hourMs, true }, { 10 * dayMs, true }, { 31 * dayMs, false }, { 400 * dayMs, false } } },
+          { { hourMs, true },
+            { 2 * hourMs, true },
+            { 10 * dayMs, true },
+            { 31 * dayMs, false },
+            { 400 * dayMs, false } } },
         { "far ahead",
           10 * yearMs,
           { { hourMs, true }, { 2 * hourMs, true }, { 10 * dayMs, true }, { 31 * dayMs, false } } },

@@ -42,9 +42,9 @@ public:
         if (! why.empty())
             return;
 
-        program = std::make_unique<PeerProcess> (std::vector<std::string> { KORVEL_STALLING_FS,
-                                                                            backingFolder.getFullPathName().toStdString(),
-                                                                            mountPoint.getFullPathName().toStdString() });
+        program = std::make_unique<PeerProcess> (
+            std::vector<std::string> { KORVEL_STALLING_FS, backingFolder.getFullPathName().toStdString(),
+                                       mountPoint.getFullPathName().toStdString() });
 
         if (program->readLine (10000) != std::optional<std::string> ("mounted"))
             why = "stalling-fs could not mount its file system on " + mountPoint.getFullPathName().toStdString();

@@ -1,5 +1,6 @@
 #include "core/ApplicationSettings.h"
 #include "core/ModelIDs.h"
+#include "core/UnsavedWork.h"
 #include "devices/DeviceIDs.h"
 #include "engine/KorvelEngine.h"
 #include "model/Project.h"
@@ -12,7 +13,6 @@
 #include "support/ScriptedFileChoosers.h"
 #include "support/TemporaryUserFolders.h"
 #include "ui/ProjectFileDialogs.h"
-#include "core/UnsavedWork.h"
 
 #include <functional>
 #include <optional>
