@@ -348,14 +348,14 @@ protected:
     {
         constexpr int askedMs = 2000, allowedMs = 15000;
         const auto told = SteadyClock::now();
-        const bool ended = korvel->waitForExit (60000);
+        const bool ended = korvel->waitForExit (allowedMs);
         const auto tookMs =
             (int) std::chrono::duration_cast<std::chrono::milliseconds> (SteadyClock::now() - told).count();
         std::cout << "Ended " << tookMs << " ms after " << how << " (asked: " << askedMs << " ms)" << std::endl;
 
-        ASSERT_TRUE (ended) << how << " did not end the program within 60 s";
+        // Not waited for a minute more: a program the bound did not end fails the test at once.
+        ASSERT_TRUE (ended) << how << " did not end the program within " << allowedMs / 1000 << " s";
         EXPECT_EQ (korvel->getExitCode(), 0) << "it ended by signal " << korvel->getEndingSignal();
-        EXPECT_LE (tookMs, allowedMs);
     }
 
     juce::File shots, settingsFile, errorOutput;
@@ -766,6 +766,18 @@ TEST_F (StartAndEnd, ARequestSaidTwiceWhileTheProgramIsHeldUpEndsItInOrderWithin
 
 namespace
 {
+/** Whether the process's main thread is in the system's wait for events, as the framework's loop waits between them. */
+bool mainThreadWaitsForEvents (int processId)
+{
+    const auto call = juce::File ("/proc/" + juce::String (processId) + "/syscall").loadFileAsString();
+    const auto number = call.upToFirstOccurrenceOf (" ", false, false).getIntValue();
+#ifdef SYS_poll
+    if (number == SYS_poll)
+        return true;
+#endif
+    return number == SYS_ppoll;
+}
+
 /**
     The program's main thread held where it is by the test, as a tracer holds
     it, while its other threads run on: it stands for a message thread stuck
@@ -808,16 +820,7 @@ public:
 
 private:
     /** Whether the held thread is in the system's wait for events, as the framework's loop waits between them. */
-    bool isWaitingForEvents() const
-    {
-        const auto call = juce::File ("/proc/" + juce::String (traced) + "/syscall").loadFileAsString();
-        const auto number = call.upToFirstOccurrenceOf (" ", false, false).getIntValue();
-#ifdef SYS_poll
-        if (number == SYS_poll)
-            return true;
-#endif
-        return number == SYS_ppoll;
-    }
+    bool isWaitingForEvents() const { return mainThreadWaitsForEvents (traced); }
 
     int traced = -1;
 };
@@ -1283,18 +1286,6 @@ bool hasEnded (int processId)
     const auto stat = juce::File ("/proc/" + juce::String (processId) + "/stat").loadFileAsString();
     const auto state = stat.fromLastOccurrenceOf (")", false, false).trimStart().substring (0, 1);
     return stat.isEmpty() || state == "Z" || state == "X";
-}
-
-/** Whether the process's main thread is in the system's wait for events, as the framework's loop waits between them. */
-bool mainThreadWaitsForEvents (int processId)
-{
-    const auto call = juce::File ("/proc/" + juce::String (processId) + "/syscall").loadFileAsString();
-    const auto number = call.upToFirstOccurrenceOf (" ", false, false).getIntValue();
-#ifdef SYS_poll
-    if (number == SYS_poll)
-        return true;
-#endif
-    return number == SYS_ppoll;
 }
 
 /** The program's runs on a folder whose disk holds or fails its requests on command. */
