@@ -1319,6 +1319,16 @@ protected:
         ASSERT_TRUE (waitForWindow (title + " *", 15000).has_value()) << "the edit was not made";
     }
 
+    /** Starts the program on a project on the share, makes an edit, and saves it while the share holds its requests. */
+    void editAndSaveOnTheHeldShare()
+    {
+        writeSettings (settingsWith (""));
+        ASSERT_TRUE (project.replaceWithData (smallProject.data(), smallProject.size()));
+        ASSERT_NO_FATAL_FAILURE (startAndEdit ({ project.getFullPathName().toStdString() }, "[Show.korvel]"));
+        ASSERT_TRUE (share.hold());
+        x->pressKey ("ctrl+s");
+    }
+
     /**
         Opens the File menu and, once closed, the MIDI Mapping Overview, each
         within the time the issue asks (a second), allowing a loaded machine a
@@ -1377,6 +1387,7 @@ protected:
     const juce::File autoSaves = user.home.getChildFile (".config/Korvel/AutoSave");
     testing_support::StallingFileSystem share { user.home.getChildFile ("share-backing"),
                                                 user.home.getChildFile ("share") };
+    const juce::File project = share.getFolder().getChildFile ("Show.korvel");
     std::optional<XSession::Window> mainWindow;
 };
 } // namespace
@@ -1385,13 +1396,7 @@ protected:
 // at the file, and a logout's SIGTERM and SIGHUP then ended the program with status 0 and the edit nowhere.
 TEST_F (StalledDisk, ASaveThatHangsLeavesTheWindowAnsweringAndALogoutKeepsTheEditInAnAutoSave)
 {
-    writeSettings (settingsWith (""));
-    const auto project = share.getFolder().getChildFile ("Show.korvel");
-    ASSERT_TRUE (project.replaceWithData (smallProject.data(), smallProject.size()));
-    ASSERT_NO_FATAL_FAILURE (startAndEdit ({ project.getFullPathName().toStdString() }, "[Show.korvel]"));
-
-    ASSERT_TRUE (share.hold());
-    x->pressKey ("ctrl+s");
+    ASSERT_NO_FATAL_FAILURE (editAndSaveOnTheHeldShare());
     ASSERT_NO_FATAL_FAILURE (expectTheWindowAnswers());
 
     // A second save of the file while the first hangs is not started, and said.
@@ -1433,9 +1438,6 @@ TEST_F (StalledDisk, ARecentFileOnAShareThatStopsAnsweringHoldsUpNeitherTheStart
 // auto-save every time.
 TEST_F (StalledDisk, ARequestToEndWhileASaveOutlastsTheBoundKeepsTheEditEveryTime)
 {
-    writeSettings (settingsWith (""));
-    const auto project = share.getFolder().getChildFile ("Show.korvel");
-
     // A storm: a hundred of the three kinds, mixed, at once.
     std::vector<int> storm;
 
@@ -1461,11 +1463,7 @@ TEST_F (StalledDisk, ARequestToEndWhileASaveOutlastsTheBoundKeepsTheEditEveryTim
     {
         SCOPED_TRACE (juce::String (c.what) + " " + juce::String (c.afterMs) + " ms after Ctrl+S");
         autoSaves.deleteRecursively();
-        ASSERT_TRUE (project.replaceWithData (smallProject.data(), smallProject.size()));
-        ASSERT_NO_FATAL_FAILURE (startAndEdit ({ project.getFullPathName().toStdString() }, "[Show.korvel]"));
-
-        ASSERT_TRUE (share.hold());
-        x->pressKey ("ctrl+s");
+        ASSERT_NO_FATAL_FAILURE (editAndSaveOnTheHeldShare());
         std::this_thread::sleep_for (std::chrono::milliseconds (c.afterMs));
 
         for (const auto signal : c.signals)
@@ -1495,8 +1493,8 @@ TEST_F (StalledDisk, AnAutoSaveFolderThatFailsAtTheEndLeavesTheWorkInTheNextPlac
     for (const bool everyPlaceFails : { false, true })
     {
         SCOPED_TRACE (everyPlaceFails ? "every place fails" : "the auto-save folder fails");
-        const auto project = (everyPlaceFails ? share.getFolder() : homeFolder).getChildFile ("Show.korvel");
-        ASSERT_TRUE (project.replaceWithData (smallProject.data(), smallProject.size()));
+        const auto opened = (everyPlaceFails ? share.getFolder() : homeFolder).getChildFile ("Show.korvel");
+        ASSERT_TRUE (opened.replaceWithData (smallProject.data(), smallProject.size()));
 
         if (everyPlaceFails)
         {
@@ -1505,7 +1503,7 @@ TEST_F (StalledDisk, AnAutoSaveFolderThatFailsAtTheEndLeavesTheWorkInTheNextPlac
             extraEnvironment = { "TMPDIR=" + temporary.getFullPathName().toStdString() };
         }
 
-        ASSERT_NO_FATAL_FAILURE (startAndEdit ({ project.getFullPathName().toStdString() }, "[Show.korvel]"));
+        ASSERT_NO_FATAL_FAILURE (startAndEdit ({ opened.getFullPathName().toStdString() }, "[Show.korvel]"));
         ASSERT_TRUE (share.fail (ENOSPC));
         ASSERT_TRUE (korvel->sendSignal (SIGTERM));
         ASSERT_TRUE (korvel->waitForExit (30000)) << "the program did not end";
@@ -1516,7 +1514,7 @@ TEST_F (StalledDisk, AnAutoSaveFolderThatFailsAtTheEndLeavesTheWorkInTheNextPlac
         {
             EXPECT_NE (korvel->getExitCode(), 0) << "it ended as if the edit were kept";
             EXPECT_TRUE (error.contains ("the unsaved changes to \"Show.korvel\" are lost")) << error;
-            EXPECT_TRUE (error.contains (project.getFullPathName() + ", as last saved")) << error;
+            EXPECT_TRUE (error.contains (opened.getFullPathName() + ", as last saved")) << error;
         }
         else
         {
@@ -1566,7 +1564,6 @@ TEST_F (StalledDisk, CtrlCAgainEndsTheProgramWithinTwoSecondsWhileTheAutoSaveHan
     ASSERT_TRUE (autoSaveParent.createDirectory());
     ASSERT_TRUE (share.getFolder().createSymbolicLink (autoSaves, true));
     writeSettings (settingsWith (""));
-    const auto project = share.getFolder().getChildFile ("Show.korvel");
     ASSERT_TRUE (project.replaceWithData (smallProject.data(), smallProject.size()));
     ASSERT_NO_FATAL_FAILURE (startAndEdit ({ project.getFullPathName().toStdString() }, "[Show.korvel]"));
 
@@ -1590,14 +1587,8 @@ TEST_F (StalledDisk, CtrlCAgainEndsTheProgramWithinTwoSecondsWhileTheAutoSaveHan
 // made for the last save) and says which changes it lacks, with a status that says something was lost.
 TEST_F (StalledDisk, AWindowThatCannotAnswerLeavesTheNewestCopyMadeInAnAutoSaveAndSaysWhatItLacks)
 {
-    writeSettings (settingsWith (""));
-    const auto project = share.getFolder().getChildFile ("Show.korvel");
-    ASSERT_TRUE (project.replaceWithData (smallProject.data(), smallProject.size()));
-    ASSERT_NO_FATAL_FAILURE (startAndEdit ({ project.getFullPathName().toStdString() }, "[Show.korvel]"));
-
     // The save's copy holds the first edit; its write hangs. A second edit follows it.
-    ASSERT_TRUE (share.hold());
-    x->pressKey ("ctrl+s");
+    ASSERT_NO_FATAL_FAILURE (editAndSaveOnTheHeldShare());
     x->waitForProgramsToRest();
     x->focus (*mainWindow);
     x->pressKey ("shift+S");
