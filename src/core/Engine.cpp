@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/ThreadChecks.h"
+#include "platform/FileWork.h"
 
 #include <utility>
 
@@ -31,7 +32,7 @@ std::function<void (std::function<void()>)> Engine::getMessageThreadPoster() con
 {
     return [alive = std::weak_ptr<int> (lifetime)] (std::function<void()> function)
     {
-        juce::MessageManager::callAsync (
+        FileWork::answer (
             [alive, function = std::move (function)]
             {
                 // The engine goes on the message thread: one not expired here stays for the call.

@@ -85,7 +85,7 @@ void RecentFiles::lookAtFiles (FileWork& work, bool removeMissing)
                       const bool there = file.existsAsFile();
 
                       // The list goes on the message thread: one found there stays for the call.
-                      juce::MessageManager::callAsync (
+                      FileWork::answer (
                           [weak, path, there, removeMissing]
                           {
                               const auto list = weak.lock();

@@ -76,7 +76,7 @@ void AutoSaver::timerCallback()
                                 // The saver goes on the message thread: one found there stays for the call. The answer
                                 // is on its way before the write counts as ended, so that what waits for the writes
                                 // finds it.
-                                juce::MessageManager::callAsync (
+                                FileWork::answer (
                                     [weak, file, result]
                                     {
                                         if (auto saver = weak.lock())

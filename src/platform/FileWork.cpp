@@ -1,5 +1,31 @@
 #include "platform/FileWork.h"
 
+#include <juce_events/juce_events.h>
+
+#include <utility>
+
+namespace
+{
+// Whether the framework's message loop still takes answers: it goes at the framework's end, before the message
+// queue. Process-wide, as the framework's loop is; made again when the framework starts again (in tests).
+std::mutex answersLock;
+bool answersClosed = false;
+bool closerMade = false;
+juce::MessageManager* closedWith = nullptr;
+
+/** Closes the answers as the framework ends, before it deletes its message queue. */
+struct AnswersCloser final : juce::DeletedAtShutdown
+{
+    ~AnswersCloser() override
+    {
+        const std::lock_guard<std::mutex> l (answersLock);
+        answersClosed = true;
+        closerMade = false;
+        closedWith = juce::MessageManager::getInstanceWithoutCreating();
+    }
+};
+} // namespace
+
 void FileWork::run (const juce::File& folder, std::function<void()> job)
 {
     JobThread* thread = nullptr;
@@ -16,4 +42,22 @@ void FileWork::run (const juce::File& folder, std::function<void()> job)
     }
 
     thread->addJob (std::move (job));
+}
+
+void FileWork::answer (std::function<void()> function)
+{
+    const std::lock_guard<std::mutex> l (answersLock);
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+
+    // The framework started again after an end: it takes answers again.
+    if (answersClosed && messages != nullptr && messages != closedWith)
+        answersClosed = false;
+
+    if (answersClosed || messages == nullptr)
+        return;
+
+    if (! std::exchange (closerMade, true))
+        new AnswersCloser();
+
+    juce::MessageManager::callAsync (std::move (function));
 }

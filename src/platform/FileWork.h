@@ -27,6 +27,13 @@ public:
     /** Queues the job on the thread of the folder. */
     void run (const juce::File& folder, std::function<void()> job);
 
+    /**
+        Hands a job's answer to the message thread, unless the framework's
+        message loop has ended by then (a disk that answered as the program
+        ended): the answer is dropped then. Any thread.
+    */
+    static void answer (std::function<void()> function);
+
 private:
     std::mutex lock;
     std::map<juce::String, std::unique_ptr<JobThread>> threads; // by folder

@@ -137,6 +137,7 @@ TEST_F (PresetWorkflowTest, APresetBuiltFromTheCurrentSceneIsFoundBySearchAndLoa
     EXPECT_EQ (choosers.asked.back().wildcard, "*.preset");
     EXPECT_EQ (choosers.asked.back().initialLocation, saved);
     EXPECT_TRUE (Preset::getUserPresetsFolder().isDirectory());
+    waitForFileWork();
     ASSERT_TRUE (saved.existsAsFile());
     ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return builderWindow == nullptr; }));
     EXPECT_TRUE (alerts->shown.empty());

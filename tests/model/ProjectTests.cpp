@@ -5,6 +5,7 @@
 #include "model/Project.h"
 #include "model/ProjectFiles.h"
 #include "support/EngineTest.h"
+#include "support/MessageLoop.h"
 #include "support/ProvidedSettings.h"
 #include "support/ScopedFileSizeLimit.h"
 #include "support/TemporaryUserFolders.h"
@@ -303,7 +304,10 @@ TEST_F (ProjectTest, AnEleventhRecentFilePushesTheOldestOut)
 
     // The list is stored at exit and read at the next start; files gone by then are dropped.
     ASSERT_TRUE (fileNamed ("Show 3.korvel").deleteFile());
+    // Whether they are there is looked at off the message thread, as the settings are read.
     ProvidedSettings restarted { *engine };
+    EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return restarted.getRecentFiles().getNumFiles() == 9; },
+                                                      30000));
     EXPECT_EQ (restarted.getRecentFiles().getNumFiles(), 9);
     EXPECT_EQ (restarted.getRecentFiles().getFile (0), fileNamed ("Show 5.korvel"));
 }
