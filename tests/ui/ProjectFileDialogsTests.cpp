@@ -328,6 +328,7 @@ TEST_F (ProjectFileDialogsTest, TheSavedConfirmationComesAfterWhatFollowsTheSave
                                                     for (auto& alert : alerts.shown)
                                                         shownWhenLoading.push_back (alert.title);
                                                 });
+    settle();
 
     EXPECT_EQ (shownWhenLoading, std::vector<juce::String> { "Load Project" });
     ASSERT_EQ (alerts.shown.size(), 2u);
@@ -506,7 +507,7 @@ TEST_F (ProjectFileDialogsTest, AFileChangedOnDiskOrGoneIsNotWrittenOverUntilThe
             alerts.shown.clear();
             std::optional<bool> result;
             ProjectFileDialogs::saveProject (*engine, project->getTree(), [&] (bool r) { result = r; });
-            testing_support::pumpMessages();
+            settle();
 
             ASSERT_EQ (alerts.shown.size(), 1u);
             const auto& question = alerts.shown[0];
@@ -528,7 +529,7 @@ TEST_F (ProjectFileDialogsTest, AFileChangedOnDiskOrGoneIsNotWrittenOverUntilThe
             EXPECT_EQ (show.getParentDirectory().isDirectory(), folderThere);
 
             ASSERT_TRUE (alerts.answer (juce::String (answer)));
-            testing_support::pumpMessages();
+            settle();
             EXPECT_EQ (result, written);
             EXPECT_EQ (project->isSaved(), written);
 
@@ -550,6 +551,35 @@ TEST_F (ProjectFileDialogsTest, AFileChangedOnDiskOrGoneIsNotWrittenOverUntilThe
     }
 }
 
+TEST_F (ProjectFileDialogsTest, SaveAgainWhileTheQuestionAboutAChangedFileIsOpenAsksNothingMore)
+{
+    // Ctrl+S with the question open stacked a second one.
+    const auto show = fileNamed ("Show.korvel");
+    choosers.answerWith = show;
+    ASSERT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProjectAs (*engine, project->getTree(), done); }),
+               true);
+    choosers.answerWith.reset();
+    project->getTree().setProperty (IDs::PerformMode, true, nullptr);
+    ASSERT_TRUE (replaceAsAnotherProgramDoes (show, "<KORVEL version=\"2.0.5\" Theirs=\"1\"/>\r\n"));
+    alerts.shown.clear();
+
+    EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProject (*engine, project->getTree(), done); }),
+               std::nullopt);
+    ASSERT_EQ (alerts.shown.size(), 1u);
+    EXPECT_EQ (alerts.shown[0].title, "Project File Changed");
+
+    EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProject (*engine, project->getTree(), done); }),
+               false);
+    EXPECT_EQ (alerts.shown.size(), 1u) << "asked twice";
+
+    // Answered, the next save asks again.
+    ASSERT_TRUE (alerts.answer ("Cancel"));
+    EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProject (*engine, project->getTree(), done); }),
+               std::nullopt);
+    EXPECT_EQ (alerts.shown.size(), 2u);
+    ASSERT_TRUE (alerts.answer ("Cancel"));
+}
+
 TEST_F (ProjectFileDialogsTest, SaveAsFromTheQuestionKeepsTheOtherVersionAndAQuitsSaveThatMeetsItAsksToo)
 {
     const auto show = fileNamed ("Show.korvel");
@@ -567,10 +597,11 @@ TEST_F (ProjectFileDialogsTest, SaveAsFromTheQuestionKeepsTheOtherVersionAndAQui
     ProjectFileDialogs::askToSave (*engine, project->getTree(), "Quit", "Save the current Project before exiting?",
                                    false, [&] (bool r) { mayQuit = r; });
     ASSERT_TRUE (alerts.answer ("Save"));
+    settle();
     ASSERT_EQ (alerts.shown.size(), 2u);
     EXPECT_EQ (alerts.shown[1].title, "Project File Changed");
     ASSERT_TRUE (alerts.answer ("Cancel"));
-    testing_support::pumpMessages();
+    settle();
     EXPECT_EQ (mayQuit, false);
     EXPECT_EQ (show.loadFileAsString(), theirs);
     EXPECT_FALSE (project->isSaved());
@@ -580,12 +611,13 @@ TEST_F (ProjectFileDialogsTest, SaveAsFromTheQuestionKeepsTheOtherVersionAndAQui
     ProjectFileDialogs::askToSave (*engine, project->getTree(), "Quit", "Save the current Project before exiting?",
                                    false, [&] (bool r) { mayQuit = r; });
     ASSERT_TRUE (alerts.answer ("Save"));
+    settle();
     ASSERT_TRUE (alerts.answer ("Save As..."));
     ASSERT_EQ (choosers.asked.size(), 2u);
     EXPECT_TRUE (choosers.asked.back().saving);
     EXPECT_TRUE (choosers.asked.back().warnAboutOverwriting);
     ASSERT_TRUE (choosers.answer (mine));
-    testing_support::pumpMessages();
+    settle();
 
     EXPECT_EQ (mayQuit, true);
     EXPECT_EQ (show.loadFileAsString(), theirs);
