@@ -253,15 +253,20 @@ void CommandActions::loadPreset (Engine& engine)
             if (chosen == juce::File())
                 return;
 
-            juce::String why;
-            auto preset = Preset::readPresetFile (engine, chosen, &why);
+            readOutsideFile (engine, chosen, Preset::maxFileBytes,
+                             [&engine, chosen] (const OutsideFileRead& read)
+                             {
+                                 juce::String why;
+                                 auto preset = Preset::fromFileBytes (engine, chosen, read.read, &why);
 
-            if (preset == nullptr)
-                return tell (engine, "Cannot Load Preset",
-                             why.isNotEmpty() ? describeNotOpened (chosen.getFullPathName(), why)
-                                              : juce::String ("The file did not contain a valid Preset"));
+                                 if (preset == nullptr)
+                                     return tell (engine, "Cannot Load Preset",
+                                                  why.isNotEmpty()
+                                                      ? describeNotOpened (chosen.getFullPathName(), why)
+                                                      : juce::String ("The file did not contain a valid Preset"));
 
-            loadPendingPreset (std::move (preset));
+                                 loadPendingPreset (std::move (preset));
+                             });
         });
 }
 

@@ -58,10 +58,9 @@ std::atomic<bool> endBoundStarted { false };
     Reads an XML file named by the system's bytes into the tree, as a file
     the framework names is read; false, with the reason, when it cannot.
 */
-bool readXmlThroughBytes (const std::string& path, juce::ValueTree& tree, juce::String& why, juce::String& notice)
+bool readXmlThroughBytes (const std::string& path, const FileSystemReads::WholeFile& read, juce::ValueTree& tree,
+                          juce::String& why, juce::String& notice)
 {
-    const auto read = FileSystemReads::readWholeFile (path);
-
     if (! read.wasRead())
     {
         why = read.refusal;
@@ -479,25 +478,48 @@ void KorvelApplication::openNamedProject (const std::string& path, bool offerToS
     }
 
     // What cannot be opened at all is said before the running project is offered for saving, and changes nothing.
-    if (const auto looked = FileSystemReads::lookAt (path); ! looked.wasRead())
-        return tellProjectNotOpened (looked.missing ? "Project Not Found" : "Project Load Error", shown,
-                                     looked.refusal);
+    readOutsideFile (
+        *engine, juce::File (shown), FileSystemReads::maxFileBytes,
+        [path, shown, offerToSaveFirst] (const OutsideFileRead& looked)
+        {
+            auto* app = getApp();
 
-    if (! offerToSaveFirst)
-        return openNamedProjectNow (path);
+            if (app == nullptr || app->shutDown)
+                return;
 
-    // The running project may hold unsaved work: it is offered for saving before anything replaces it, and the
-    // file is read only after that, so that a save never lands in the file being opened.
-    ProjectFileDialogs::askToSaveBeforeLoading (*engine, getProjectTree(),
-                                                [path] (bool mayLoad)
-                                                {
-                                                    if (mayLoad)
-                                                        if (auto* app = getApp())
-                                                            app->openNamedProjectNow (path);
-                                                });
+            if (! looked.read.wasRead())
+                return app->tellProjectNotOpened (looked.read.missing ? "Project Not Found" : "Project Load Error",
+                                                  shown, looked.read.refusal);
+
+            if (! offerToSaveFirst)
+                return app->openNamedProjectNow (path);
+
+            // The running project may hold unsaved work: it is offered for saving before anything replaces it, and
+            // the file is read only after that, so that a save never lands in the file being opened.
+            ProjectFileDialogs::askToSaveBeforeLoading (*app->engine, app->getProjectTree(),
+                                                        [path] (bool mayLoad)
+                                                        {
+                                                            if (mayLoad)
+                                                                if (auto* again = getApp())
+                                                                    again->openNamedProjectNow (path);
+                                                        });
+        },
+        path, true);
 }
 
 void KorvelApplication::openNamedProjectNow (const std::string& path)
+{
+    readOutsideFile (
+        *engine, juce::File (CommandLineProject::asText (path)), FileSystemReads::maxFileBytes,
+        [path] (const OutsideFileRead& read)
+        {
+            if (auto* app = getApp(); app != nullptr && ! app->shutDown)
+                app->openNamedProjectRead (path, read);
+        },
+        path);
+}
+
+void KorvelApplication::openNamedProjectRead (const std::string& path, const OutsideFileRead& read)
 {
     const auto shown = CommandLineProject::asText (path);
     juce::ValueTree loaded;
@@ -505,7 +527,7 @@ void KorvelApplication::openNamedProjectNow (const std::string& path)
 
     if (CommandLineProject::isText (path))
     {
-        if (! loadValueTreeFromXmlFile (*engine, juce::File (shown), loaded, "*.korvel", &why))
+        if (! loadValueTreeFromXmlRead (*engine, juce::File (shown), read, loaded, "*.korvel", &why))
             return tellProjectNotOpened ("Project Load Error", shown, why);
 
         // Asked to end while it was read: the file stays as it is, and nothing else is built.
@@ -519,10 +541,10 @@ void KorvelApplication::openNamedProjectNow (const std::string& path)
         return loadProject (loaded);
     }
 
-    // The framework reaches files by UTF-8 names only: this one is read through its own bytes.
+    // The framework reaches files by UTF-8 names only: this one was read through its own bytes.
     juce::String notice;
 
-    if (! readXmlThroughBytes (path, loaded, why, notice))
+    if (! readXmlThroughBytes (path, read.read, loaded, why, notice))
         return tellProjectNotOpened ("Project Load Error", shown, why);
 
     if (! loaded.hasType (IDs::KORVEL))
@@ -571,18 +593,23 @@ void KorvelApplication::tellProjectNotOpened (const juce::String& title, const j
 
 void KorvelApplication::openProjectFile (const juce::File& file)
 {
-    juce::ValueTree loaded;
-    juce::String why;
+    readOutsideFile (*engine, file, FileSystemReads::maxFileBytes,
+                     [file] (const OutsideFileRead& read)
+                     {
+                         auto* app = getApp();
 
-    if (loadValueTreeFromXmlFile (*engine, file, loaded, "*.korvel", &why))
-    {
-        if (! TerminationRequests::isRequested())
-            loadProject (loaded);
+                         if (app == nullptr || app->shutDown)
+                             return;
 
-        return;
-    }
+                         juce::ValueTree loaded;
+                         juce::String why;
 
-    tellProjectNotOpened ("Project Load Error", file.getFullPathName(), why);
+                         if (! loadValueTreeFromXmlRead (*app->engine, file, read, loaded, "*.korvel", &why))
+                             return app->tellProjectNotOpened ("Project Load Error", file.getFullPathName(), why);
+
+                         if (! TerminationRequests::isRequested())
+                             app->loadProject (loaded);
+                     });
 }
 
 void KorvelApplication::checkForUpdates()

@@ -53,6 +53,8 @@ class InstanceLock;
     they hold, then lets go of what else holds the engine, then the engine.
     The windows and tiles may therefore keep plain references to it.
 */
+struct OutsideFileRead;
+
 class KorvelApplication : public juce::JUCEApplication,
                           private ProjectOpener
 {
@@ -224,7 +226,10 @@ public:
     */
     void loadProject (const juce::ValueTree& projectRoot);
 
-    /** Reads a project file and opens it, or says in an alert that it could not be read. */
+    /**
+        Reads a project file on its worker and opens it once read, or says in
+        an alert that it could not be read.
+    */
     void openProjectFile (const juce::File& file);
 
     /**
@@ -232,7 +237,8 @@ public:
         bytes), after offering unsaved work for saving when asked to; a file
         that is missing, unreadable or no project says why in an alert, and
         one whose name is not UTF-8 opens through its bytes. A path that is
-        not a project file's (".korvel", ".krv") is passed over.
+        not a project file's (".korvel", ".krv") is passed over. The file is
+        looked at and read on its worker: the project opens once it is read.
     */
     void openNamedProject (const std::string& path, bool offerToSaveFirst);
 
@@ -266,6 +272,9 @@ private:
 
     /** openNamedProject once the file is known to be there and the running project may go. */
     void openNamedProjectNow (const std::string& path);
+
+    /** openNamedProjectNow once the file is read. */
+    void openNamedProjectRead (const std::string& path, const OutsideFileRead& read);
 
     /** Says in an alert (and on standard error) that the file named could not be opened, and why. */
     void tellProjectNotOpened (const juce::String& title, const juce::String& shown, const juce::String& why);

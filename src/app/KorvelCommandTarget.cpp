@@ -503,7 +503,9 @@ juce::PopupMenu KorvelCommandTarget::makeFileMenu()
     }
 
     juce::PopupMenu autoSave;
-    autoSave.addSectionHeader ("Size: " + AutoSaver::getAutoSaveFolderSizeText());
+    // Counted off the message thread: the menu shows the count of its last opening.
+    const auto size = AutoSaver::getAutoSaveFolderSizeTextCounted (UnsavedWork::of (engine).getFileWork());
+    autoSave.addSectionHeader ("Size: " + (size.isNotEmpty() ? size : juce::String ("being counted")));
     autoSave.addCommandItem (&commandManager, openAutoSaveFolder);
     autoSave.addCommandItem (&commandManager, emptyAutoSaveFolder);
 

@@ -13,6 +13,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -223,6 +224,28 @@ juce::String AutoSaver::getAutoSaveFolderSizeText()
     // of very many files is counted only in part.
     const auto size = FolderSize::measure (getAutoSaveFolder(), maxEntriesCounted);
     return (size.complete ? "" : "at least ") + formatSize (size.bytes);
+}
+
+juce::String AutoSaver::getAutoSaveFolderSizeTextCounted (FileWork& work)
+{
+    static std::mutex lock;
+    static juce::String counted;
+    static bool counting = false;
+
+    const std::lock_guard<std::mutex> l (lock);
+
+    if (! std::exchange (counting, true))
+        work.run (getAutoSaveFolder(),
+                  [folder = getAutoSaveFolder()]
+                  {
+                      const auto size = FolderSize::measure (folder, maxEntriesCounted);
+                      const auto text = (size.complete ? "" : "at least ") + formatSize (size.bytes);
+                      const std::lock_guard<std::mutex> done (lock);
+                      counted = text;
+                      counting = false;
+                  });
+
+    return counted;
 }
 
 juce::String AutoSaver::formatSize (juce::int64 numBytes)

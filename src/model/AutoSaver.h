@@ -86,6 +86,14 @@ public:
     */
     static juce::String getAutoSaveFolderSizeText();
 
+    /**
+        getAutoSaveFolderSizeText as the auto-save folder's worker (of the file
+        work) last found it, empty before it first has; a new count starts
+        there unless one is underway. So the File menu shows the size without
+        waiting on the disk, which may not answer. Message thread.
+    */
+    static juce::String getAutoSaveFolderSizeTextCounted (FileWork& work);
+
 private:
     static juce::String formatSize (juce::int64 numBytes);
 

@@ -7,12 +7,15 @@
 #include "core/ModelIDs.h"
 #include "core/OutsideXml.h"
 #include "core/SafeFileWrite.h"
+#include "core/UnsavedWork.h"
 #include "model/Project.h"
 #include "platform/FileStamp.h"
 #include "platform/FileSystemReads.h"
 #include "platform/UserFolders.h"
 
+#include <atomic>
 #include <iostream>
+#include <map>
 
 namespace
 {
@@ -107,14 +110,87 @@ void tellOfReplacedBytes (Engine& engine, const juce::StringArray& notices)
     engine.callAfterDelay (0, [&engine, spec] { engine.getAlerts().show (spec, {}); });
 }
 
+void tellWhenSlow (Engine& engine, int delayMs, std::function<bool()> stillUnderway, const juce::String& title,
+                   const juce::String& verb, const juce::File& file, const juce::String& then)
+{
+    engine.callAfterDelay (delayMs,
+                           [&engine, stillUnderway = std::move (stillUnderway), title, verb, file, then]
+                           {
+                               if (stillUnderway())
+                                   engine.getAlerts().tell ({ title,
+                                                              "Korvel is still " + verb + " \"" + file.getFileName() +
+                                                                  "\" in " +
+                                                                  file.getParentDirectory().getFullPathName() +
+                                                                  ": the disk there does not answer. Korvel goes on "
+                                                                  "meanwhile, and " +
+                                                                  then,
+                                                              AlertSpec::Icon::warning,
+                                                              {} });
+                           });
+}
+
+void readOutsideFile (Engine& engine, const juce::File& file, size_t limit,
+                      std::function<void (const OutsideFileRead&)> onRead, const std::string& path, bool onlyLook)
+{
+    auto underway = std::make_shared<std::atomic<bool>> (true);
+
+    tellWhenSlow (
+        engine, slowReadNoticeMs, [underway] { return underway->load(); }, "Opening Takes Long", "reading", file,
+        "carries on with the file once it is read.");
+
+    // What waits for the answer stays on this thread: it may hold trees, which are not to be touched on the worker.
+    static std::map<int, std::function<void (const OutsideFileRead&)>> waiting;
+    static int nextRead = 0;
+    const auto read = ++nextRead;
+    waiting[read] = std::move (onRead);
+
+    UnsavedWork::of (engine).getFileWork().run (
+        file.getParentDirectory(),
+        [file, limit, path = path.empty() ? file.getFullPathName().toStdString() : path, onlyLook, underway, read,
+         post = engine.getMessageThreadPoster()]
+        {
+            OutsideFileRead found;
+            // Looked at before it is read: a change while it is read then shows as one at the next save.
+            found.stamp = FileStamp::of (file);
+            found.read =
+                onlyLook ? FileSystemReads::lookAt (path, limit) : FileSystemReads::readWholeFile (path, limit);
+            underway->store (false);
+            post (
+                [read, found = std::move (found)]
+                {
+                    const auto answer = waiting.find (read);
+
+                    if (answer == waiting.end())
+                        return;
+
+                    const auto onRead = std::move (answer->second);
+                    waiting.erase (answer);
+
+                    if (onRead)
+                        onRead (found);
+                });
+        });
+}
+
 bool loadValueTreeFromXmlFile (Engine& engine, const juce::File& file, juce::ValueTree& tree,
                                const juce::String& pattern, juce::String* why)
 {
-    // Looked at before it is read: a change while it is read then shows as one at the next save.
-    const auto stamp = FileStamp::of (file);
+    OutsideFileRead read;
+    read.stamp = FileStamp::of (file);
+    read.read = FileSystemReads::readWholeFile (file);
+    return loadValueTreeFromXmlRead (engine, file, read, tree, pattern, why);
+}
+
+bool loadValueTreeFromXmlRead (Engine& engine, const juce::File& file, const OutsideFileRead& read,
+                               juce::ValueTree& tree, const juce::String& pattern, juce::String* why)
+{
+    if (! read.read.wasRead())
+        return notRead (file.getFullPathName(), read.read.refusal, why);
+
+    const auto& stamp = read.stamp;
     juce::String notice;
 
-    if (! loadValueTreeFromXmlFile (file, tree, why, &notice))
+    if (! loadValueTreeFromXmlBytes (read.read.bytes.getData(), read.read.bytes.getSize(), file, tree, why, &notice))
         return false;
 
     if (notice.isNotEmpty())

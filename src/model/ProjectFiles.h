@@ -1,8 +1,12 @@
 #pragma once
 
+#include "platform/FileStamp.h"
 #include "platform/FileSystemReads.h"
 
 #include <juce_data_structures/juce_data_structures.h>
+
+#include <functional>
+#include <string>
 
 class Engine;
 
@@ -20,6 +24,43 @@ bool isProjectPattern (const juce::String& pattern);
 */
 bool loadValueTreeFromXmlFile (Engine& engine, const juce::File& file, juce::ValueTree& tree,
                                const juce::String& pattern, juce::String* why = nullptr);
+
+/** What a read of an outside file on its worker found: the file as looked at before it was read, and the read. */
+struct OutsideFileRead
+{
+    FileStamp stamp;
+    FileSystemReads::WholeFile read;
+};
+
+/**
+    After delayMs, while stillUnderway answers true, says in a notice that
+    does not take the keys that the file is still being read or written
+    (verb: "reading", "writing") on its folder, whose disk does not answer,
+    and what comes then ("the title loses its * once the file is written.").
+*/
+void tellWhenSlow (Engine& engine, int delayMs, std::function<bool()> stillUnderway, const juce::String& title,
+                   const juce::String& verb, const juce::File& file, const juce::String& then);
+
+/** How long a read may take before a notice says which file is taking long, on which folder. */
+constexpr int slowReadNoticeMs = 3000;
+
+/**
+    Reads a file the user or a remote request asked for (at most limit bytes
+    of it) on its folder's worker (FileWork), so that a disk that stops
+    answering holds up no window; onRead has what was found, on the message
+    thread, unless the engine has gone by then. A read still underway after
+    slowReadNoticeMs is said in a notice that does not take the keys. path:
+    the system's bytes of the name, where the framework cannot name the file
+    (empty: the file's own). With onlyLook the file is looked at, not read
+    (FileSystemReads::lookAt). Message thread.
+*/
+void readOutsideFile (Engine& engine, const juce::File& file, size_t limit,
+                      std::function<void (const OutsideFileRead&)> onRead, const std::string& path = {},
+                      bool onlyLook = false);
+
+/** As loadValueTreeFromXmlFile with the engine, for what readOutsideFile read of the file. */
+bool loadValueTreeFromXmlRead (Engine& engine, const juce::File& file, const OutsideFileRead& read,
+                               juce::ValueTree& tree, const juce::String& pattern, juce::String* why = nullptr);
 
 /**
     Reads a file that is no project, as the above does with a pattern that is

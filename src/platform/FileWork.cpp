@@ -41,7 +41,13 @@ void FileWork::run (const juce::File& folder, std::function<void()> job)
         thread = made.get();
     }
 
-    thread->addJob (std::move (job));
+    ++*jobsUnderway;
+    thread->addJob (
+        [underway = jobsUnderway, job = std::move (job)]
+        {
+            job();
+            --*underway;
+        });
 }
 
 void FileWork::answer (std::function<void()> function)

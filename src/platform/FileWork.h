@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,8 +35,13 @@ public:
     */
     static void answer (std::function<void()> function);
 
+    /** Whether any job is queued or running (one that hangs stays counted). */
+    bool isBusy() const noexcept { return jobsUnderway->load() != 0; }
+
 private:
     std::mutex lock;
+    // Shared with the jobs: one left running at the end counts into what outlives this.
+    std::shared_ptr<std::atomic<int>> jobsUnderway = std::make_shared<std::atomic<int>> (0);
     std::map<juce::String, std::unique_ptr<JobThread>> threads; // by folder
 
     FileWork (const FileWork&) = delete;

@@ -243,10 +243,27 @@ bool Preset::deletePresetFile()
 std::shared_ptr<Preset> Preset::readPresetFile (Engine& engine, const juce::File& file, juce::String* why,
                                                 size_t maxBytes)
 {
+    return fromFileBytes (engine, file, FileSystemReads::readWholeFile (file, maxBytes), why);
+}
+
+std::shared_ptr<Preset> Preset::fromFileBytes (Engine& engine, const juce::File& file,
+                                               const FileSystemReads::WholeFile& bytes, juce::String* why)
+{
     juce::ValueTree read;
     juce::String notice;
 
-    if (! loadValueTreeFromXmlFile (file, read, why, &notice, maxBytes) || ! read.hasType (IDs::PRESET))
+    if (! bytes.wasRead())
+    {
+        if (why != nullptr)
+            *why = bytes.refusal;
+
+        std::cerr << "Korvel: " << file.getFullPathName() << " could not be read as an XML file: " << bytes.refusal
+                  << std::endl;
+        return nullptr;
+    }
+
+    if (! loadValueTreeFromXmlBytes (bytes.bytes.getData(), bytes.bytes.getSize(), file, read, why, &notice) ||
+        ! read.hasType (IDs::PRESET))
         return nullptr;
 
     auto preset = std::make_shared<Preset> (engine, read);

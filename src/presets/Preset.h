@@ -3,6 +3,7 @@
 #include "core/Engine.h"
 #include "core/PropertyOwner.h"
 #include "devices/Device.h"
+#include "platform/FileSystemReads.h"
 #include "presets/AttachmentInstaller.h"
 #include "presets/InstalledAttachments.h"
 #include "presets/PresetIDs.h"
@@ -90,6 +91,10 @@ public:
     */
     static std::shared_ptr<Preset> readPresetFile (Engine& engine, const juce::File& file, juce::String* why = nullptr,
                                                    size_t maxBytes = maxFileBytes);
+
+    /** As readPresetFile, for the file's bytes read already (off the message thread, say). */
+    static std::shared_ptr<Preset> fromFileBytes (Engine& engine, const juce::File& file,
+                                                  const FileSystemReads::WholeFile& bytes, juce::String* why = nullptr);
 
     /** Writes the tree as a preset file (XML 1.0, UTF-8, lines wrapped at 60 characters, CR LF). */
     bool writeToFile (const juce::File& file) const;

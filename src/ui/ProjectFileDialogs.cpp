@@ -64,19 +64,9 @@ void writeOnWorker (Engine& engine, const UnsavedWork::Copy& copy, const juce::F
     const auto write = work.writeStarted (copy, file);
     waitingForWrites[{ &work, write }] = std::move (done);
 
-    engine.callAfterDelay (ProjectFileDialogs::slowWriteNoticeMs,
-                           [&engine, &work, file]
-                           {
-                               if (work.isWriting (file))
-                                   engine.getAlerts().tell (
-                                       { "Saving Takes Long",
-                                         "Korvel is still writing \"" + file.getFileName() + "\" in " +
-                                             file.getParentDirectory().getFullPathName() +
-                                             ": the disk there does not answer. Korvel goes on meanwhile, and the "
-                                             "title loses its * once the file is written.",
-                                         AlertSpec::Icon::warning,
-                                         {} });
-                           });
+    tellWhenSlow (
+        engine, ProjectFileDialogs::slowWriteNoticeMs, [&work, file] { return work.isWriting (file); },
+        "Saving Takes Long", "writing", file, "the title loses its * once the file is written.");
 
     work.getFileWork().run (file.getParentDirectory(),
                             [&work, copy, file, expected, write, post = engine.getMessageThreadPoster()]
@@ -250,15 +240,27 @@ void ProjectFileDialogs::loadValueTreeWithDialog (
     chooseFileToOpen (engine, pattern,
                       [&engine, pattern, onDone] (const juce::File& chosen)
                       {
-                          juce::ValueTree tree;
-                          juce::String why;
+                          if (chosen == juce::File())
+                          {
+                              if (onDone)
+                                  onDone (chosen, {}, {});
 
-                          if (chosen != juce::File() &&
-                              ! loadValueTreeFromXmlFile (engine, chosen, tree, pattern, &why))
-                              tree = {};
+                              return;
+                          }
 
-                          if (onDone)
-                              onDone (chosen, tree, why);
+                          readOutsideFile (
+                              engine, chosen, FileSystemReads::maxFileBytes,
+                              [&engine, chosen, pattern, onDone] (const OutsideFileRead& read)
+                              {
+                                  juce::ValueTree tree;
+                                  juce::String why;
+
+                                  if (! loadValueTreeFromXmlRead (engine, chosen, read, tree, pattern, &why))
+                                      tree = {};
+
+                                  if (onDone)
+                                      onDone (chosen, tree, why);
+                              });
                       });
 }
 

@@ -19,7 +19,10 @@ class Engine;
 */
 namespace ProjectFileDialogs
 {
-/** Asks for a file to open and reads it (loadValueTreeFromXmlFile); the tree read, or an invalid one. */
+/**
+    Asks for a file to open and reads it on its worker (readOutsideFile,
+    loadValueTreeFromXmlRead); the tree read, or an invalid one, once read.
+*/
 void loadValueTreeWithDialog (Engine& engine, const juce::String& pattern,
                               std::function<void (juce::ValueTree loaded)> onDone);
 

@@ -89,15 +89,29 @@ protected:
         app->initialise (commandLine);
         initialised = true;
         testing_support::pumpMessages();
+
+        // A project on the command line is read off the message thread, and opens once read.
+        if (commandLine.isNotEmpty())
+            waitForFileWork();
+
         return *app;
     }
 
-    /** Waits for the saves and auto-saves underway (written off the message thread) to end, and their answers. */
+    /**
+        Waits for the file work underway off the message thread (saves,
+        auto-saves, reads of files asked for) to end, and for their answers.
+    */
     static void waitForFileWork()
     {
-        ASSERT_TRUE (testing_support::runMessageLoopUntil (
-            [] { return ! UnsavedWork::ofThisProcess().isAnyWriteUnderway(); }, 30000));
-        testing_support::pumpMessages();
+        auto& work = UnsavedWork::ofThisProcess();
+        const auto idle = [&work] { return ! work.isAnyWriteUnderway() && ! work.getFileWork().isBusy(); };
+
+        // An answer may start more work (a file looked at, then read).
+        do
+        {
+            ASSERT_TRUE (testing_support::runMessageLoopUntil (idle, 30000));
+            testing_support::pumpMessages();
+        } while (! idle());
     }
 
     /** Shuts the application down and deletes it, as the framework does at the end of the run. */

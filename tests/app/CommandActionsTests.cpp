@@ -63,11 +63,11 @@ protected:
         ApplicationTest::TearDown();
     }
 
-    /** Invokes the command and lets its dialogs and alerts answer. */
+    /** Invokes the command and lets its dialogs, alerts and file work answer. */
     bool run (juce::CommandID command)
     {
         const auto done = invoke (command);
-        testing_support::pumpMessages();
+        waitForFileWork();
         return done;
     }
 

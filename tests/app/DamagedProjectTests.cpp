@@ -40,11 +40,13 @@ protected:
         const auto ownFile = folder.getChildFile ("Own.korvel");
         EXPECT_TRUE (writeValueTreeToXmlFile (own, ownFile));
         app->openProjectFile (ownFile);
+        waitForFileWork();
         alerts->shown.clear();
 
         const auto copy = folder.getChildFile (damaged.getFileName());
         EXPECT_TRUE (damaged.copyFileTo (copy));
         app->openProjectFile (copy);
+        waitForFileWork();
         settle();
         return copy;
     }
@@ -172,7 +174,7 @@ TEST_F (DamagedProjectTest, AByteThatIsNotUtf8CostsOnlyItselfAndTheUserIsToldOnc
     };
 
     app->openProjectFile (file);
-    EXPECT_TRUE (alerts->shown.empty()); // told once the project's window is up
+    waitForFileWork();
     settle();
 
     EXPECT_EQ (scene()[IDs::Title].toString(), title);
@@ -195,6 +197,7 @@ TEST_F (DamagedProjectTest, AByteThatIsNotUtf8CostsOnlyItselfAndTheUserIsToldOnc
     ASSERT_TRUE (saved);
     alerts->shown.clear();
     app->openProjectFile (file);
+    waitForFileWork();
     settle();
 
     EXPECT_TRUE (alerts->shown.empty());

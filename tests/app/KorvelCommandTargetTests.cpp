@@ -476,7 +476,7 @@ TEST_F (CommandTest, ChoosingARecentProjectOpensItInANewWindow)
         recent.addFile (file);
         ScriptedAlerts alerts { *app->getEngine() };
         component->menuItemSelected (61440, 0);
-        testing_support::pumpMessages();
+        waitForFileWork();
         ASSERT_EQ (alerts.shown.size(), 1u);
         EXPECT_EQ (alerts.shown[0].title, "Project Load Error");
         EXPECT_EQ (alerts.shown[0].message,
@@ -488,7 +488,7 @@ TEST_F (CommandTest, ChoosingARecentProjectOpensItInANewWindow)
     recent.addFile (show);
 
     component->menuItemSelected (61440, 0);
-    testing_support::pumpMessages();
+    waitForFileWork();
 
     ASSERT_NE (app->getMainWindow(), nullptr);
     EXPECT_NE (app->getMainWindow()->getMainComponent(), nullptr);

@@ -215,7 +215,7 @@ TEST_F (LookingAndPlayingTest, AShowOpenedPlayedAndClickedThroughIsNoEditAndQuit
     // Opened as File > Open does.
     const auto file = writeShow();
     app->openProjectFile (file);
-    testing_support::pumpMessages();
+    waitForFileWork();
     ASSERT_EQ (app->getProject().getFile(), file);
     EditRecorder recorder (app->getProjectTree());
 

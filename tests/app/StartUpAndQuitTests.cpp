@@ -332,6 +332,7 @@ TEST_F (StartUpTest, RecentFilesAndSettingsTheDiskRefusesAreSaidOnScreenBeforeTh
     ASSERT_TRUE (writeValueTreeToXmlFile (Project::createEmptyProjectTree(), project));
     ASSERT_TRUE (disk.fill());
     app->openProjectFile (project);
+    waitForFileWork();
     clock.advance (ondo::SettingsInterface::saveDelayMs);
     testing_support::pumpMessages();
     EXPECT_TRUE (closeNotSaved()) << "the recent files not written were not said";
@@ -611,7 +612,7 @@ TEST_F (SecondStartTest, AQuotedFullPathOfAProjectOpensItAndAnythingElseIsIgnore
                           juce::String ("\"\""), project.getFileName().quoted() })
     {
         app->anotherInstanceStarted (ignored);
-        testing_support::pumpMessages();
+        waitForFileWork();
         EXPECT_FALSE (opened()) << ignored;
     }
 
@@ -619,7 +620,7 @@ TEST_F (SecondStartTest, AQuotedFullPathOfAProjectOpensItAndAnythingElseIsIgnore
     juce::Component::SafePointer<KorvelWindow> windowBefore (app->getMainWindow());
 
     app->anotherInstanceStarted (project.getFullPathName().quoted());
-    testing_support::pumpMessages();
+    waitForFileWork();
     EXPECT_TRUE (opened());
     EXPECT_EQ (windowBefore, nullptr); // the project came in a new window
     EXPECT_EQ (app->getProject().getFile(), project);
@@ -629,7 +630,7 @@ TEST_F (SecondStartTest, AQuotedFullPathOfAProjectOpensItAndAnythingElseIsIgnore
     app->loadProject (Project::createEmptyProjectTree());
     app->getProject().setSaved (true);
     app->anotherInstanceStarted (upperCase.getFullPathName());
-    testing_support::pumpMessages();
+    waitForFileWork();
     EXPECT_TRUE (opened());
     EXPECT_EQ (app->getProject().getFile(), upperCase);
 }
@@ -640,6 +641,7 @@ TEST_F (SecondStartTest, UnsavedWorkIsOfferedForSavingBeforeTheHandedOverProject
     makeAnEdit();
 
     app->anotherInstanceStarted (project.getFullPathName().quoted());
+    waitForFileWork();
     ASSERT_EQ (alerts->shown.size(), 1u);
     EXPECT_EQ (alerts->shown[0].title, "Load Project");
     ASSERT_TRUE (alerts->answer ("Cancel"));
@@ -648,8 +650,9 @@ TEST_F (SecondStartTest, UnsavedWorkIsOfferedForSavingBeforeTheHandedOverProject
     EXPECT_TRUE ((bool) app->getProjectTree()[IDs::PerformMode]);
 
     app->anotherInstanceStarted (project.getFullPathName().quoted());
+    waitForFileWork();
     ASSERT_TRUE (alerts->answer ("Don't Save"));
-    testing_support::pumpMessages();
+    waitForFileWork();
     EXPECT_TRUE (opened());
 }
 
@@ -660,7 +663,7 @@ TEST_F (SecondStartTest, AnUnreadableProjectSaysSoAndLeavesTheRunningOneAlone)
     auto* windowBefore = app->getMainWindow();
 
     app->anotherInstanceStarted (broken.getFullPathName().quoted());
-    testing_support::pumpMessages();
+    waitForFileWork();
 
     ASSERT_EQ (alerts->shown.size(), 1u);
     EXPECT_EQ (alerts->shown[0].title, "Project Load Error");
@@ -697,7 +700,7 @@ TEST_F (SecondStartTest, WhatCannotBeOpenedSaysWhyAndTheRunningProjectStays)
     {
         alerts->shown.clear();
         app->anotherInstanceStarted (file.getFullPathName().quoted());
-        testing_support::pumpMessages();
+        waitForFileWork();
         ASSERT_EQ (alerts->shown.size(), 1u) << file.getFullPathName();
         EXPECT_EQ (alerts->shown[0].title, title);
         EXPECT_EQ (alerts->shown[0].message, "Korvel could not open \"" + file.getFullPathName() + "\": " + why + ".");
@@ -707,8 +710,9 @@ TEST_F (SecondStartTest, WhatCannotBeOpenedSaysWhyAndTheRunningProjectStays)
     // Another kind of file under a project's name would have opened as an empty project without a word.
     alerts->shown.clear();
     app->anotherInstanceStarted (preset.getFullPathName());
+    waitForFileWork();
     ASSERT_TRUE (alerts->answer ("Don't Save"));
-    testing_support::pumpMessages();
+    waitForFileWork();
     ASSERT_EQ (alerts->shown.size(), 2u);
     EXPECT_EQ (alerts->shown[1].title, "Project Load Error");
     EXPECT_EQ (alerts->shown[1].message,
@@ -755,6 +759,7 @@ TEST_F (SecondStartTest, ANewerProjectAsksFirstAndCancelQuitsWithoutTouchingTheF
     const auto bytes = file.loadFileAsString();
 
     app->anotherInstanceStarted (file.getFullPathName());
+    waitForFileWork();
     ASSERT_EQ (alerts->shown.size(), 1u);
     const auto& question = alerts->shown[0];
     EXPECT_EQ (question.title, "Project Version Conflict");

@@ -67,7 +67,7 @@ TEST_F (UnknownDeviceKind, OpeningTellsWhichDeviceIsMissingListsNoneOfItAndSavin
     const auto stored = deviceXml (juce::ValueTree::fromXml (original.loadFileAsString()));
 
     app->openProjectFile (file);
-    testing_support::pumpMessages();
+    waitForFileWork();
     ASSERT_EQ (app->getProject().getFile(), file);
 
     // The mappings' inputs name the missing device: the engine finds it missing before the test looks.

@@ -1433,6 +1433,29 @@ TEST_F (StalledDisk, ARecentFileOnAShareThatStopsAnsweringHoldsUpNeitherTheStart
     EXPECT_EQ (recent.loadFileAsString().toStdString(), smallProject);
 }
 
+// A project asked for on a share whose server stopped answering held the window in its read, and at start no window
+// came at all.
+TEST_F (StalledDisk, AProjectOpenedFromAShareThatStopsAnsweringLeavesTheWindowAnsweringAndOpensOnceItAnswers)
+{
+    writeSettings (settingsWith (""));
+    ASSERT_TRUE (project.replaceWithData (smallProject.data(), smallProject.size()));
+    ASSERT_TRUE (share.hold());
+
+    startProgram ({ project.getFullPathName().toStdString() });
+    mainWindow = waitForWindow ("[Untitled Project]", 60000);
+    ASSERT_TRUE (mainWindow.has_value()) << "no main window: " << errorOutput.loadFileAsString();
+    x->waitForProgramsToRest();
+    ASSERT_NO_FATAL_FAILURE (expectTheWindowAnswers());
+
+    // A few seconds on, a notice names the file taking long, and its folder.
+    EXPECT_TRUE (waitForWindow ("Opening Takes Long", 15000).has_value()) << "the slow read was not said";
+    shoot ("opening takes long");
+    EXPECT_FALSE (isShown ("[Show.korvel]")) << "the project opened before it was read";
+
+    ASSERT_TRUE (share.answer());
+    EXPECT_TRUE (waitForWindow ("[Show.korvel]", 15000).has_value()) << "the project did not open once read";
+}
+
 // The figures: Ctrl+S of a project on a slow disk, then SIGTERM, SIGHUP or both a moment later, lost the
 // edit and ended with status 0. The disk answers a moment after the bound: the edit is in the project file or an
 // auto-save every time.

@@ -482,6 +482,29 @@ TEST_F (AutoSaverTest, FolderSizeFollowsNoLinkAndCountsAHugeFolderOnlyInPart)
         << AutoSaver::getAutoSaveFolderSizeText();
 }
 
+// The File menu's count: made on the folder's worker, so that a disk that does not answer holds up no menu.
+TEST_F (AutoSaverTest, TheCountedFolderSizeIsTheWorkersLastCount)
+{
+    const auto file = AutoSaver::getAutoSaveFolder().getChildFile ("a.korvel");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithText (juce::String::repeatedString ("x", 1500)));
+
+    FileWork work;
+    const auto countThenLook = [&work]
+    {
+        AutoSaver::getAutoSaveFolderSizeTextCounted (work);
+        EXPECT_TRUE (testing_support::runMessageLoopUntil ([&work] { return ! work.isBusy(); }, 30000));
+        return AutoSaver::getAutoSaveFolderSizeTextCounted (work);
+    };
+
+    EXPECT_EQ (countThenLook(), "1.5 KB");
+
+    // An opening shows what the count started by the one before found.
+    ASSERT_TRUE (file.replaceWithText (juce::String::repeatedString ("x", 999)));
+    ASSERT_TRUE (testing_support::runMessageLoopUntil ([&work] { return ! work.isBusy(); }, 30000));
+    EXPECT_EQ (countThenLook(), "999 bytes");
+}
+
 TEST_F (AutoSaverTest, AnAutoSaveCutShortBeforeItWasNamedIsNamedWhenItReadsAsAProject)
 {
     // As the program leaves them when it is made to end at once while it writes: the bytes under a temporary name.

@@ -365,8 +365,10 @@ TEST_F (ProjectFileDialogsTest, OpenDialogReadsTheChosenFileAndOnlyAProjectBecom
         choosers.answerWith = c.chosen;
         std::optional<juce::ValueTree> loaded;
 
+        // Read on the file's worker: the tree comes a moment later.
         testing::internal::CaptureStderr();
         ProjectFileDialogs::loadValueTreeWithDialog (*engine, c.pattern, [&] (juce::ValueTree tree) { loaded = tree; });
+        EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return loaded.has_value(); }, 30000));
         testing::internal::GetCapturedStderr();
 
         EXPECT_EQ (choosers.asked.back().title, "Please select a file to open...");
