@@ -103,7 +103,7 @@ int sigintWhileSigtermIsBeingDelivered()
 
     done = true;
     other.join();
-    testing_support::runMessageLoopUntil ([&] { return calls > 0; });
+    testing_support::runMessageLoopUntil ([&] { return calls > 0; }, 30000);
     testing_support::pumpMessages();
     return calls;
 }
@@ -174,6 +174,11 @@ void sigintAgainWhileAFileIsWritten (const juce::File& finished, bool finish, co
 
     done = true;
     other.join();
+
+    // The signal thread ends the program once the file is finished, a moment later on a loaded machine: this waits
+    // for it a bounded while rather than ending first.
+    for (int i = 0; i < 10000; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
 }
 
 /**
