@@ -252,7 +252,10 @@ void TerminationRequests::takeSignals()
                                                    previous.sa_handler == SIG_IGN;
                         }
 
-                        const int signals = ::signalfd (-1, &requests, SFD_CLOEXEC);
+                        // Not waited on in a read: a signal polled as pending may be taken meanwhile by a thread that
+                        // does not block it (through forwardTerminationRequest), and a read that waited would leave the
+                        // forwarded one, and every later one, untaken.
+                        const int signals = ::signalfd (-1, &requests, SFD_CLOEXEC | SFD_NONBLOCK);
                         int fds[2];
 
                         if (signals < 0 || ::pipe2 (fds, O_NONBLOCK | O_CLOEXEC) != 0)
