@@ -15,7 +15,7 @@
 UnsavedWork& UnsavedWork::ofThisProcess()
 {
     // Never destroyed: a write left to a disk that never answers still reports to it as the process ends.
-    static auto* work = new UnsavedWork();
+    static auto* work = new UnsavedWork(); // process-wide: the end is the process's, for every engine's work
     return *work;
 }
 

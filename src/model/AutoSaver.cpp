@@ -228,9 +228,9 @@ juce::String AutoSaver::getAutoSaveFolderSizeText()
 
 juce::String AutoSaver::getAutoSaveFolderSizeTextCounted (FileWork& work)
 {
-    static std::mutex lock;
-    static juce::String counted;
-    static bool counting = false;
+    static std::mutex lock;       // process-wide: the user's auto-save folder is one for every engine
+    static juce::String counted;  // process-wide: the user's auto-save folder is one for every engine
+    static bool counting = false; // process-wide: the user's auto-save folder is one for every engine
 
     const std::lock_guard<std::mutex> l (lock);
 

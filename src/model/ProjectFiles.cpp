@@ -140,7 +140,7 @@ void readOutsideFile (Engine& engine, const juce::File& file, size_t limit,
 
     // What waits for the answer stays on this thread: it may hold trees, which are not to be touched on the worker.
     static std::map<int, std::function<void (const OutsideFileRead&)>> waiting;
-    static int nextRead = 0;
+    static int nextRead = 0; // process-wide: numbers every engine's reads, all answered on the message thread
     const auto read = ++nextRead;
     waiting[read] = std::move (onRead);
 

@@ -13,7 +13,7 @@
 
 namespace
 {
-std::atomic<juce::int64> bytesWritten { 0 }; // by every write of the process
+std::atomic<juce::int64> bytesWritten { 0 }; // process-wide: the end waits on every write of the process
 
 // Written a piece at a time, so that a slow disk shows that it takes them.
 constexpr size_t pieceBytes = 4 << 20;

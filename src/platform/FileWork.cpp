@@ -8,10 +8,10 @@ namespace
 {
 // Whether the framework's message loop still takes answers: it goes at the framework's end, before the message
 // queue. Process-wide, as the framework's loop is; made again when the framework starts again (in tests).
-std::mutex answersLock;
-bool answersClosed = false;
-bool closerMade = false;
-juce::MessageManager* closedWith = nullptr;
+std::mutex answersLock;                     // process-wide: the framework's loop is
+bool answersClosed = false;                 // process-wide: the framework's loop is
+bool closerMade = false;                    // process-wide: the framework's loop is
+juce::MessageManager* closedWith = nullptr; // process-wide: the framework's loop is
 
 /** Closes the answers as the framework ends, before it deletes its message queue. */
 struct AnswersCloser final : juce::DeletedAtShutdown

@@ -41,7 +41,7 @@ std::atomic<bool> receiverMade { false }; // process-wide: a signal is the proce
 std::atomic<long long> firstOfKindNs[std::size (requestSignals)] {}; // process-wide: a signal is the process's
 
 // The signals the process was started with set to be ignored, in the order of requestSignals.
-bool ignoredAtStart[std::size (requestSignals)] {}; // written once, before the signal thread starts
+bool ignoredAtStart[std::size (requestSignals)] {}; // process-wide: a signal is the process's; set before its thread
 
 // The signals taken and carried out.
 std::atomic<int> signalsTaken { 0 }; // process-wide: a signal is the process's

@@ -45,10 +45,10 @@ struct Written
 // answer holds nothing of the tree, which stays on this thread.
 std::map<std::pair<const UnsavedWork*, int>, std::function<void (const Written&)>> waitingForWrites;
 
-// Message thread only. The files whose second save was refused while the first hangs, said once; the engines whose
-// question whether to save over a changed file is open.
-std::set<juce::String> refusalsTold;
-std::set<const Engine*> questionsOpen;
+// Message thread only. The files whose second save was refused while the first hangs, said once; the files whose
+// question whether to save over them, changed, is open.
+std::set<juce::String> refusalsTold;  // process-wide: a file and its hanging write are the system's, whoever asks
+std::set<juce::String> questionsOpen; // process-wide: a file is the system's, whichever window asks about it
 
 /**
     Writes the copy to the file on the worker of its folder (FileWork), having
@@ -301,7 +301,7 @@ void ProjectFileDialogs::saveProject (Engine& engine, const juce::ValueTree& pro
         return saveValueTreeWithDialog (engine, projectTree, projectPattern, std::move (onDone));
 
     // The question whether to save over a changed file is on screen already: it is not asked again.
-    if (questionsOpen.count (&engine) != 0)
+    if (questionsOpen.count (project->getFile().getFullPathName()) != 0)
         return answer (onDone, false);
 
     writeThenTell (engine, projectTree, project->getFile(), true, project->getFileStamp(), std::move (onDone));
@@ -318,7 +318,7 @@ void ProjectFileDialogs::askBeforeSavingOver (Engine& engine, const juce::ValueT
         saveAs = 2
     };
 
-    if (! questionsOpen.insert (&engine).second)
+    if (! questionsOpen.insert (file.getFullPathName()).second)
         return answer (onDone, false);
 
     const auto folder = file.getParentDirectory();
@@ -365,7 +365,7 @@ void ProjectFileDialogs::askBeforeSavingOver (Engine& engine, const juce::ValueT
     engine.getAlerts().show (spec,
                              [&engine, projectTree, file, onDone] (int result)
                              {
-                                 questionsOpen.erase (&engine);
+                                 questionsOpen.erase (file.getFullPathName());
 
                                  if (result == saveOver)
                                      return writeThenTell (engine, projectTree, file, true, std::nullopt, onDone);
