@@ -261,6 +261,7 @@ void KorvelApplication::initialise (const juce::String& commandLine)
         openNamedProject (*path, false);
 
     showMidiPortNoticeIfNeeded();
+    engine->processors().tellRefusals (engine->getAlerts());
     askFirstStartQuestions();
 
     // Only now is there a project for a handed-over file to replace; those that came earlier have waited.

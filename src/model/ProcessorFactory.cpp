@@ -1,5 +1,6 @@
 #include "model/ProcessorFactory.h"
 
+#include "core/Alerts.h"
 #include "model/InvertProcessor.h"
 #include "platform/PluginLibrary.h"
 #include "platform/UserFolders.h"
@@ -33,21 +34,18 @@ void ProcessorFactory::registerExternalProcessor (const juce::File& file)
     // Loading a library runs its code: only what the user put into their own
     // processor folder is ever loaded, whatever path anything else names.
     if (file.getParentDirectory() != getProcessorsFolder() || ! file.hasFileExtension (".processor"))
-    {
-        std::cerr << "Not loading " << file.getFullPathName() << ": plug-ins load only from "
-                  << getProcessorsFolder().getFullPathName() << std::endl;
-        return;
-    }
+        return refuse (file, "plug-ins load only from " + getProcessorsFolder().getFullPathName());
 
-    auto library = PluginLibrary::open (file);
+    juce::String whyNot;
+    auto library = PluginLibrary::open (file, whyNot);
 
     if (! library)
-        return;
+        return refuse (file, whyNot);
 
     auto createProcessor = reinterpret_cast<CreateProcessorFunction> (library->findFunction ("createProcessor"));
 
     if (createProcessor == nullptr)
-        return;
+        return refuse (file, "it has no function \"createProcessor\", so it is no processor plug-in");
 
     std::unique_ptr<Processor> instance (createProcessor());
 
@@ -61,6 +59,26 @@ void ProcessorFactory::registerExternalProcessor (const juce::File& file)
 
     externalProcessors[name] = [createProcessor] { return std::unique_ptr<Processor> (createProcessor()); };
     addInfo (name, instance->getDescription(), ProcessorInfo::plugIn);
+}
+
+void ProcessorFactory::refuse (const juce::File& file, const juce::String& why)
+{
+    // A later load of the folder refuses the same file again: that is told once.
+    if (! refused.insert ({ file.getFullPathName(), why }).second)
+        return;
+
+    std::cerr << "Korvel: the plug-in " << file.getFullPathName() << " was not loaded: " << why << std::endl;
+    refusals.add ("The plug-in \"" + file.getFileName() + "\" in " + file.getParentDirectory().getFullPathName() +
+                  " was not loaded, so its processor is not offered: " + why + ".");
+}
+
+void ProcessorFactory::tellRefusals (Alerts& alerts)
+{
+    // Each once: the notice adds what comes later to what it shows.
+    for (const auto& refusal : refusals)
+        alerts.tell ({ "Processor Plug-In Not Loaded", refusal, AlertSpec::Icon::warning, { { "OK", 0 } } });
+
+    refusals.clear();
 }
 
 std::unique_ptr<Processor> ProcessorFactory::create (const juce::String& name) const

@@ -6,8 +6,11 @@
 
 #include <juce_events/juce_events.h>
 
+class Alerts;
+
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -53,6 +56,13 @@ public:
     */
     void registerExternalProcessor (const juce::File& file);
 
+    /**
+        Tells each plug-in refused since the last call (one that could not be
+        opened or loaded, or that is no processor plug-in) in a notice that
+        takes no keys, once; standard error had it as it was refused.
+    */
+    void tellRefusals (Alerts& alerts);
+
     /** A new processor: built-in ones are found first; empty when the name is not registered. */
     std::unique_ptr<Processor> create (const juce::String& name) const;
 
@@ -65,10 +75,13 @@ private:
     ProcessorFactory() = default;
 
     void addInfo (const std::string& name, const std::string& description, int kind);
+    void refuse (const juce::File& file, const juce::String& why);
 
     juce::Array<ProcessorInfo> processorInfos;
     std::unordered_map<std::string, Creator> coreProcessors;
     std::unordered_map<std::string, Creator> externalProcessors;
+    juce::StringArray refusals;                              // sentences not yet told on the screen
+    std::set<std::pair<juce::String, juce::String>> refused; // each file with why, as refused so far
 
     JUCE_DECLARE_NON_COPYABLE (ProcessorFactory)
 };

@@ -15,6 +15,7 @@ namespace
 {
 // A test's hook between the look at a file and its open.
 std::atomic<void (*) (const std::string&)> lookedAtHook { nullptr }; // process-wide: a file is the process's
+std::atomic<void (*) (const std::string&)> openedHook { nullptr };   // as above
 
 /** What a file that is not a regular one is, as the user knows it. */
 juce::String describeKind (mode_t mode)
@@ -125,11 +126,16 @@ int openRegularFile (const std::string& path, size_t limit, struct stat& status,
     else if (! S_ISREG (status.st_mode))
         refused = refusedAs (describeKind (status.st_mode));
 
-    if (refused.wasRead())
-        return fd;
+    if (! refused.wasRead())
+    {
+        ::close (fd);
+        return -1;
+    }
 
-    ::close (fd);
-    return -1;
+    if (auto* hook = openedHook.load())
+        hook (path);
+
+    return fd;
 }
 
 /** Reads what the descriptor holds, at most limit bytes, into the file's bytes; refused past them when asked. */
@@ -213,6 +219,16 @@ OpenedFile::~OpenedFile()
 }
 
 void onLookedAt (void (*hook) (const std::string& path)) noexcept { lookedAtHook.store (hook); }
+
+void onOpened (void (*hook) (const std::string& path)) noexcept { openedHook.store (hook); }
+
+bool leadsTo (const std::string& path, int descriptor)
+{
+    struct stat atPath = {}, open = {};
+
+    return ::stat (path.c_str(), &atPath) == 0 && ::fstat (descriptor, &open) == 0 && atPath.st_dev == open.st_dev &&
+           atPath.st_ino == open.st_ino;
+}
 
 WholeFile readWholeFile (const juce::File& file, size_t limit)
 {

@@ -61,8 +61,9 @@ WholeFile readStart (const std::string& path, size_t count);
 
 /**
     A regular file opened for reading after the same checks, for a reader that
-    takes a descriptor (the loader of plug-ins), whatever its size; closed
-    when it goes.
+    takes a descriptor, or that hands the file on by its path and must know it
+    still leads to the file checked (the loader of plug-ins, the desktop's
+    opener), whatever its size; closed when it goes.
 */
 class OpenedFile
 {
@@ -94,4 +95,16 @@ private:
     it, calls nothing. Any thread.
 */
 void onLookedAt (void (*hook) (const std::string& path)) noexcept;
+
+/**
+    Called with the path of each file opened after its checks, once they
+    passed, on the thread that opened it: a test makes the path lead to
+    something else there, as another program may while what opened it still
+    works with the path (hands it on, loads it). nullptr, as the program has
+    it, calls nothing. Any thread.
+*/
+void onOpened (void (*hook) (const std::string& path)) noexcept;
+
+/** Whether the path leads, now, to the file open on the descriptor (the same device and inode). */
+bool leadsTo (const std::string& path, int descriptor);
 } // namespace FileSystemReads

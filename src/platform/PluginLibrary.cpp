@@ -4,48 +4,71 @@
 
 #include <dlfcn.h>
 
-#include <iostream>
 #include <string>
 
-std::optional<PluginLibrary> PluginLibrary::open (const juce::File& file)
+namespace
 {
-    // Opened through the checks of outside files, and loaded from that descriptor: the loader's own open would wait
-    // on a named pipe for good.
-    FileSystemReads::OpenedFile opened (file.getFullPathName().toStdString());
+const char* const replaced = "it was replaced while it was being loaded";
+}
 
-    if (opened.getDescriptor() < 0)
+std::optional<PluginLibrary> PluginLibrary::open (const juce::File& file, juce::String& whyNot)
+{
+    // Checked through the checks of outside files first: the loader's own open would wait on a named pipe for good.
+    const auto path = file.getFullPathName().toStdString();
+    FileSystemReads::OpenedFile checked (path);
+
+    if (checked.getDescriptor() < 0)
     {
-        std::cerr << "Could not load the plug-in " << file.getFullPathName() << ": " << opened.getRefusal().refusal
-                  << std::endl;
+        whyNot = checked.getRefusal().refusal;
+        return std::nullopt;
+    }
+
+    // Loaded by its own path, not the descriptor's: the loader finds the libraries a plug-in ships beside it
+    // ($ORIGIN) in the folder of the path it was given. A path that no longer leads to the checked file now is not
+    // handed to the loader at all.
+    if (! FileSystemReads::leadsTo (path, checked.getDescriptor()))
+    {
+        whyNot = replaced;
         return std::nullopt;
     }
 
     // Symbols are bound at once and kept local, so that a broken library fails here rather than on the device
     // thread, and plug-ins cannot clash.
-    const auto descriptorPath = "/proc/self/fd/" + std::to_string (opened.getDescriptor());
-    auto* handle = dlopen (descriptorPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    auto* handle = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
 
     if (handle == nullptr)
     {
         const char* why = dlerror();
-        std::cerr << "Could not load the plug-in " << file.getFullPathName() << ": "
-                  << (why != nullptr ? why : "unknown error") << std::endl;
+        whyNot = why != nullptr ? juce::String::fromUTF8 (why) : juce::String ("the system could not load it");
         return std::nullopt;
     }
 
-    // The loader knows a library by that name: the descriptor stays open with the library, so that no later plug-in
-    // is given the same name and taken for this one.
-    opened.release();
-    return PluginLibrary (handle, file);
+    // The object loaded must be the file checked. The loader knows its objects by device and inode: asked for the
+    // checked descriptor's file without loading anything, it answers with the object it has of that file, if any.
+    const auto descriptorPath = "/proc/self/fd/" + std::to_string (checked.getDescriptor());
+    auto* checkedObject = dlopen (descriptorPath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+
+    if (checkedObject != nullptr)
+    {
+        dlclose (checkedObject);
+
+        // The loader now knows that object by the descriptor's name too: the descriptor stays open, so that no later
+        // file is given that name and taken for it.
+        checked.release();
+    }
+
+    if (checkedObject != handle)
+    {
+        dlclose (handle);
+        whyNot = replaced;
+        return std::nullopt;
+    }
+
+    return PluginLibrary (handle);
 }
 
 void* PluginLibrary::findFunction (const char* name) const
 {
     dlerror();
-    auto* function = dlsym (handle, name);
-
-    if (function == nullptr)
-        std::cerr << "The plug-in " << file.getFullPathName() << " has no function " << name << std::endl;
-
-    return function;
+    return dlsym (handle, name);
 }

@@ -11,15 +11,18 @@
 class PluginLibrary
 {
 public:
-    /** Opens the library; on failure returns nothing and tells why on standard error. */
-    static std::optional<PluginLibrary> open (const juce::File& file);
+    /**
+        Opens the library, the regular file checked at its path and no other;
+        on failure returns nothing and sets why, as a clause the user reads
+        after "it was not loaded: ".
+    */
+    static std::optional<PluginLibrary> open (const juce::File& file, juce::String& whyNot);
 
-    /** The address of an unmangled exported function, or null (told on standard error). */
+    /** The address of an unmangled exported function, or null. */
     void* findFunction (const char* name) const;
 
 private:
-    PluginLibrary (void* handleToUse, juce::File fileToUse) : handle (handleToUse), file (std::move (fileToUse)) {}
+    explicit PluginLibrary (void* handleToUse) : handle (handleToUse) {}
 
     void* handle;
-    juce::File file;
 };

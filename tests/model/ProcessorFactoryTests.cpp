@@ -2,11 +2,14 @@
 #include "engine/KorvelEngine.h"
 #include "model/InvertProcessor.h"
 #include "model/ProcessorFactory.h"
+#include "support/ScriptedAlerts.h"
+#include "support/SwappedAfterTheLook.h"
 #include "support/TemporaryUserFolders.h"
 #include "support/TestProcessors.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -24,6 +27,23 @@ protected:
             engine.emplace();
 
         return engine->processors();
+    }
+
+    /** What the factory tells of the plug-ins it refused, each told sentence. */
+    std::vector<juce::String> toldRefusals()
+    {
+        ScriptedAlerts alerts;
+        factory().tellRefusals (alerts);
+        std::vector<juce::String> told;
+
+        for (const auto& spec : alerts.shown)
+        {
+            EXPECT_EQ (spec.title, "Processor Plug-In Not Loaded");
+            told.push_back (spec.message);
+        }
+
+        EXPECT_EQ (alerts.numTold, (int) told.size()) << "a refusal is told in a notice, which takes no keys";
+        return told;
     }
 
     std::vector<juce::String> listedNames()
@@ -176,6 +196,91 @@ TEST_F (ProcessorFactoryTest, UnusableFilesAreSkippedAndLoadedLibrariesStayLoade
     EXPECT_TRUE (test_processors::isLoaded (noExport));
     EXPECT_FALSE (test_processors::isLoaded (nested)) << "the folder is not searched recursively";
     EXPECT_FALSE (test_processors::isLoaded (otherExtension));
+
+    // Each refused file is told once, with why, whatever order the folder lists them in; a library that offers no
+    // processor is no refusal.
+    auto told = toldRefusals();
+    std::sort (told.begin(), told.end());
+    const auto inFolder = "\" in " + folder.getFullPathName() + " was not loaded, so its processor is not offered: ";
+    ASSERT_EQ (told.size(), 3u);
+    EXPECT_TRUE (told[0].startsWith ("The plug-in \"garbage.processor" + inFolder)) << told[0];
+    EXPECT_EQ (told[1], "The plug-in \"no-export.processor" + inFolder +
+                            "it has no function \"createProcessor\", so it is no processor plug-in.");
+    EXPECT_EQ (told[2], "The plug-in \"pipe.processor" + inFolder + "it is not a regular file (a named pipe).");
+    EXPECT_TRUE (toldRefusals().empty()) << "told a second time";
+}
+
+// A plug-in linked to a library it ships beside it (run path $ORIGIN) failed with "cannot open shared object file":
+// the loader was given the checked descriptor's name, whose folder is /proc/self/fd.
+TEST_F (ProcessorFactoryTest, APluginFindsTheLibraryItShipsBesideItAndProcesses)
+{
+    const auto plugin = test_processors::install (test_processors::withNeighbour, "Neighbour.processor");
+    const auto neighbour = test_processors::install (test_processors::neighbourLibrary,
+                                                     juce::File (test_processors::neighbourLibrary).getFileName());
+    factory().loadProcessors();
+
+    EXPECT_TRUE (toldRefusals().empty());
+    ASSERT_EQ (listedNames(), (std::vector<juce::String> { "invert", "neighbour" }));
+    EXPECT_TRUE (test_processors::isLoaded (plugin));
+    EXPECT_TRUE (test_processors::isLoaded (neighbour)) << "a copy elsewhere was loaded in its place";
+
+    auto processor = factory().create ("neighbour");
+    ASSERT_NE (processor, nullptr);
+    processor->createParameters();
+    std::vector<Output> outputs;
+    processor->outputCallback = [&outputs] (int index, float value) { outputs.push_back ({ index, value }); };
+    processor->process (0, 0.5f);
+    EXPECT_EQ (outputs, (std::vector<Output> { { 0, 1.5f } })) << "the gain comes from the library beside it";
+}
+
+// What is loaded is the file checked: a path that leads elsewhere once the file was opened and checked is refused,
+// never handed to the loader (whose own open of a named pipe would wait for good), and never taken for the file.
+TEST_F (ProcessorFactoryTest, APluginReplacedOnceItWasCheckedIsNotLoaded)
+{
+    using Swap = testing_support::SwappedAfterTheLook;
+    const auto replaced = "it was replaced while it was being loaded.";
+
+    const auto intoImpostor = [] (const std::string& at)
+    {
+        ::unlink (at.c_str());
+        juce::File (test_processors::impostor).copyFileTo (juce::File (at));
+    };
+
+    factory(); // the engine's own load finds the folder empty
+
+    const struct
+    {
+        const char* into;
+        Swap::Change change;
+    } cases[] = { { "Piped", &Swap::intoNamedPipe }, { "Replaced", intoImpostor } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.into);
+        const auto plugin = test_processors::install (test_processors::scaler, juce::String (c.into) + ".processor");
+        {
+            const Swap swap (plugin.getFullPathName().toStdString(), c.change, Swap::Moment::afterTheOpen);
+            factory().registerExternalProcessor (plugin);
+        }
+
+        EXPECT_EQ (listedNames(), (std::vector<juce::String> { "invert" })) << "registered";
+        const auto told = toldRefusals();
+        ASSERT_EQ (told.size(), 1u);
+        EXPECT_TRUE (told[0].endsWith (replaced)) << told[0];
+    }
+
+    // The loader knows a path it loaded already by its name: the file put at that path since is not taken for it.
+    const auto plugin = test_processors::install (test_processors::scaler, "Scaler.processor");
+    factory().registerExternalProcessor (plugin);
+    ASSERT_EQ (listedNames(), (std::vector<juce::String> { "invert", "scaler" }));
+    ASSERT_TRUE (plugin.deleteFile());
+    test_processors::install (test_processors::upperCase, "Scaler.processor");
+    factory().registerExternalProcessor (plugin);
+    EXPECT_EQ (listedNames(), (std::vector<juce::String> { "invert", "scaler" }))
+        << "the other file's processor was listed";
+    const auto told = toldRefusals();
+    ASSERT_EQ (told.size(), 1u);
+    EXPECT_TRUE (told[0].endsWith (replaced)) << told[0];
 }
 
 TEST_F (ProcessorFactoryTest, NothingOutsideTheProcessorFolderIsLoaded)
@@ -194,6 +299,7 @@ TEST_F (ProcessorFactoryTest, NothingOutsideTheProcessorFolderIsLoaded)
     EXPECT_FALSE (test_processors::isLoaded (elsewhere));
     EXPECT_FALSE (test_processors::isLoaded (inside));
     EXPECT_EQ (factory().create (elsewhere.getFullPathName()), nullptr);
+    EXPECT_EQ (toldRefusals().size(), 2u);
 }
 
 //==============================================================================

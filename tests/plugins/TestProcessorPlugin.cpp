@@ -10,6 +10,12 @@
 #define TEST_PROCESSOR_UPPER_CASE 4
 #define TEST_PROCESSOR_NONE 5
 #define TEST_PROCESSOR_NO_EXPORT 6
+#define TEST_PROCESSOR_WITH_NEIGHBOUR 7
+
+#if TEST_PROCESSOR_VARIANT == TEST_PROCESSOR_WITH_NEIGHBOUR
+// From the library beside the plug-in (NeighbourLibrary.cpp).
+extern "C" float korvelTestNeighbourGain();
+#endif
 
 namespace
 {
@@ -22,6 +28,9 @@ constexpr const char* processorDescription = "an impostor";
 #elif TEST_PROCESSOR_VARIANT == TEST_PROCESSOR_UPPER_CASE
 constexpr const char* processorName = "Zoom";
 constexpr const char* processorDescription = "zooms a signal";
+#elif TEST_PROCESSOR_VARIANT == TEST_PROCESSOR_WITH_NEIGHBOUR
+constexpr const char* processorName = "neighbour";
+constexpr const char* processorDescription = "scales by its neighbour's gain";
 #else
 constexpr const char* processorName = "scaler";
 constexpr const char* processorDescription = "scales a signal";
@@ -38,7 +47,11 @@ public:
 
     void createParameters() override
     {
+#if TEST_PROCESSOR_VARIANT == TEST_PROCESSOR_WITH_NEIGHBOUR
+        gain = std::make_shared<FloatProcessorParameter> ("gain", "Gain", korvelTestNeighbourGain());
+#else
         gain = std::make_shared<FloatProcessorParameter> ("gain", "Gain", 2.0f);
+#endif
         output = std::make_shared<IntProcessorParameter> ("output", "Output", 0);
         enabled = std::make_shared<BoolProcessorParameter> ("enabled", "Enabled", true);
         parameters[gain->id] = gain;

@@ -14,23 +14,40 @@ namespace testing_support
 /**
     While it lives, the file at the path becomes something else once it has
     passed its look, before anything opens it (FileSystemReads::onLookedAt),
-    as another program may make it at that moment. One at a time.
+    or, asked so, once it was opened after its checks, before what opened it
+    hands it on (FileSystemReads::onOpened), as another program may make it at
+    that moment. One at a time.
 */
 class SwappedAfterTheLook
 {
 public:
     using Change = std::function<void (const std::string& path)>;
 
-    SwappedAfterTheLook (std::string pathToSwap, Change changeToMake)
+    enum class Moment
+    {
+        afterTheLook,
+        afterTheOpen
+    };
+
+    SwappedAfterTheLook (std::string pathToSwap, Change changeToMake, Moment momentToSwap = Moment::afterTheLook)
+        : moment (momentToSwap)
     {
         path() = std::move (pathToSwap);
         change() = std::move (changeToMake);
-        FileSystemReads::onLookedAt (&swap);
+
+        if (moment == Moment::afterTheLook)
+            FileSystemReads::onLookedAt (&swap);
+        else
+            FileSystemReads::onOpened (&swap);
     }
 
     ~SwappedAfterTheLook()
     {
-        FileSystemReads::onLookedAt (nullptr);
+        if (moment == Moment::afterTheLook)
+            FileSystemReads::onLookedAt (nullptr);
+        else
+            FileSystemReads::onOpened (nullptr);
+
         change() = nullptr;
     }
 
@@ -56,6 +73,8 @@ public:
     }
 
 private:
+    const Moment moment;
+
     static std::string& path()
     {
         static std::string swapped;
