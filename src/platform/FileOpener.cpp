@@ -2,6 +2,15 @@
 
 #include "platform/FileSystemReads.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #if JUCE_LINUX || JUCE_MAC
 #include <csignal>
 #include <pthread.h>
@@ -54,6 +63,103 @@ FileSystemReads::WholeFile readStart (const juce::File& file)
 {
     return FileSystemReads::readStart (file.getFullPathName().toStdString(), 4);
 }
+
+/** A document to hand on, held open from its checks until the hand-over. */
+class HeldDocument
+{
+public:
+    ~HeldDocument()
+    {
+        if (folder >= 0)
+            ::close (folder);
+    }
+
+    bool openFolder (const std::string& path)
+    {
+        // Never waits: a named pipe put there meanwhile is no folder, and fails at once.
+        do
+            folder = ::open (path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        while (folder < 0 && errno == EINTR);
+
+        if (folder >= 0)
+            return true;
+
+        missing = errno == ENOENT;
+        refusal = errno == ENOTDIR ? juce::String ("it was replaced while it was being opened")
+                                   : "it cannot be opened (" + juce::String (std::strerror (errno)) + ")";
+        return false;
+    }
+
+    bool openFile (const std::string& path)
+    {
+        file = std::make_unique<FileSystemReads::OpenedFile> (path);
+
+        if (file->getDescriptor() >= 0)
+            return true;
+
+        missing = file->getRefusal().missing;
+        refusal = file->getRefusal().refusal;
+        return false;
+    }
+
+    bool isMissing() const noexcept { return missing; }
+    const juce::String& getRefusal() const noexcept { return refusal; }
+
+    /** Up to count bytes from the start of the file. */
+    juce::MemoryBlock readStart (size_t count) const
+    {
+        juce::MemoryBlock start (count);
+        size_t read = 0;
+
+        while (read < count)
+        {
+            const auto got =
+                ::pread (descriptor(), static_cast<char*> (start.getData()) + read, count - read, (off_t) read);
+
+            if (got > 0)
+                read += (size_t) got;
+            else if (got == 0 || errno != EINTR)
+                break;
+        }
+
+        start.setSize (read);
+        return start;
+    }
+
+    /**
+        The held file by the path the system knows it by now, once that path is seen to lead to it; nothing when the
+        file was moved out of every folder or deleted, or the path leads elsewhere.
+    */
+    std::optional<juce::File> findHandedFile ([[maybe_unused]] const juce::File& named) const
+    {
+#if JUCE_LINUX
+        char target[4096];
+        const auto link = "/proc/self/fd/" + std::to_string (descriptor());
+        const auto length = ::readlink (link.c_str(), target, sizeof (target));
+
+        if (length <= 0 || (size_t) length >= sizeof (target))
+            return std::nullopt;
+
+        const std::string path (target, (size_t) length);
+#else
+        const auto path = named.getFullPathName().toStdString();
+#endif
+
+        // A deleted file's name reads "… (deleted)", which leads to nothing, or to another file.
+        if (! FileSystemReads::leadsTo (path, descriptor()))
+            return std::nullopt;
+
+        return juce::File (juce::String::fromUTF8 (path.c_str()));
+    }
+
+private:
+    int descriptor() const noexcept { return file != nullptr ? file->getDescriptor() : folder; }
+
+    std::unique_ptr<FileSystemReads::OpenedFile> file;
+    int folder = -1;
+    bool missing = false;
+    juce::String refusal;
+};
 } // namespace
 
 bool FileOpener::isProgram (const juce::File& file)
@@ -73,36 +179,60 @@ FileOpener::Outcome FileOpener::openDocument (const juce::File& file)
                          "The file \"" + file.getFullPathName() + "\" was not opened: it does not exist." };
     };
 
-    if (file == juce::File() || ! file.exists())
-        return notFound();
-
-    const Outcome program {
-        Outcome::refusedProgram,
-        "The file \"" + file.getFileName() +
-            "\" is a program, not a document, so it was not started. Only documents can be opened."
+    const auto refused = [&file] (const juce::String& why)
+    {
+        return Outcome { Outcome::refusedFile,
+                         "The file \"" + file.getFullPathName() + "\" was not opened: " + why + "." };
     };
 
-    if (hasProgramExtension (file))
-        return program;
-
-    // A folder opens in the file manager. Anything else is read through the checks of outside files first: a named
-    // pipe's open would wait for a writer for good, and a device is not a document.
-    if (! file.isDirectory())
+    const auto program = [] (const juce::File& named)
     {
-        const auto start = readStart (file);
+        return Outcome { Outcome::refusedProgram,
+                         "The file \"" + named.getFileName() +
+                             "\" is a program, not a document, so it was not started. Only documents can be opened." };
+    };
 
-        if (start.missing)
-            return notFound();
+    if (file == juce::File())
+        return notFound();
 
-        if (! start.wasRead())
-            return { Outcome::refusedFile,
-                     "The file \"" + file.getFullPathName() + "\" was not opened: " + start.refusal + "." };
+    const auto path = file.getFullPathName().toStdString();
+    struct stat status = {};
 
-        if (startsLikeAProgram (start.bytes))
-            return program;
+    if (::stat (path.c_str(), &status) != 0)
+        return notFound();
+
+    if (hasProgramExtension (file))
+        return program (file);
+
+    // What is handed on is what was checked: a folder, or a regular file read through the checks of outside files (a
+    // named pipe's open would wait for a writer for good, and a device or a socket is not a document). Both are held
+    // open until the hand-over, and handed on by the path the system knows that open file by then.
+    HeldDocument held;
+
+    if (S_ISDIR (status.st_mode))
+    {
+        if (! held.openFolder (path))
+            return held.isMissing() ? notFound() : refused (held.getRefusal());
+    }
+    else
+    {
+        if (! held.openFile (path))
+            return held.isMissing() ? notFound() : refused (held.getRefusal());
+
+        if (startsLikeAProgram (held.readStart (4)))
+            return program (file);
     }
 
-    const auto result = launch (file);
+    const auto handed = held.findHandedFile (file);
+
+    if (! handed.has_value())
+        return refused ("it was replaced while it was being opened");
+
+    // By the name it has now: a link to a program under a document's name would start the program.
+    if (*handed != file && hasProgramExtension (*handed))
+        return program (*handed);
+
+    const auto result = launch (*handed);
 
     if (result.failed())
         return { Outcome::failed,

@@ -21,7 +21,7 @@ public:
             opened,
             notFound,
             refusedProgram,
-            refusedFile, // not a regular file or a folder (a named pipe, a device), or not readable
+            refusedFile, // not a regular file or a folder (a named pipe, a device, a socket), or not readable
             failed
         };
 
@@ -37,7 +37,11 @@ public:
     /**
         Opens the file or folder with this opener unless it is missing, is a
         program, or is a file that cannot be read as one (a named pipe, a
-        device). Reads the file's first bytes, never waiting for them, so keep
+        device, a socket). What is handed on is what was checked: the folder
+        or regular file is held open from its checks to the hand-over, and
+        handed on by the path the system knows it by then, once that path is
+        seen to lead to it; a path that came to lead elsewhere meanwhile is
+        refused. Reads the file's first bytes, never waiting for them, so keep
         it off the device thread.
     */
     Outcome openDocument (const juce::File& file);

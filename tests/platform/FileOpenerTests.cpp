@@ -2,10 +2,16 @@
 #include "support/DocumentsThatAreNoFiles.h"
 #include "support/MessageLoop.h"
 #include "support/RecordingFileOpener.h"
+#include "support/SwappedAfterTheLook.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -17,6 +23,48 @@ juce::File writeFile (const testing_support::TemporaryFolder& folder, const juce
     auto file = folder.getChildFile (name);
     EXPECT_TRUE (file.replaceWithData (bytes, size));
     return file;
+}
+
+/** A listening socket of the local kind, bound at a path, as a program that serves there leaves it. */
+struct BoundSocket
+{
+    explicit BoundSocket (const juce::File& at)
+    {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const auto path = at.getFullPathName();
+
+        if ((size_t) path.getNumBytesAsUTF8() >= sizeof (address.sun_path))
+            return;
+
+        path.copyToUTF8 (address.sun_path, sizeof (address.sun_path));
+        fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        bound = fd >= 0 && ::bind (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0 &&
+                ::listen (fd, 1) == 0;
+    }
+
+    ~BoundSocket()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    int fd = -1;
+    bool bound = false;
+};
+
+/** A block device of this machine, when it has one. */
+std::optional<juce::File> findBlockDevice()
+{
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/dev"), false, "*", juce::File::findFiles))
+    {
+        struct stat status = {};
+
+        if (::stat (entry.getFile().getFullPathName().toRawUTF8(), &status) == 0 && S_ISBLK (status.st_mode))
+            return entry.getFile();
+    }
+
+    return std::nullopt;
 }
 } // namespace
 
@@ -97,10 +145,23 @@ TEST (FileOpener, WhatIsNoRegularFileOrFolderIsRefusedWithWhyAndNeverHandedOn)
     const auto& pipe = odd.pipe;
     const auto& device = odd.device;
 
-    const std::pair<juce::File, const char*> cases[] = {
+    // The framework takes a socket and a block device for folders: both were handed on.
+    const auto socketFile = folder.getChildFile ("cues-socket.pdf");
+    const BoundSocket socket (socketFile);
+    ASSERT_TRUE (socket.bound);
+
+    std::vector<std::pair<juce::File, const char*>> cases = {
         { pipe, "it is not a regular file (a named pipe)" },
         { device, "it is not a regular file (a device)" },
+        { socketFile, "it is not a regular file (a socket)" },
     };
+
+    if (const auto blockDevice = findBlockDevice())
+    {
+        const auto link = folder.getChildFile ("disk.pdf");
+        ASSERT_TRUE (blockDevice->createSymbolicLink (link, true));
+        cases.emplace_back (link, "it is not a regular file (a device)");
+    }
 
     for (const auto& [file, why] : cases)
     {
@@ -112,10 +173,71 @@ TEST (FileOpener, WhatIsNoRegularFileOrFolderIsRefusedWithWhyAndNeverHandedOn)
     }
 
     EXPECT_TRUE (opener.launched.empty());
+    EXPECT_TRUE (opener.handedOnlyFilesAndFolders);
 
     // A folder is no program, and the desktop shows it.
     EXPECT_TRUE (opener.openDocument (folder.get()).wasOpened());
     EXPECT_EQ (opener.launched, (std::vector<juce::File> { folder.get() }));
+}
+
+// A path that came to lead to a named pipe between the check and the hand-over reached the desktop's opener.
+TEST (FileOpener, APathThatLeadsElsewhereOnceItWasCheckedIsNotHandedOn)
+{
+    using Swap = testing_support::SwappedAfterTheLook;
+    testing_support::TemporaryFolder folder;
+
+    const auto intoOtherFile = [] (const std::string& at)
+    {
+        ::unlink (at.c_str());
+        juce::File (at).replaceWithText ("%PDF another");
+    };
+
+    const std::pair<const char*, Swap::Change> cases[] = {
+        { "a named pipe", &Swap::intoNamedPipe },
+        { "a device", &Swap::intoDevice },
+        { "another file", intoOtherFile },
+    };
+
+    for (const auto& [into, change] : cases)
+    {
+        SCOPED_TRACE (into);
+        RecordingFileOpener opener;
+        const auto document = writeFile (folder, juce::String (into) + ".pdf", "%PDF", 4);
+        FileOpener::Outcome outcome { FileOpener::Outcome::opened, {} };
+        {
+            const Swap swap (document.getFullPathName().toStdString(), change, Swap::Moment::afterTheOpen);
+            outcome = opener.openDocument (document);
+        }
+
+        EXPECT_TRUE (opener.handedOnlyFilesAndFolders) << "something else reached the opener";
+        EXPECT_TRUE (opener.launched.empty());
+        EXPECT_EQ (outcome.status, FileOpener::Outcome::refusedFile);
+        EXPECT_EQ (outcome.message, "The file \"" + document.getFullPathName() +
+                                        "\" was not opened: it was replaced while it was being opened.");
+    }
+
+    // Moved within its folder meanwhile, the file checked opens under its new name.
+    RecordingFileOpener opener;
+    const auto document = writeFile (folder, "set list.pdf", "%PDF", 4);
+    const auto moved = folder.getChildFile ("set list (moved).pdf");
+    {
+        const Swap swap (
+            document.getFullPathName().toStdString(),
+            [&moved] (const std::string& at) { ::rename (at.c_str(), moved.getFullPathName().toRawUTF8()); },
+            Swap::Moment::afterTheOpen);
+        EXPECT_TRUE (opener.openDocument (document).wasOpened());
+    }
+
+    EXPECT_EQ (opener.launched, (std::vector<juce::File> { moved }));
+    EXPECT_TRUE (opener.handedOnlyFilesAndFolders);
+
+    // A link under a document's name to a program is known by the name of what it leads to.
+    const auto launcher = writeFile (folder, "show.desktop", "[Desktop Entry]", 15);
+    const auto link = folder.getChildFile ("show.pdf");
+    ASSERT_TRUE (launcher.createSymbolicLink (link, true));
+    const auto outcome = opener.openDocument (link);
+    EXPECT_EQ (outcome.status, FileOpener::Outcome::refusedProgram);
+    EXPECT_EQ (opener.launched.size(), 1u);
 }
 
 TEST (DesktopFileOpener, PassesThePathAsOneArgumentWithoutAShell)
