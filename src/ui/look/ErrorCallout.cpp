@@ -74,6 +74,28 @@ private:
 
         void mouseDown (const juce::MouseEvent&) override { callout.dismiss(); }
 
+        void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override
+        {
+            callout.dismiss();
+
+            // Turned over the callout, the wheel was meant for what it covers: it goes there once the callout is
+            // hidden, after this event.
+            if (event.eventComponent != &callout && ! callout.isParentOf (event.eventComponent))
+                return;
+
+            juce::MessageManager::callAsync (
+                [screenPosition = event.getScreenPosition(), wheel]
+                {
+                    auto* under = juce::Desktop::getInstance().findComponentAt (screenPosition);
+                    auto* peer = under != nullptr ? under->getPeer() : nullptr;
+
+                    if (peer != nullptr)
+                        peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse,
+                                                peer->globalToLocal (screenPosition.toFloat()),
+                                                juce::Time::currentTimeMillis(), wheel);
+                });
+        }
+
         juce::CallOutBox& callout;
     };
 
@@ -107,6 +129,15 @@ juce::CallOutBox& launchErrorCallout (juce::Component& refusingWidget, const juc
     auto* box = new ErrorCallOutBox (std::move (text), refusingWidget.getScreenBounds(), juce::Component());
     box->setArrowSize (10.0f);
     return *box;
+}
+
+void dismissErrorCallouts()
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* box = dynamic_cast<ErrorCallOutBox*> (desktop.getComponent (i)))
+            box->dismiss();
 }
 
 void closeErrorCallouts()

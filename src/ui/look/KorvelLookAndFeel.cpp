@@ -5,6 +5,7 @@
 #include "core/ModelIDs.h"
 #include "core/SettingsInterface.h"
 #include "ui/look/EmbeddedFonts.h"
+#include "ui/look/ErrorCallout.h"
 #include "ui/look/Icons.h"
 #include "ui/look/Styles.h"
 #include "ui/look/ThemeColours.h"
@@ -252,6 +253,8 @@ juce::Font KorvelLookAndFeel::getAlertWindowMessageFont() { return juce::Font (1
 juce::Font KorvelLookAndFeel::getAlertWindowFont() { return juce::Font (14.0f); }
 
 //==============================================================================
+void KorvelLookAndFeel::preparePopupMenuWindow (juce::Component&) { dismissErrorCallouts(); }
+
 void KorvelLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int, int) { g.fillAll (getThemedColour (27, 33)); }
 
 juce::Font KorvelLookAndFeel::getPopupMenuFont() { return juce::Font (12.0f); }

@@ -55,6 +55,8 @@ public:
     juce::Font getAlertWindowFont() override;
 
     // Menus
+    /** A menu that opens takes the place of any error callout: the callouts go. */
+    void preparePopupMenuWindow (juce::Component& newWindow) override;
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
     juce::Font getPopupMenuFont() override;
     void drawMenuBarBackground (juce::Graphics&, int width, int height, bool isMouseOverBar,
