@@ -101,18 +101,13 @@ void PresetBuilderComponent::save()
 
     juce::WeakReference<PresetBuilderComponent> self (this);
 
+    // A save that failed has said why already, in an alert of its own; one cancelled says nothing. Either way the form
+    // stays as typed.
     preset->writePresetFile (attachmentList.getAttachmentPaths(), attachmentList.getLaunchTargets(),
-                             [self, &alerts = engine.getAlerts()] (bool written)
+                             [self] (bool written)
                              {
-                                 auto* builder = self.get();
-
-                                 if (builder == nullptr)
-                                     return;
-
-                                 if (written)
+                                 if (auto* builder = self.get(); builder != nullptr && written)
                                      closeEnclosingDialog (*builder, 0);
-                                 else
-                                     showBuilderAlert (alerts, "Save Failed", "Failed to save the preset");
                              });
 }
 

@@ -1,3 +1,4 @@
+#include "OwnWindowManager.h"
 #include "XSession.h"
 #include "devices/DeviceIDs.h"
 #include "engine/KorvelEngine.h"
@@ -5,6 +6,8 @@
 #include "support/ArrangementManagerTest.h"
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
+#include "support/ScopedSmallDisk.h"
+#include "support/ScriptedFileChoosers.h"
 #include "support/TemporaryFolder.h"
 #include "support/TemporaryUserFolders.h"
 #include "ui/DialogWindowManager.h"
@@ -12,6 +15,7 @@
 #include "ui/WindowAlerts.h"
 #include "ui/look/Tooltips.h"
 #include "ui/presets/PresetBuilderComponent.h"
+#include "ui/presets/PresetFileSaveDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -148,7 +152,7 @@ TEST_F (PresetBuilderTest, ANameOfOneSpacePassesAndTheSavedFileHoldsTheFormsText
     EXPECT_EQ (saved.getChildWithName (IDs::TAGLIST).getNumChildren(), 1);
 }
 
-TEST_F (PresetBuilderTest, ACancelledSaveSaysSaveFailedKeepsTheFormAndSavingAgainStoresTheListsOnce)
+TEST_F (PresetBuilderTest, ACancelledSaveSaysNothingKeepsTheFormAndSavingAgainStoresTheListsOnce)
 {
     auto& b = make();
     auto* window =
@@ -161,9 +165,7 @@ TEST_F (PresetBuilderTest, ACancelledSaveSaysSaveFailedKeepsTheFormAndSavingAgai
     b.getTagsBox().setText ("pads, keys", juce::dontSendNotification);
     b.save(); // no file chosen: the dialog was cancelled
     testing_support::pumpMessages();
-    ASSERT_EQ (alerts.shown.size(), 1u);
-    EXPECT_EQ (alerts.shown[0].title, "Save Failed");
-    EXPECT_EQ (alerts.shown[0].message, "Failed to save the preset");
+    EXPECT_TRUE (alerts.shown.empty()) << "nothing failed: " << alerts.shown[0].title;
     ASSERT_NE (shown, nullptr);
     EXPECT_EQ (b.getNameBox().getText(), "Swell Pad");
     EXPECT_EQ (preset->getName(), "Swell Pad"); // the form's texts are in the preset already
@@ -202,12 +204,77 @@ TEST_F (PresetBuilderTest, AnAddedAnalogLabConfigurationNamesArturiaAnalogLabAmo
     }
 }
 
+// A save the disk refused showed two alerts, "Save Failed / Failed to save the preset" over "Not Saved: Input/output
+// error", hiding the reason: one alert says why, and the form stays as typed.
+TEST_F (PresetBuilderTest, AFailedSaveSaysWhyInOneAlert)
+{
+    testing_support::ScopedSmallDisk disk (folder.getChildFile ("Disk"));
+    auto& b = make();
+    PresetFileSaveDialog realDialog (*engine);
+    const auto provided = engine->provide<PresetSaveDialog> (realDialog);
+    ScriptedFileChoosers choosers (*engine);
+    fill ("Swell Pad", "Ana", "Bend to swell");
+
+    struct Case
+    {
+        const char* refusal;
+        std::function<juce::File()> chosen; // an empty file when the refusal cannot be made here
+        const char* title;
+    };
+
+    const Case cases[] = {
+        { "a folder where the file would go", [&] { return folder.get(); }, "Not Saved: " },
+        { "a full disk",
+          [&] {
+              return disk.isActive() && disk.fill() ? disk.getFolder().getChildFile ("Swell Pad.preset") : juce::File();
+          },
+          "Not Saved: No space left on the disk" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.refusal);
+        const auto chosen = c.chosen();
+
+        if (chosen == juce::File())
+            continue; // this run may not mount a disk of its own
+
+        alerts.shown.clear();
+        choosers.answerWith = chosen;
+        b.save();
+        testing_support::pumpMessages();
+
+        ASSERT_EQ (alerts.shown.size(), 1u);
+        EXPECT_TRUE (alerts.shown[0].title.startsWith (c.title)) << alerts.shown[0].title;
+        EXPECT_TRUE (alerts.shown[0].message.contains (chosen.getFullPathName())) << alerts.shown[0].message;
+        EXPECT_EQ (b.getNameBox().getText(), "Swell Pad");
+    }
+}
+
 // Seen without a window manager: once the chooser that opened over both had closed, the notice stood behind the
 // builder, which then took no input until the notice was answered blind.
-TEST (PresetBuilderWindow, AFoldersNoticeStandsInFrontOfTheBuilderOnceTheChooserHasClosed)
+namespace
 {
+class PresetBuilderWindow : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (screen.isOpen());
+
+        if (GetParam())
+        {
+            ASSERT_EQ (manager.start (screen), "");
+        }
+    }
+
     XSession screen;
-    ASSERT_TRUE (screen.isOpen());
+    OwnWindowManager manager;
+};
+} // namespace
+
+TEST_P (PresetBuilderWindow, AFoldersNoticeStandsInFrontOfTheBuilderOnceTheChooserHasClosed)
+{
     TemporaryUserFolders userFolders;
     testing_support::TemporaryFolder folder;
     const auto show = folder.getChildFile ("Show");
@@ -242,27 +309,23 @@ TEST (PresetBuilderWindow, AFoldersNoticeStandsInFrontOfTheBuilderOnceTheChooser
 
     // The X server stacks the windows as the program asked by the time it has taken the chooser away.
     std::vector<std::string> titles;
-    const auto stackedAt = [&titles] (const std::string& title)
-    {
-        const auto found = std::find (titles.begin(), titles.end(), title);
-        return found != titles.end() ? found - titles.begin() : -1;
-    };
     ASSERT_TRUE (testing_support::runMessageLoopUntil (
         [&]
         {
-            titles.clear();
-
-            for (const auto& window : screen.getWindows())
-                titles.push_back (window.title);
-
-            return stackedAt (chooserTitle) < 0;
+            titles = screen.getStackedTitles();
+            return XSession::placeOf (titles, chooserTitle) < 0;
         },
         20000));
 
-    ASSERT_GE (stackedAt ("Create Preset"), 0);
-    EXPECT_GT (stackedAt ("Provide Launch File For Directory"), stackedAt ("Create Preset"))
+    ASSERT_GE (XSession::placeOf (titles, "Create Preset"), 0);
+    EXPECT_GT (XSession::placeOf (titles, "Provide Launch File For Directory"),
+               XSession::placeOf (titles, "Create Preset"))
         << "the notice stands behind the builder";
     auto* notice = juce::Component::getCurrentlyModalComponent();
     ASSERT_NE (notice, nullptr);
     EXPECT_EQ (notice->getName(), "Provide Launch File For Directory");
 }
+
+INSTANTIATE_TEST_SUITE_P (WindowManagers, PresetBuilderWindow, ::testing::Values (false, true),
+                          [] (const ::testing::TestParamInfo<bool>& info)
+                          { return std::string (info.param ? "UnderOpenbox" : "WithoutAWindowManager"); });
