@@ -88,12 +88,15 @@ get_target_property(juceModulesFolder juce_core INTERFACE_JUCE_MODULE_PATH)
 # The GUI basics module is compiled from a copy in the build tree with the
 # changes to its Linux windows that the patches describe: an idle window's
 # vertical-blank timer stops instead of waking the program 100 times a second,
-# a window put behind another goes behind it, and no settings program
-# (gsettings, dconf) is started and waited for. Its headers are left as they
-# are, so everything else still includes the framework's own.
+# a window put behind another goes behind it, one brought to the front without
+# the keys is raised and takes none, a click into a text field keeps the keys
+# there, and no settings program (gsettings, dconf) is started and waited for.
+# Its headers are left as they are, so everything else still includes the
+# framework's own.
 set(guiBasicsPatches ${PROJECT_SOURCE_DIR}/cmake/patches/juce_gui_basics-idle-vblank.patch
                      ${PROJECT_SOURCE_DIR}/cmake/patches/juce_gui_basics-window-stacking.patch
-                     ${PROJECT_SOURCE_DIR}/cmake/patches/juce_gui_basics-no-settings-processes.patch)
+                     ${PROJECT_SOURCE_DIR}/cmake/patches/juce_gui_basics-no-settings-processes.patch
+                     ${PROJECT_SOURCE_DIR}/cmake/patches/juce_gui_basics-window-focus.patch)
 set(patchedModules ${CMAKE_BINARY_DIR}/framework/patched)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${guiBasicsPatches})
 include(${CMAKE_CURRENT_LIST_DIR}/FrameworkPatches.cmake)

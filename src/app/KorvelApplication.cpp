@@ -180,6 +180,7 @@ void KorvelApplication::initialise (const juce::String& commandLine)
         });
 
     auto& provided = holders->providedToEngine;
+    windowAlerts.centreNoticesOn ([this]() -> juce::Component* { return mainWindow.get(); });
     provided.push_back (engine->provide<Alerts> (windowAlerts));
     provided.push_back (engine->provide<DeviceUserInterface> (deviceUserInterface));
     provided.push_back (engine->provide<BatteryReport::Writer> (holders->batteryReportSaver));

@@ -1,6 +1,7 @@
 #include "ui/DialogWindowManager.h"
 
 #include "ui/ApplicationCommands.h"
+#include "ui/NoticeWindow.h"
 #include "ui/look/ThemeColours.h"
 
 namespace
@@ -44,6 +45,30 @@ public:
 private:
     bool closing = false;
 };
+
+/**
+    A modal tool window, as the framework's dialog windows launched asynchronously are, but one that lets the
+    notices take input: a notice that comes while it is open can be read and closed.
+*/
+class ModalToolWindow final : public juce::DialogWindow
+{
+public:
+    ModalToolWindow (const juce::String& title, juce::Colour background, juce::Component* content)
+        : juce::DialogWindow (title, background, true, true)
+    {
+        setContentOwned (content, true);
+        centreAroundComponent (nullptr, getWidth(), getHeight());
+        setResizable (true, false);
+        setUsingNativeTitleBar (true);
+    }
+
+    void closeButtonPressed() override { setVisible (false); }
+
+    bool canModalEventBeSentToComponent (const juce::Component* target) override
+    {
+        return NoticeWindow::isInNotice (target);
+    }
+};
 } // namespace
 
 DialogWindowManager::~DialogWindowManager()
@@ -79,20 +104,8 @@ juce::DialogWindow* DialogWindowManager::openNonModalWindow (const juce::String&
 
 juce::DialogWindow* DialogWindowManager::openDialogWindow (const juce::String& title, juce::Component* content)
 {
-    juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = title;
-    options.dialogBackgroundColour = getThemedColour (27, 33);
-    options.content.setOwned (content);
-    options.componentToCentreAround = nullptr;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = true;
-    options.useBottomRightCornerResizer = false;
-
-    auto* window = options.launchAsync();
-
-    if (window == nullptr)
-        return nullptr;
+    auto* window = new ModalToolWindow (title, getThemedColour (27, 33), content);
+    window->enterModalState (true, nullptr, true);
 
     ApplicationCommands::passKeysTo (*window);
 

@@ -1,8 +1,25 @@
 #include "ui/NoticeWindow.h"
 
+#include "ui/WindowManagerHints.h"
 #include "ui/look/ThemeColours.h"
 
-NoticeWindow::NoticeWindow (const juce::String& windowTitle, std::unique_ptr<NoticeComponent> content)
+namespace
+{
+/** The window's bounds centred on what it concerns, or on the screen, and moved wholly into the screen's free area. */
+juce::Rectangle<int> placeFor (juce::Rectangle<int> size, juce::Component* concerned)
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto over = concerned != nullptr && concerned->isShowing() ? concerned->getScreenBounds()
+                                                                     : displays.getPrimaryDisplay()->userArea;
+    const auto* display = displays.getDisplayForRect (over);
+    const auto area = display != nullptr ? display->userArea : over;
+
+    return size.withCentre (over.getCentre()).constrainedWithin (area);
+}
+} // namespace
+
+NoticeWindow::NoticeWindow (const juce::String& windowTitle, std::unique_ptr<NoticeComponent> content,
+                            juce::Component* concerned)
     : juce::DocumentWindow (windowTitle, getThemedColour (27, 33), juce::DocumentWindow::closeButton, false),
       notice (content.get())
 {
@@ -13,8 +30,10 @@ NoticeWindow::NoticeWindow (const juce::String& windowTitle, std::unique_ptr<Not
     setUsingNativeTitleBar (true);
     setContentOwned (content.release(), true);
     setResizable (true, false);
-    centreWithSize (getWidth(), getHeight());
+    placed = placeFor (getBounds(), concerned);
+    setBounds (*placed);
     addToDesktop();
+    WindowManagerHints::notFocusedWhenShown (*this);
     setVisible (true);
 }
 
@@ -29,4 +48,48 @@ void NoticeWindow::visibilityChanged()
     // The framework's top-level window takes the keyboard as it shows; the rest of what its window does then is what
     // a move does, which keeps its place and its size limits.
     juce::DocumentWindow::moved();
+}
+
+void NoticeWindow::moved()
+{
+    juce::DocumentWindow::moved();
+
+    // A window manager may show the window elsewhere than it was placed (a corner), and its frame may reach off the
+    // screen: once the window is framed, it goes where it was placed, frame and all on the screen. Seen there, it is
+    // the user's to move.
+    auto* peer = getPeer();
+
+    if (! placed.has_value() || peer == nullptr || ! isShowing())
+        return;
+
+    const auto frame = peer->getFrameSizeIfPresent();
+
+    if (! frame)
+        return;
+
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (*placed);
+    const auto area = (*frame).subtractedFrom (display != nullptr ? display->userArea : *placed);
+    const auto wanted = placed->constrainedWithin (area);
+
+    constexpr int mostCorrections = 3;
+
+    if (area.contains (getScreenBounds()) && getScreenBounds().getCentre().getDistanceFrom (wanted.getCentre()) <= 8)
+        placed.reset();
+    else if (++corrections > mostCorrections)
+        placed.reset();
+    else
+        setBounds (wanted);
+}
+
+void NoticeWindow::broughtToFront()
+{
+    juce::DocumentWindow::broughtToFront();
+
+    if (onBroughtToFront)
+        onBroughtToFront();
+}
+
+bool NoticeWindow::isInNotice (const juce::Component* component)
+{
+    return component != nullptr && dynamic_cast<const NoticeWindow*> (component->getTopLevelComponent()) != nullptr;
 }

@@ -22,9 +22,21 @@ juce::MessageBoxIconType toIconType (AlertSpec::Icon icon)
     return juce::MessageBoxIconType::NoIcon;
 }
 
+/** An alert window, modal, that lets the notices take input. */
+class NoticeLettingAlertWindow final : public juce::AlertWindow
+{
+public:
+    using juce::AlertWindow::AlertWindow;
+
+    bool canModalEventBeSentToComponent (const juce::Component* target) override
+    {
+        return NoticeWindow::isInNotice (target);
+    }
+};
+
 juce::AlertWindow* createAlertWindow (const AlertSpec& spec)
 {
-    auto* window = new juce::AlertWindow (spec.title, spec.message, toIconType (spec.icon));
+    auto* window = new NoticeLettingAlertWindow (spec.title, spec.message, toIconType (spec.icon));
 
     if (spec.textBlock.isNotEmpty())
         window->addTextBlock (spec.textBlock);
@@ -84,6 +96,8 @@ std::vector<juce::AlertWindow*> WindowAlerts::openQuestions()
     return open;
 }
 
+WindowAlerts::~WindowAlerts() { watchWindows (false); }
+
 void WindowAlerts::open (juce::AlertWindow* window, bool question, std::function<void (int)> onResult)
 {
     ApplicationCommands::passKeysTo (*window);
@@ -108,6 +122,9 @@ void WindowAlerts::open (juce::AlertWindow* window, bool question, std::function
 void WindowAlerts::questionAnswered (juce::AlertWindow* window)
 {
     questions.erase (std::remove (questions.begin(), questions.end(), window), questions.end());
+
+    // The framework brings the remaining modal windows to the front as the question goes.
+    putNoticesInFrontSoon();
 
     if (! openQuestions().empty())
         return;
@@ -177,19 +194,109 @@ void WindowAlerts::tell (const AlertSpec& spec)
     {
         // A window closed earlier is only hidden, by its own button: it goes now that it is not in its own call.
         window =
-            std::make_unique<NoticeWindow> (spec.title, std::make_unique<NoticeComponent> (spec.title, spec.message));
-        window->onClose = [shown = window.get()] { shown->setVisible (false); };
+            std::make_unique<NoticeWindow> (spec.title, std::make_unique<NoticeComponent> (spec.title, spec.message),
+                                            findWindowToCentreOn ? findWindowToCentreOn() : nullptr);
+        window->onClose = [this, shown = window.get()]
+        {
+            shown->setVisible (false);
+            watchWindows (isAnyNoticeShown());
+        };
+
+        // Shown, it is brought to the front by the window system, and the framework then brings the modal windows
+        // (a tool window too) to the front, over it.
+        window->onBroughtToFront = [this]
+        {
+            if (! puttingInFront && ! openQuestions().empty())
+                putNoticesInFrontSoon();
+        };
+
         ApplicationCommands::passKeysTo (*window);
     }
 
-    // Over the other windows, but the keyboard stays where the user is typing, and an open question stays on top.
-    window->toFront (false);
-
-    if (const auto open = openQuestions(); ! open.empty())
-        window->toBehind (open.front());
+    watchWindows (true);
+    putNoticesInFront();
 }
 
-void WindowAlerts::closeNotices() { notices.clear(); }
+void WindowAlerts::putNoticesInFront()
+{
+    const juce::ScopedValueSetter<bool> inFront (puttingInFront, true);
+
+    // Raised without the keys, so that the keyboard stays where the user is typing, and the open questions raised
+    // again over them, oldest first. A window manager may take "behind that window" for "behind every window".
+    for (auto& [title, window] : notices)
+        if (window != nullptr && window->isVisible())
+            window->toFront (false);
+
+    for (auto* question : openQuestions())
+        question->toFront (false);
+}
+
+void WindowAlerts::putNoticesInFrontSoon()
+{
+    if (std::exchange (putInFrontPending, true))
+        return;
+
+    juce::MessageManager::callAsync (
+        [self = juce::WeakReference<WindowAlerts> (this)]
+        {
+            if (self == nullptr)
+                return;
+
+            self->putInFrontPending = false;
+            self->putNoticesInFront();
+        });
+}
+
+bool WindowAlerts::isAnyNoticeShown() const
+{
+    return std::any_of (notices.begin(), notices.end(),
+                        [] (const auto& entry) { return entry.second != nullptr && entry.second->isVisible(); });
+}
+
+void WindowAlerts::watchWindows (bool shouldWatch)
+{
+    if (std::exchange (watching, shouldWatch) == shouldWatch)
+        return;
+
+    // Only while a notice is shown: the desktop's watch of the mouse runs a timer.
+    auto& desktop = juce::Desktop::getInstance();
+
+    if (shouldWatch)
+    {
+        desktop.addFocusChangeListener (this);
+        desktop.addGlobalMouseListener (this);
+    }
+    else
+    {
+        desktop.removeFocusChangeListener (this);
+        desktop.removeGlobalMouseListener (this);
+    }
+}
+
+void WindowAlerts::globalFocusChanged (juce::Component* focused)
+{
+    // The keys went to another of the program's windows, which a window manager then brings to the front; not when
+    // they left the program, whose notices stay behind the other programs' windows.
+    if (focused != nullptr)
+        putNoticesInFrontSoon();
+}
+
+void WindowAlerts::mouseDown (const juce::MouseEvent&)
+{
+    // A click on a window that a modal window blocks brings the modal windows to the front.
+    putNoticesInFrontSoon();
+}
+
+void WindowAlerts::closeNotices()
+{
+    watchWindows (false);
+    notices.clear();
+}
+
+void WindowAlerts::centreNoticesOn (std::function<juce::Component*()> findWindow)
+{
+    findWindowToCentreOn = std::move (findWindow);
+}
 
 NoticeWindow* WindowAlerts::findNotice (const juce::String& title) const
 {

@@ -1,3 +1,4 @@
+#include "OwnWindowManager.h"
 #include "XSession.h"
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
@@ -147,22 +148,27 @@ public:
     juce::TextEditor editor;
 };
 
-/** The windows on the screen by title, bottom to top, as the X server stacks them. */
-std::vector<std::string> stackedTitles (XSession& screen)
+/** The window tests of the stacking and the keyboard, run without a window manager and under openbox. */
+class WindowAlertsOnScreen : public ::testing::TestWithParam<bool>
 {
-    std::vector<std::string> titles;
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (screen.isOpen());
 
-    for (const auto& window : screen.getWindows())
-        if (! window.title.empty())
-            titles.push_back (window.title);
+        if (GetParam())
+        {
+            ASSERT_EQ (manager.start (screen), "");
+        }
+    }
 
-    return titles;
-}
+    XSession screen;
+    OwnWindowManager manager;
+};
 
-std::ptrdiff_t stackedAt (const std::vector<std::string>& titles, const std::string& title)
+std::string nameOf (const ::testing::TestParamInfo<bool>& info)
 {
-    const auto found = std::find (titles.begin(), titles.end(), title);
-    return found != titles.end() ? found - titles.begin() : -1;
+    return info.param ? "UnderOpenbox" : "WithoutAWindowManager";
 }
 
 AlertSpec makeSpec (const char* title, std::vector<AlertSpec::Button> buttons)
@@ -177,13 +183,15 @@ AlertSpec makeSpec (const char* title, std::vector<AlertSpec::Button> buttons)
 
 // A remote controller's mistakes arrive while the performer types: the keyboard stays where they type, in the
 // program (the focused editor) and on the screen (the window the X server sends the keys to), new window or old.
-TEST (WindowAlerts, ANoticeLeavesTheKeyboardInTheWindowTheUserTypesIn)
+TEST_P (WindowAlertsOnScreen, ANoticeLeavesTheKeyboardInTheWindowTheUserTypesIn)
 {
     TypingWindow typing;
 
-    // The window takes the keyboard once the server has told it so; then the editor in it.
+    // The user gives the window the keyboard, as a click in it would; it takes it once the server has told it so, and
+    // then the editor in it.
+    screen.focus ({ (unsigned long) typing.getPeer()->getNativeHandle(), {}, {} });
     ASSERT_TRUE (testing_support::runMessageLoopUntil (
-        [] { return juce::Component::getCurrentlyFocusedComponent() != nullptr; }));
+        [] { return juce::Component::getCurrentlyFocusedComponent() != nullptr; }, 20000));
     typing.editor.grabKeyboardFocus();
     ASSERT_TRUE (typing.editor.hasKeyboardFocus (false));
     ASSERT_TRUE (typing.getPeer()->isFocused());
@@ -194,8 +202,14 @@ TEST (WindowAlerts, ANoticeLeavesTheKeyboardInTheWindowTheUserTypesIn)
     for (const auto* told : { "opened", "added to" })
     {
         alerts.tell (notice);
-        testing_support::pumpMessages();
         ASSERT_NE (alerts.findNotice (notice.title), nullptr) << told;
+
+        // On the screen, and whatever a window manager does with a new window done.
+        testing_support::runMessageLoopUntil (
+            [this, &notice] { return XSession::placeOf (screen.getStackedTitles(), notice.title.toStdString()) >= 0; },
+            20000);
+        screen.waitForProgramsToRest();
+        testing_support::pumpMessages();
         EXPECT_TRUE (typing.editor.hasKeyboardFocus (false)) << told;
         EXPECT_TRUE (typing.getPeer()->isFocused()) << "the notice's window took the keys, " << told;
     }
@@ -204,10 +218,8 @@ TEST (WindowAlerts, ANoticeLeavesTheKeyboardInTheWindowTheUserTypesIn)
 }
 
 // "File Not Read Whole" came over "Import Posture names?" and hid it.
-TEST (WindowAlerts, AnAlertThatAsksNothingWaitsWhileAQuestionIsOpenAndANoticeStandsBehindIt)
+TEST_P (WindowAlertsOnScreen, AnAlertThatAsksNothingWaitsWhileAQuestionIsOpenAndANoticeStandsBehindIt)
 {
-    XSession screen;
-    ASSERT_TRUE (screen.isOpen());
     WindowAlerts alerts;
     std::vector<juce::String> answered;
     const auto note = [&answered] (const char* what) { return [&answered, what] (int) { answered.push_back (what); }; };
@@ -226,15 +238,16 @@ TEST (WindowAlerts, AnAlertThatAsksNothingWaitsWhileAQuestionIsOpenAndANoticeSta
     testing_support::runMessageLoopUntil (
         [&]
         {
-            titles = stackedTitles (screen);
-            const auto notice = stackedAt (titles, "Remote Control Message Ignored");
-            return notice >= 0 && stackedAt (titles, "Import Posture names?") > notice;
+            titles = screen.getStackedTitles();
+            const auto notice = XSession::placeOf (titles, "Remote Control Message Ignored");
+            return notice >= 0 && XSession::placeOf (titles, "Import Posture names?") > notice;
         },
         20000);
-    EXPECT_GE (stackedAt (titles, "Remote Control Message Ignored"), 0);
-    EXPECT_GT (stackedAt (titles, "Import Posture names?"), stackedAt (titles, "Remote Control Message Ignored"))
+    EXPECT_GE (XSession::placeOf (titles, "Remote Control Message Ignored"), 0);
+    EXPECT_GT (XSession::placeOf (titles, "Import Posture names?"),
+               XSession::placeOf (titles, "Remote Control Message Ignored"))
         << "the notice stands over the question";
-    EXPECT_EQ (stackedAt (titles, "File Not Read Whole"), -1);
+    EXPECT_EQ (XSession::placeOf (titles, "File Not Read Whole"), -1);
 
     // Answered, the question goes and the alert that waited comes.
     testing_support::findChild<juce::TextButton> (*question, "No")->triggerClick();
@@ -262,3 +275,5 @@ TEST (WindowAlerts, AnAlertThatAsksNothingWaitsWhileAQuestionIsOpenAndANoticeSta
 
     alerts.closeNotices();
 }
+
+INSTANTIATE_TEST_SUITE_P (WindowManagers, WindowAlertsOnScreen, ::testing::Values (false, true), nameOf);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -169,6 +170,23 @@ std::vector<XSession::Window> XSession::getWindows()
     std::vector<Window> windows;
     collectWindows (display, DefaultRootWindow (display), windows);
     return windows;
+}
+
+std::vector<std::string> XSession::getStackedTitles()
+{
+    std::vector<std::string> titles;
+
+    for (const auto& window : getWindows())
+        if (! window.title.empty())
+            titles.push_back (window.title);
+
+    return titles;
+}
+
+std::ptrdiff_t XSession::placeOf (const std::vector<std::string>& titles, const std::string& title)
+{
+    const auto found = std::find (titles.begin(), titles.end(), title);
+    return found != titles.end() ? found - titles.begin() : -1;
 }
 
 XSession::Window XSession::current (const Window& window)
@@ -467,9 +485,11 @@ void XSession::waitForProgramsToRest (int timeoutMs)
 {
     std::vector<int> programs;
 
+    // Windows of this very process are handled once its own thread runs its message loop again, which it cannot
+    // while it waits here.
     for (const auto& window : getWindows())
         if (const auto pid = processOf (display, (::Window) window.id);
-            pid > 0 && std::find (programs.begin(), programs.end(), pid) == programs.end())
+            pid > 0 && pid != (int) getpid() && std::find (programs.begin(), programs.end(), pid) == programs.end())
             programs.push_back (pid);
 
     // A program woken by input runs (or waits to run) until it has handled it and everything that followed from it
@@ -492,4 +512,55 @@ void XSession::waitForProgramsToRest (int timeoutMs)
     }
 
     XSync (display, False);
+}
+
+bool XSession::hasWindowManager()
+{
+    const auto check = XInternAtom (display, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+
+    const auto read = XGetWindowProperty (display, DefaultRootWindow (display), check, 0, 1, False, XA_WINDOW, &type,
+                                          &format, &count, &left, &data);
+    const auto found = read == Success && type == XA_WINDOW && count == 1;
+
+    if (data != nullptr)
+        XFree (data);
+
+    return found;
+}
+
+unsigned long XSession::getFocusedWindow()
+{
+    ::Window focused = 0;
+    int revert = 0;
+    XGetInputFocus (display, &focused, &revert);
+
+    if (focused == None || focused == PointerRoot)
+        return 0;
+
+    // The program's top-level window is the one among those listed that holds the focused one.
+    for (const auto& window : getWindows())
+    {
+        for (auto w = focused; w != 0;)
+        {
+            if (w == (::Window) window.id)
+                return window.id;
+
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+
+            if (! XQueryTree (display, w, &root, &parent, &children, &count))
+                break;
+
+            if (children != nullptr)
+                XFree (children);
+
+            w = parent == root ? 0 : parent;
+        }
+    }
+
+    return 0;
 }

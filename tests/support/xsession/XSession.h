@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,12 @@ public:
 
     /** The mapped top-level windows on the screen, bottom to top (a title may be empty). */
     std::vector<Window> getWindows();
+
+    /** The titles of the mapped top-level windows that have one, bottom to top, as the X server stacks them. */
+    std::vector<std::string> getStackedTitles();
+
+    /** Where the title is among stacked titles (0 at the bottom); -1 when it is not there. */
+    static std::ptrdiff_t placeOf (const std::vector<std::string>& titles, const std::string& title);
 
     /**
         The window as it is now, or as it was given once it is no longer mapped: a busy program may map a window
@@ -87,6 +94,12 @@ public:
 
     /** Waits until every program with a window on the screen rests, up to the time-out. */
     void waitForProgramsToRest (int timeoutMs = 10000);
+
+    /** Whether a window manager runs on the screen (it has said so on the root window, as managers do). */
+    bool hasWindowManager();
+
+    /** The window that has the keyboard focus, as the server sees it: the top-level window around it; 0 for none. */
+    unsigned long getFocusedWindow();
 
 private:
     struct _XDisplay* display = nullptr;

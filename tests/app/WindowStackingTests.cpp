@@ -1,0 +1,284 @@
+// The program's windows on a real X server, with no window manager and under
+// openbox (in the test's own server): which window stands in front, which one
+// the keys go to, and where a notice opens.
+
+#include "OwnWindowManager.h"
+#include "XSession.h"
+#include "app/ApplicationTest.h"
+#include "app/CommandIDs.h"
+#include "ui/WindowAlerts.h"
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace
+{
+const std::string noticeTitle = "Remote Control Message Ignored";
+
+class WindowStackingTest : public ApplicationTest,
+                           public ::testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (screen.isOpen());
+
+        if (GetParam())
+        {
+            ASSERT_EQ (manager.start (screen), "");
+        }
+    }
+
+    void tellOfAMistake()
+    {
+        engine().getAlerts().tell (
+            { juce::String (noticeTitle), "A controller sent /scene/bogus.", {}, { { "OK", 0 } } });
+    }
+
+    NoticeWindow* findNotice()
+    {
+        auto* alerts = dynamic_cast<WindowAlerts*> (&engine().getAlerts());
+        return alerts != nullptr ? alerts->findNotice (noticeTitle) : nullptr;
+    }
+
+    /** Whether the title stands in front of all the others, and behind the one named last when there is one. */
+    static bool standsInFrontOf (const std::vector<std::string>& titles, const std::string& title,
+                                 std::initializer_list<const char*> behind, const char* over = nullptr)
+    {
+        const auto place = XSession::placeOf (titles, title);
+
+        if (place < 0)
+            return false;
+
+        for (auto* other : behind)
+            if (XSession::placeOf (titles, other) < 0 || XSession::placeOf (titles, other) > place)
+                return false;
+
+        return over == nullptr || XSession::placeOf (titles, over) > place;
+    }
+
+    /** Runs the program until the windows stand so; the last stacking seen. */
+    std::vector<std::string> waitForStacking (const std::function<bool (const std::vector<std::string>&)>& done)
+    {
+        std::vector<std::string> titles;
+        testing_support::runMessageLoopUntil (
+            [&]
+            {
+                titles = screen.getStackedTitles();
+                return done (titles);
+            },
+            20000);
+        return titles;
+    }
+
+    static std::string describe (const std::vector<std::string>& titles)
+    {
+        std::string text;
+
+        for (const auto& title : titles)
+            text += "\"" + title + "\" ";
+
+        return text + "(bottom to top)";
+    }
+
+    /** A point of the main window's scene canvas that no window of the tests covers. */
+    juce::Point<int> pointInTheMainWindow()
+    {
+        return app->getMainWindow()->getScreenBounds().getTopLeft() + juce::Point<int> (400, 600);
+    }
+
+    XSession screen;
+    OwnWindowManager manager;
+};
+
+std::string nameOf (const ::testing::TestParamInfo<bool>& info)
+{
+    return info.param ? "UnderOpenbox" : "WithoutAWindowManager";
+}
+} // namespace
+
+// An unsaved project, Scene Notes and the MIDI Mapping Overview open, Ctrl+N asking "Save Project": a stray remote
+// control message's notice went below the Overview, and after Escape stayed wholly covered by it.
+TEST_P (WindowStackingTest, ANoticeStandsInFrontOfEveryWindowButAnOpenQuestionAndTakesNoKeys)
+{
+    auto* main = startShowingMainComponent();
+    ASSERT_NE (main, nullptr);
+    app->getProject().setSaved (false);
+    auto& toolbar = main->getToolbar();
+    toolbar.getSceneNotesButton().triggerClick();
+    ASSERT_TRUE (
+        testing_support::runMessageLoopUntil ([&toolbar] { return toolbar.getSceneNotesWindow() != nullptr; }));
+    ASSERT_TRUE (invoke (CommandIDs::midiMappingOverview));
+    ASSERT_TRUE (invoke (CommandIDs::newProject));
+
+    auto titles = waitForStacking ([] (const auto& now) { return XSession::placeOf (now, "Save Project") >= 0; });
+    ASSERT_GE (XSession::placeOf (titles, "Save Project"), 0) << describe (titles);
+    auto* question = openQuestion();
+    ASSERT_NE (question, nullptr);
+    const auto typingIn = (unsigned long) question->getPeer()->getNativeHandle();
+    ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return screen.getFocusedWindow() == typingIn; }, 20000))
+        << "the question did not get the keys";
+
+    const auto inFrontBehindTheQuestion = [] (const auto& now) {
+        return standsInFrontOf (now, noticeTitle, { "MIDI Mapping Overview", "Scene Notes" }, "Save Project");
+    };
+
+    tellOfAMistake();
+    titles = waitForStacking (inFrontBehindTheQuestion);
+    EXPECT_TRUE (inFrontBehindTheQuestion (titles)) << describe (titles);
+    auto* notice = findNotice();
+    ASSERT_NE (notice, nullptr);
+    EXPECT_EQ (screen.getFocusedWindow(), typingIn) << "the notice took the keys";
+
+    // Escape answers the question; the notice stays in front of the tool windows.
+    const auto inFront = [] (const auto& now)
+    {
+        return XSession::placeOf (now, "Save Project") < 0 &&
+               standsInFrontOf (now, noticeTitle, { "MIDI Mapping Overview", "Scene Notes" });
+    };
+
+    screen.pressKey ("Escape");
+    titles = waitForStacking (inFront);
+    EXPECT_TRUE (inFront (titles)) << describe (titles);
+
+    // A click on the window the Overview blocks brings the Overview to the front, but not over the notice.
+    screen.click (pointInTheMainWindow());
+    testing_support::runMessageLoopUntil ([] { return false; }, 300);
+    titles = waitForStacking (inFront);
+    EXPECT_TRUE (inFront (titles)) << describe (titles);
+
+    // The Overview is modal, yet the notice's OK closes it.
+    auto* ok = testing_support::findChild<juce::TextButton> (notice->getNotice(), "OK");
+    ASSERT_NE (ok, nullptr);
+    screen.click (ok->getScreenBounds().getCentre());
+    EXPECT_TRUE (testing_support::runMessageLoopUntil ([this] { return findNotice() == nullptr; }))
+        << "the notice could not be closed while the Overview was open";
+}
+
+// A notice opens centred on the main window, wherever that is, and wholly on the screen.
+TEST_P (WindowStackingTest, ANoticeOpensCentredOnTheMainWindowAndWhollyOnTheScreen)
+{
+    ASSERT_NE (startShowingMainComponent(), nullptr);
+    auto* main = app->getMainWindow();
+    const auto screenArea = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+
+    const struct
+    {
+        const char* where;
+        juce::Point<int> mainAt;
+        bool centred; // else only on the screen
+    } cases[] = {
+        { "to the left, low down", { 0, screenArea.getBottom() - main->getHeight() - 20 }, true },
+        { "mostly below the screen", { 300, screenArea.getBottom() - 120 }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.where);
+        main->setTopLeftPosition (c.mainAt);
+        std::optional<XSession::Window> mainSeen;
+        ASSERT_TRUE (testing_support::runMessageLoopUntil (
+            [&]
+            {
+                for (const auto& window : screen.getWindows())
+                    if (window.id == (unsigned long) main->getPeer()->getNativeHandle() &&
+                        window.bounds.getY() > screenArea.getCentreY() - main->getHeight() / 2 + 40)
+                        mainSeen = window;
+
+                return mainSeen.has_value();
+            },
+            20000))
+            << "the main window did not move";
+
+        tellOfAMistake();
+        auto* notice = findNotice();
+        ASSERT_NE (notice, nullptr);
+        std::optional<XSession::Window> seen;
+        testing_support::runMessageLoopUntil (
+            [&]
+            {
+                for (const auto& window : screen.getWindows())
+                    if (window.title == noticeTitle)
+                        seen = window;
+
+                return seen.has_value();
+            },
+            20000);
+        ASSERT_TRUE (seen.has_value());
+        testing_support::runMessageLoopUntil ([] { return false; }, 500); // where a window manager may move it
+        seen = screen.current (*seen);
+
+        // Within the frame's offset of the place asked for.
+        if (c.centred)
+        {
+            EXPECT_LE (seen->bounds.getCentre().getDistanceFrom (mainSeen->bounds.getCentre()), 40)
+                << "notice at " << seen->bounds.toString() << ", main window at " << mainSeen->bounds.toString();
+        }
+
+        EXPECT_TRUE (screenArea.contains (seen->bounds)) << "notice at " << seen->bounds.toString();
+
+        notice->getNotice().onDismiss();
+        testing_support::pumpMessages();
+    }
+}
+
+// Without a window manager a click into the scene notes left the keys with the main window: Ctrl+A, Ctrl+X typed
+// there cut the scene's tiles.
+TEST_P (WindowStackingTest, AClickIntoATextFieldOfAnyWindowGivesItTheKeys)
+{
+    auto* main = startShowingMainComponent();
+    ASSERT_NE (main, nullptr);
+    ASSERT_TRUE (invoke (CommandIDs::newMappingOutput));
+    ASSERT_TRUE (invoke (CommandIDs::newMappingOutput));
+    const auto outputs = engine().arrangements().getCurrentSceneTree().getChildWithName (IDs::MAPPINGOUTPUTLIST);
+    ASSERT_EQ (outputs.getNumChildren(), 2);
+
+    auto& toolbar = main->getToolbar();
+    toolbar.getSceneNotesButton().triggerClick();
+    ASSERT_TRUE (
+        testing_support::runMessageLoopUntil ([&toolbar] { return toolbar.getSceneNotesWindow() != nullptr; }));
+    auto* notes = toolbar.getSceneNotesWindow();
+    auto& notesEditor = notes->getNotes().getEditor();
+
+    // The keys are in the main window, the notes window over it, as after typing the scene's name.
+    const auto mainWindow = (unsigned long) main->getPeer()->getNativeHandle();
+    screen.focus ({ mainWindow, {}, {} });
+    ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return screen.getFocusedWindow() == mainWindow; }, 20000));
+    const auto mainTitle = app->getMainWindow()->getName().toStdString();
+    const auto titles = screen.getStackedTitles();
+    ASSERT_TRUE (standsInFrontOf (titles, "Scene Notes", { mainTitle.c_str() })) << describe (titles);
+
+    const auto typeInto = [&] (juce::Component& field, std::function<juce::TextEditor*()> editorOf)
+    {
+        screen.click (field.getScreenBounds().getCentre());
+        EXPECT_TRUE (testing_support::runMessageLoopUntil (
+            [&] { return editorOf() != nullptr && editorOf()->hasKeyboardFocus (false); }, 20000))
+            << "the click left the keys elsewhere";
+
+        screen.type ("cue");
+        EXPECT_TRUE (testing_support::runMessageLoopUntil (
+            [&] { return editorOf() != nullptr && editorOf()->getText().endsWith ("cue"); }, 20000));
+        screen.pressKey ("ctrl+a");
+        screen.pressKey ("ctrl+x");
+        EXPECT_TRUE (testing_support::runMessageLoopUntil (
+            [&] { return editorOf() != nullptr && editorOf()->getText().isEmpty(); }, 20000));
+        testing_support::runMessageLoopUntil ([] { return false; }, 300);
+        EXPECT_EQ (outputs.getNumChildren(), 2) << "a shortcut acted on the scene";
+    };
+
+    {
+        SCOPED_TRACE ("the scene notes");
+        typeInto (notesEditor, [&notesEditor] { return &notesEditor; });
+    }
+
+    {
+        // Back in the main window, in the scene's name.
+        SCOPED_TRACE ("the scene's name");
+        auto& nameBox = toolbar.getSceneNameBox();
+        typeInto (nameBox, [&nameBox] { return nameBox.getCurrentTextEditor(); });
+        screen.pressKey ("Escape");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (WindowManagers, WindowStackingTest, ::testing::Values (false, true), nameOf);

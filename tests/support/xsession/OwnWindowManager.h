@@ -1,0 +1,42 @@
+#pragma once
+
+#include "XSession.h"
+#include "support/MessageLoop.h"
+#include "support/PeerProcess.h"
+
+#include <csignal>
+#include <memory>
+#include <string>
+#include <vector>
+
+/**
+    A window manager (Debian's openbox, which scripts/setup installs with the
+    test tools) on the X server of DISPLAY, the test's own, for the test's
+    length: ended, by its process id, when this goes. The test's windows keep
+    going through the message loop while it starts.
+*/
+struct OwnWindowManager
+{
+    /** Starts it; says what failed, or nothing once it manages the screen. */
+    std::string start (XSession& screen)
+    {
+        if (! PeerProcess::run ({ "openbox", "--version" }).has_value())
+            return "openbox is not installed (scripts/setup installs it with the test tools)";
+
+        manager = std::make_unique<PeerProcess> (std::vector<std::string> { "openbox", "--sm-disable" });
+
+        // A busy machine takes a while: a manager says on the root window when it has taken over.
+        if (! testing_support::runMessageLoopUntil ([&screen] { return screen.hasWindowManager(); }, 60000))
+            return "openbox did not take over the screen";
+
+        return {};
+    }
+
+    ~OwnWindowManager()
+    {
+        if (manager != nullptr && manager->sendSignal (SIGTERM))
+            manager->waitForExit (10000);
+    }
+
+    std::unique_ptr<PeerProcess> manager;
+};
