@@ -92,10 +92,6 @@ protected:
     OwnWindowManager manager;
 };
 
-std::string nameOf (const ::testing::TestParamInfo<bool>& info)
-{
-    return info.param ? "UnderOpenbox" : "WithoutAWindowManager";
-}
 } // namespace
 
 // An unsaved project, Scene Notes and the MIDI Mapping Overview open, Ctrl+N asking "Save Project": a stray remote
@@ -281,4 +277,4 @@ TEST_P (WindowStackingTest, AClickIntoATextFieldOfAnyWindowGivesItTheKeys)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (WindowManagers, WindowStackingTest, ::testing::Values (false, true), nameOf);
+INSTANTIATE_TEST_SUITE_P (WindowManagers, WindowStackingTest, ::testing::Values (false, true), nameWindowManagerRun);

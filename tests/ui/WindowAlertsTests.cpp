@@ -148,28 +148,7 @@ public:
     juce::TextEditor editor;
 };
 
-/** The window tests of the stacking and the keyboard, run without a window manager and under openbox. */
-class WindowAlertsOnScreen : public ::testing::TestWithParam<bool>
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE (screen.isOpen());
-
-        if (GetParam())
-        {
-            ASSERT_EQ (manager.start (screen), "");
-        }
-    }
-
-    XSession screen;
-    OwnWindowManager manager;
-};
-
-std::string nameOf (const ::testing::TestParamInfo<bool>& info)
-{
-    return info.param ? "UnderOpenbox" : "WithoutAWindowManager";
-}
+using WindowAlertsOnScreen = UnderWindowManagerOrNone;
 
 AlertSpec makeSpec (const char* title, std::vector<AlertSpec::Button> buttons)
 {
@@ -276,4 +255,4 @@ TEST_P (WindowAlertsOnScreen, AnAlertThatAsksNothingWaitsWhileAQuestionIsOpenAnd
     alerts.closeNotices();
 }
 
-INSTANTIATE_TEST_SUITE_P (WindowManagers, WindowAlertsOnScreen, ::testing::Values (false, true), nameOf);
+INSTANTIATE_TEST_SUITE_P (WindowManagers, WindowAlertsOnScreen, ::testing::Values (false, true), nameWindowManagerRun);

@@ -4,6 +4,8 @@
 #include "support/MessageLoop.h"
 #include "support/PeerProcess.h"
 
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <memory>
 #include <string>
@@ -39,4 +41,31 @@ struct OwnWindowManager
     }
 
     std::unique_ptr<PeerProcess> manager;
+};
+
+/** The name of a window test's run under a window manager (its parameter) or with none. */
+inline std::string nameWindowManagerRun (const ::testing::TestParamInfo<bool>& info)
+{
+    return info.param ? "UnderOpenbox" : "WithoutAWindowManager";
+}
+
+/**
+    A window test run twice, on its program's own X server: with no window
+    manager, and under openbox (its parameter).
+*/
+class UnderWindowManagerOrNone : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (screen.isOpen());
+
+        if (GetParam())
+        {
+            ASSERT_EQ (manager.start (screen), "");
+        }
+    }
+
+    XSession screen;
+    OwnWindowManager manager;
 };

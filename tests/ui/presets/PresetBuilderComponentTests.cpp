@@ -253,25 +253,7 @@ TEST_F (PresetBuilderTest, AFailedSaveSaysWhyInOneAlert)
 
 // Seen without a window manager: once the chooser that opened over both had closed, the notice stood behind the
 // builder, which then took no input until the notice was answered blind.
-namespace
-{
-class PresetBuilderWindow : public ::testing::TestWithParam<bool>
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE (screen.isOpen());
-
-        if (GetParam())
-        {
-            ASSERT_EQ (manager.start (screen), "");
-        }
-    }
-
-    XSession screen;
-    OwnWindowManager manager;
-};
-} // namespace
+using PresetBuilderWindow = UnderWindowManagerOrNone;
 
 TEST_P (PresetBuilderWindow, AFoldersNoticeStandsInFrontOfTheBuilderOnceTheChooserHasClosed)
 {
@@ -326,6 +308,4 @@ TEST_P (PresetBuilderWindow, AFoldersNoticeStandsInFrontOfTheBuilderOnceTheChoos
     EXPECT_EQ (notice->getName(), "Provide Launch File For Directory");
 }
 
-INSTANTIATE_TEST_SUITE_P (WindowManagers, PresetBuilderWindow, ::testing::Values (false, true),
-                          [] (const ::testing::TestParamInfo<bool>& info)
-                          { return std::string (info.param ? "UnderOpenbox" : "WithoutAWindowManager"); });
+INSTANTIATE_TEST_SUITE_P (WindowManagers, PresetBuilderWindow, ::testing::Values (false, true), nameWindowManagerRun);
