@@ -1,6 +1,5 @@
 #include "ui/NoticeWindow.h"
 
-#include "ui/WindowManagerHints.h"
 #include "ui/look/ThemeColours.h"
 
 namespace
@@ -33,8 +32,13 @@ NoticeWindow::NoticeWindow (const juce::String& windowTitle, std::unique_ptr<Not
     placed = placeFor (getBounds(), concerned);
     setBounds (*placed);
     addToDesktop();
-    WindowManagerHints::notFocusedWhenShown (*this);
     setVisible (true);
+}
+
+int NoticeWindow::getDesktopWindowStyleFlags() const
+{
+    // Taking no keys as it shows, also from a window manager, which gives a new window the keys as it maps it.
+    return juce::DocumentWindow::getDesktopWindowStyleFlags() | juce::ComponentPeer::windowIgnoresKeyPresses;
 }
 
 void NoticeWindow::closeButtonPressed()

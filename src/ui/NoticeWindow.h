@@ -31,6 +31,8 @@ public:
 
     void closeButtonPressed() override;
 
+    int getDesktopWindowStyleFlags() const override;
+
     /** Shown or hidden without taking the keyboard from the window the user types in. */
     void visibilityChanged() override;
 

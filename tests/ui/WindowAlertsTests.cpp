@@ -166,11 +166,20 @@ TEST_P (WindowAlertsOnScreen, ANoticeLeavesTheKeyboardInTheWindowTheUserTypesIn)
 {
     TypingWindow typing;
 
-    // The user gives the window the keyboard, as a click in it would; it takes it once the server has told it so, and
-    // then the editor in it.
-    screen.focus ({ (unsigned long) typing.getPeer()->getNativeHandle(), {}, {} });
+    // Once the window is on the screen (a window manager maps it in its own time), the user gives it the keyboard, as
+    // a click in it would; it takes it once the server has told it so, and then the editor in it.
     ASSERT_TRUE (testing_support::runMessageLoopUntil (
-        [] { return juce::Component::getCurrentlyFocusedComponent() != nullptr; }, 20000));
+        [this] { return XSession::placeOf (screen.getStackedTitles(), "Typing") >= 0; }, 20000));
+    ASSERT_TRUE (testing_support::runMessageLoopUntil (
+        [this, &typing]
+        {
+            if (typing.getPeer()->isFocused())
+                return juce::Component::getCurrentlyFocusedComponent() != nullptr;
+
+            screen.focus ({ (unsigned long) typing.getPeer()->getNativeHandle(), {}, {} });
+            return false;
+        },
+        20000));
     typing.editor.grabKeyboardFocus();
     ASSERT_TRUE (typing.editor.hasKeyboardFocus (false));
     ASSERT_TRUE (typing.getPeer()->isFocused());
