@@ -144,7 +144,13 @@ TEST_P (WindowStackingTest, ANoticeStandsInFrontOfEveryWindowButAnOpenQuestionAn
     titles = waitForStacking (inFront);
     EXPECT_TRUE (inFront (titles)) << describe (titles);
 
-    // The Overview is modal, yet the notice's OK closes it.
+    // The Overview is modal, yet a click into the notice gives it the keys, though it took none as it showed, and its
+    // OK closes it.
+    const auto noticeWindow = (unsigned long) notice->getPeer()->getNativeHandle();
+    screen.click (notice->getNotice().getScreenBounds().getCentre());
+    EXPECT_TRUE (
+        testing_support::runMessageLoopUntil ([&] { return screen.getFocusedWindow() == noticeWindow; }, 20000))
+        << "a click into the notice left the keys elsewhere";
     auto* ok = testing_support::findChild<juce::TextButton> (notice->getNotice(), "OK");
     ASSERT_NE (ok, nullptr);
     screen.click (ok->getScreenBounds().getCentre());
@@ -172,6 +178,11 @@ TEST_P (WindowStackingTest, ANoticeOpensCentredOnTheMainWindowAndWhollyOnTheScre
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.where);
+
+        // Moved once a window manager has framed it, which places a window as it frames it; seen moved where the
+        // program has it.
+        ASSERT_TRUE (testing_support::runMessageLoopUntil (
+            [&] { return ! GetParam() || static_cast<bool> (main->getPeer()->getFrameSizeIfPresent()); }, 20000));
         main->setTopLeftPosition (c.mainAt);
         std::optional<XSession::Window> mainSeen;
         ASSERT_TRUE (testing_support::runMessageLoopUntil (
@@ -179,7 +190,8 @@ TEST_P (WindowStackingTest, ANoticeOpensCentredOnTheMainWindowAndWhollyOnTheScre
             {
                 for (const auto& window : screen.getWindows())
                     if (window.id == (unsigned long) main->getPeer()->getNativeHandle() &&
-                        window.bounds.getY() > screenArea.getCentreY() - main->getHeight() / 2 + 40)
+                        window.bounds.getY() > screenArea.getCentreY() - main->getHeight() / 2 + 40 &&
+                        window.bounds.getPosition() == main->getScreenPosition())
                         mainSeen = window;
 
                 return mainSeen.has_value();
@@ -202,7 +214,24 @@ TEST_P (WindowStackingTest, ANoticeOpensCentredOnTheMainWindowAndWhollyOnTheScre
             },
             20000);
         ASSERT_TRUE (seen.has_value());
-        testing_support::runMessageLoopUntil ([] { return false; }, 500); // where a window manager may move it
+
+        // A busy program or window manager puts it in its place in its own time, once a window manager has framed it
+        // (before, the window may be seen where it was asked for with no room for the frame); then it stays there.
+        const auto inPlace = [&] (const XSession::Window& window)
+        {
+            return (! GetParam() || static_cast<bool> (notice->getPeer()->getFrameSizeIfPresent())) &&
+                   screenArea.contains (window.bounds) &&
+                   (! c.centred || window.bounds.getCentre().getDistanceFrom (mainSeen->bounds.getCentre()) <= 40);
+        };
+        testing_support::runMessageLoopUntil (
+            [&]
+            {
+                seen = screen.current (*seen);
+                return inPlace (*seen);
+            },
+            20000);
+        screen.waitForProgramsToRest();
+        testing_support::pumpMessages();
         seen = screen.current (*seen);
 
         // Within the frame's offset of the place asked for.
@@ -237,16 +266,39 @@ TEST_P (WindowStackingTest, AClickIntoATextFieldOfAnyWindowGivesItTheKeys)
     auto* notes = toolbar.getSceneNotesWindow();
     auto& notesEditor = notes->getNotes().getEditor();
 
-    // The keys are in the main window, the notes window over it, as after typing the scene's name.
-    const auto mainWindow = (unsigned long) main->getPeer()->getNativeHandle();
-    screen.focus ({ mainWindow, {}, {} });
-    ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return screen.getFocusedWindow() == mainWindow; }, 20000));
+    // The keys are in the main window, the notes window over it, as after typing the scene's name. A window manager
+    // gives a window it maps the keys: the keys go to the main window once the notes window is on the screen.
     const auto mainTitle = app->getMainWindow()->getName().toStdString();
-    const auto titles = screen.getStackedTitles();
+    const auto titles = waitForStacking ([&mainTitle] (const auto& now)
+                                         { return standsInFrontOf (now, "Scene Notes", { mainTitle.c_str() }); });
     ASSERT_TRUE (standsInFrontOf (titles, "Scene Notes", { mainTitle.c_str() })) << describe (titles);
+    const auto mainWindow = (unsigned long) main->getPeer()->getNativeHandle();
+    ASSERT_TRUE (testing_support::runMessageLoopUntil (
+        [&]
+        {
+            if (screen.getFocusedWindow() == mainWindow)
+                return true;
+
+            screen.focus ({ mainWindow, {}, {} });
+            return false;
+        },
+        20000));
 
     const auto typeInto = [&] (juce::Component& field, std::function<juce::TextEditor*()> editorOf)
     {
+        // Clicked where the window is on the screen, once the program knows where a window manager put it.
+        const auto window = (unsigned long) field.getPeer()->getNativeHandle();
+        EXPECT_TRUE (testing_support::runMessageLoopUntil (
+            [&]
+            {
+                for (const auto& w : screen.getWindows())
+                    if (w.id == window)
+                        return w.bounds.getPosition() == field.getTopLevelComponent()->getScreenPosition();
+
+                return false;
+            },
+            20000))
+            << "the window is not where the program has it";
         screen.click (field.getScreenBounds().getCentre());
         EXPECT_TRUE (testing_support::runMessageLoopUntil (
             [&] { return editorOf() != nullptr && editorOf()->hasKeyboardFocus (false); }, 20000))

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 namespace
@@ -215,14 +216,22 @@ TEST_F (ProcessorFactoryTest, UnusableFilesAreSkippedAndLoadedLibrariesStayLoade
 TEST_F (ProcessorFactoryTest, APluginFindsTheLibraryItShipsBesideItAndProcesses)
 {
     const auto plugin = test_processors::install (test_processors::withNeighbour, "Neighbour.processor");
-    const auto neighbour = test_processors::install (test_processors::neighbourLibrary,
-                                                     juce::File (test_processors::neighbourLibrary).getFileName());
+    const auto neighbourName = juce::File (test_processors::neighbourLibrary).getFileName();
+    const auto neighbour = test_processors::install (test_processors::neighbourLibrary, neighbourName);
+
+    // A repetition of the test in this process: the loader finds the neighbour an earlier one loaded by its name.
+    auto* loadedBefore = dlopen (neighbourName.toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
+
+    if (loadedBefore != nullptr)
+        dlclose (loadedBefore);
+
     factory().loadProcessors();
 
     EXPECT_TRUE (toldRefusals().empty());
     ASSERT_EQ (listedNames(), (std::vector<juce::String> { "invert", "neighbour" }));
     EXPECT_TRUE (test_processors::isLoaded (plugin));
-    EXPECT_TRUE (test_processors::isLoaded (neighbour)) << "a copy elsewhere was loaded in its place";
+    EXPECT_TRUE (loadedBefore != nullptr || test_processors::isLoaded (neighbour))
+        << "a copy elsewhere was loaded in its place";
 
     auto processor = factory().create ("neighbour");
     ASSERT_NE (processor, nullptr);

@@ -289,15 +289,19 @@ TEST_P (PresetBuilderWindow, AFoldersNoticeStandsInFrontOfTheBuilderOnceTheChoos
     const auto chooserTitle = chooser->getName().toStdString();
     chooser->exitModalState (0);
 
-    // The X server stacks the windows as the program asked by the time it has taken the chooser away.
+    // The X server stacks the windows as the program asked by the time it has taken the chooser away; a window
+    // manager shows the builder in its own time.
     std::vector<std::string> titles;
-    ASSERT_TRUE (testing_support::runMessageLoopUntil (
+    testing_support::runMessageLoopUntil (
         [&]
         {
             titles = screen.getStackedTitles();
-            return XSession::placeOf (titles, chooserTitle) < 0;
+            const auto builderPlace = XSession::placeOf (titles, "Create Preset");
+            return XSession::placeOf (titles, chooserTitle) < 0 && builderPlace >= 0 &&
+                   XSession::placeOf (titles, "Provide Launch File For Directory") > builderPlace;
         },
-        20000));
+        20000);
+    ASSERT_LT (XSession::placeOf (titles, chooserTitle), 0);
 
     ASSERT_GE (XSession::placeOf (titles, "Create Preset"), 0);
     EXPECT_GT (XSession::placeOf (titles, "Provide Launch File For Directory"),
