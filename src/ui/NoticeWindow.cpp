@@ -59,11 +59,12 @@ void NoticeWindow::moved()
     juce::DocumentWindow::moved();
 
     // A window manager may show the window elsewhere than it was placed (a corner), and its frame may reach off the
-    // screen: once the window is framed, it goes where it was placed, frame and all on the screen. Seen there, it is
-    // the user's to move.
+    // screen: once the window is framed, it goes where it was placed, frame and all on the screen. Only what the
+    // window system reports counts as seen: a busy window manager applies a move late, and reports the place it had
+    // before meanwhile. Seen in its place, or somewhere new once put back (moved by hand), it is the user's.
     auto* peer = getPeer();
 
-    if (! placed.has_value() || peer == nullptr || ! isShowing())
+    if (puttingBack || ! placed.has_value() || peer == nullptr || ! isShowing())
         return;
 
     const auto frame = peer->getFrameSizeIfPresent();
@@ -74,15 +75,27 @@ void NoticeWindow::moved()
     const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (*placed);
     const auto area = (*frame).subtractedFrom (display != nullptr ? display->userArea : *placed);
     const auto wanted = placed->constrainedWithin (area);
+    const auto now = getScreenBounds();
 
-    constexpr int mostCorrections = 3;
+    if (area.contains (now) && now.getCentre().getDistanceFrom (wanted.getCentre()) <= 8)
+    {
+        placed.reset();
+        return;
+    }
 
-    if (area.contains (getScreenBounds()) && getScreenBounds().getCentre().getDistanceFrom (wanted.getCentre()) <= 8)
+    // Seen again where the window manager put it, the manager has not caught up yet, or keeps it there: put back
+    // again, a few times.
+    constexpr int mostPutsBack = 8;
+
+    if ((putBackFrom.has_value() && *putBackFrom != now) || ++putsBack > mostPutsBack)
+    {
         placed.reset();
-    else if (++corrections > mostCorrections)
-        placed.reset();
-    else
-        setBounds (wanted);
+        return;
+    }
+
+    putBackFrom = now;
+    const juce::ScopedValueSetter<bool> puttingBackNow (puttingBack, true);
+    setBounds (wanted);
 }
 
 void NoticeWindow::broughtToFront()

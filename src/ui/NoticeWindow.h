@@ -52,7 +52,11 @@ private:
 
     /** Where the window was placed, until it has been seen there on the screen. */
     std::optional<juce::Rectangle<int>> placed;
-    int corrections = 0;
+
+    /** Where a window manager put the window instead, once seen there. */
+    std::optional<juce::Rectangle<int>> putBackFrom;
+    int putsBack = 0;
+    bool puttingBack = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NoticeWindow)
 };

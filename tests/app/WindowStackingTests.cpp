@@ -6,6 +6,7 @@
 #include "XSession.h"
 #include "app/ApplicationTest.h"
 #include "app/CommandIDs.h"
+#include "app/KorvelWindow.h"
 #include "ui/WindowAlerts.h"
 
 #include <initializer_list>
@@ -171,7 +172,7 @@ TEST_P (WindowStackingTest, ANoticeOpensCentredOnTheMainWindowAndWhollyOnTheScre
         juce::Point<int> mainAt;
         bool centred; // else only on the screen
     } cases[] = {
-        { "to the left, low down", { 0, screenArea.getBottom() - main->getHeight() - 20 }, true },
+        { "to the left, low down", { 0, screenArea.getBottom() - KorvelWindow::minimumHeight - 20 }, true },
         { "mostly below the screen", { 300, screenArea.getBottom() - 120 }, false },
     };
 
@@ -180,23 +181,28 @@ TEST_P (WindowStackingTest, ANoticeOpensCentredOnTheMainWindowAndWhollyOnTheScre
         SCOPED_TRACE (c.where);
 
         // Moved once a window manager has framed it, which places a window as it frames it; seen moved where the
-        // program has it.
+        // program has it. A busy window manager applies moves late and meanwhile reports places the window had before,
+        // which the program takes as moves by the user: asked again until both agree.
         ASSERT_TRUE (testing_support::runMessageLoopUntil (
-            [&] { return ! GetParam() || static_cast<bool> (main->getPeer()->getFrameSizeIfPresent()); }, 20000));
-        main->setTopLeftPosition (c.mainAt);
+            [&] { return ! GetParam() || static_cast<bool> (main->getPeer()->getFrameSizeIfPresent()); }, 60000))
+            << "no window manager framed the main window";
+        const juce::Rectangle<int> mainBounds (c.mainAt.x, c.mainAt.y, KorvelWindow::minimumWidth,
+                                               KorvelWindow::minimumHeight);
         std::optional<XSession::Window> mainSeen;
         ASSERT_TRUE (testing_support::runMessageLoopUntil (
             [&]
             {
+                if (main->getScreenBounds() != mainBounds)
+                    main->setBounds (mainBounds);
+
                 for (const auto& window : screen.getWindows())
                     if (window.id == (unsigned long) main->getPeer()->getNativeHandle() &&
-                        window.bounds.getY() > screenArea.getCentreY() - main->getHeight() / 2 + 40 &&
-                        window.bounds.getPosition() == main->getScreenPosition())
+                        window.bounds == mainBounds && main->getScreenBounds() == mainBounds)
                         mainSeen = window;
 
                 return mainSeen.has_value();
             },
-            20000))
+            60000))
             << "the main window did not move";
 
         tellOfAMistake();
@@ -212,7 +218,7 @@ TEST_P (WindowStackingTest, ANoticeOpensCentredOnTheMainWindowAndWhollyOnTheScre
 
                 return seen.has_value();
             },
-            20000);
+            60000);
         ASSERT_TRUE (seen.has_value());
 
         // A busy program or window manager puts it in its place in its own time, once a window manager has framed it
@@ -229,7 +235,7 @@ TEST_P (WindowStackingTest, ANoticeOpensCentredOnTheMainWindowAndWhollyOnTheScre
                 seen = screen.current (*seen);
                 return inPlace (*seen);
             },
-            20000);
+            60000);
         screen.waitForProgramsToRest();
         testing_support::pumpMessages();
         seen = screen.current (*seen);

@@ -167,19 +167,20 @@ TEST_P (WindowAlertsOnScreen, ANoticeLeavesTheKeyboardInTheWindowTheUserTypesIn)
     TypingWindow typing;
 
     // Once the window is on the screen (a window manager maps it in its own time), the user gives it the keyboard, as
-    // a click in it would; it takes it once the server has told it so, and then the editor in it.
+    // a click in it would; it takes it once the server has told it so (the window, given the keys by a window manager
+    // as it maps it, may hand them to none of its components), and then the editor in it.
     ASSERT_TRUE (testing_support::runMessageLoopUntil (
-        [this] { return XSession::placeOf (screen.getStackedTitles(), "Typing") >= 0; }, 20000));
+        [this] { return XSession::placeOf (screen.getStackedTitles(), "Typing") >= 0; }, 60000));
     ASSERT_TRUE (testing_support::runMessageLoopUntil (
         [this, &typing]
         {
             if (typing.getPeer()->isFocused())
-                return juce::Component::getCurrentlyFocusedComponent() != nullptr;
+                return true;
 
             screen.focus ({ (unsigned long) typing.getPeer()->getNativeHandle(), {}, {} });
             return false;
         },
-        20000));
+        60000));
     typing.editor.grabKeyboardFocus();
     ASSERT_TRUE (typing.editor.hasKeyboardFocus (false));
     ASSERT_TRUE (typing.getPeer()->isFocused());

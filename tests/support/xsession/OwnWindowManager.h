@@ -27,8 +27,10 @@ struct OwnWindowManager
 
         manager = std::make_unique<PeerProcess> (std::vector<std::string> { "openbox", "--sm-disable" });
 
-        // A busy machine takes a while: a manager says on the root window when it has taken over.
-        if (! testing_support::runMessageLoopUntil ([&screen] { return screen.hasWindowManager(); }, 60000))
+        // A busy machine takes a while: a manager says on the root window when it has taken over, and frames windows
+        // once it has started.
+        if (! testing_support::runMessageLoopUntil (
+                [&screen] { return screen.hasWindowManager() && screen.framesNewWindows(); }, 60000))
             return "openbox did not take over the screen";
 
         return {};

@@ -162,7 +162,12 @@ XSession::XSession (const char* displayName) : display (XOpenDisplay (displayNam
 XSession::~XSession()
 {
     if (display != nullptr)
+    {
+        if (probe != 0)
+            XDestroyWindow (display, probe);
+
         XCloseDisplay (display);
+    }
 }
 
 std::vector<XSession::Window> XSession::getWindows()
@@ -517,19 +522,69 @@ void XSession::waitForProgramsToRest (int timeoutMs)
 bool XSession::hasWindowManager()
 {
     const auto check = XInternAtom (display, "_NET_SUPPORTING_WM_CHECK", False);
+
+    const auto checkWindowOf = [this, check] (::Window window) -> ::Window
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, left = 0;
+        unsigned char* data = nullptr;
+        ::Window named = None;
+
+        if (XGetWindowProperty (display, window, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &left, &data) ==
+                Success &&
+            data != nullptr)
+        {
+            if (type == XA_WINDOW && format == 32 && count == 1)
+                named = (::Window) * reinterpret_cast<const unsigned long*> (data);
+
+            XFree (data);
+        }
+
+        return named;
+    };
+
+    // The root window keeps naming a manager's window after the manager has gone (the server outlives it); a manager
+    // that runs has that window, and it names itself.
+    const auto named = checkWindowOf (DefaultRootWindow (display));
+
+    if (named == None)
+        return false;
+
+    return checkWindowOf (named) == named;
+}
+
+bool XSession::framesNewWindows()
+{
+    if (probe == 0)
+    {
+        probe = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 16, 16, 0, 0, 0);
+        XStoreName (display, probe, "Window manager probe");
+    }
+
+    // Mapped again each time: a manager still starting can lose the request to map a window.
+    XMapWindow (display, probe);
+
+    const auto state = XInternAtom (display, "WM_STATE", False);
     Atom type = None;
     int format = 0;
     unsigned long count = 0, left = 0;
     unsigned char* data = nullptr;
-
-    const auto read = XGetWindowProperty (display, DefaultRootWindow (display), check, 0, 1, False, XA_WINDOW, &type,
-                                          &format, &count, &left, &data);
-    const auto found = read == Success && type == XA_WINDOW && count == 1;
+    const auto managed = XGetWindowProperty (display, probe, state, 0, 2, False, state, &type, &format, &count, &left,
+                                             &data) == Success &&
+                         type == state && count > 0;
 
     if (data != nullptr)
         XFree (data);
 
-    return found;
+    if (managed)
+    {
+        XDestroyWindow (display, probe);
+        XSync (display, False);
+        probe = 0;
+    }
+
+    return managed;
 }
 
 unsigned long XSession::getFocusedWindow()

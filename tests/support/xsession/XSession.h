@@ -98,11 +98,18 @@ public:
     /** Whether a window manager runs on the screen (it has said so on the root window, as managers do). */
     bool hasWindowManager();
 
+    /**
+        Whether a window manager frames a window mapped now: a window of the session's own, mapped on each call until
+        the manager has taken it (one still starting may lose it), then gone.
+    */
+    bool framesNewWindows();
+
     /** The window that has the keyboard focus, as the server sees it: the top-level window around it; 0 for none. */
     unsigned long getFocusedWindow();
 
 private:
     struct _XDisplay* display = nullptr;
+    unsigned long probe = 0;
 
     void sendKey (const std::string& keyName, bool down);
 
