@@ -2,6 +2,7 @@
 
 #include "core/Alerts.h"
 #include "core/ModelIDs.h"
+#include "core/UnsavedWork.h"
 #include "devices/DeviceManager.h"
 #include "model/SceneInstrument.h"
 #include "model/SoloManager.h"
@@ -10,6 +11,7 @@
 #include "platform/TerminationRequests.h"
 
 #include <iostream>
+#include <vector>
 
 namespace
 {
@@ -449,35 +451,74 @@ bool Arrangement::associatedFileExists (const juce::String& path)
     return path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).exists();
 }
 
-void Arrangement::openAssociatedFiles()
+juce::File Arrangement::folderOfAssociatedFile (const juce::String& path)
 {
-    openAssociatedFiles (tree, engine.getAlerts(), engine.getPlatform<FileOpener>());
+    return juce::File::isAbsolutePath (path) ? juce::File (path).getParentDirectory() : juce::File();
 }
 
-void Arrangement::openAssociatedFiles (const juce::ValueTree& arrangementNode, Alerts& alerts, FileOpener& opener)
+void Arrangement::openAssociatedFiles() { openAssociatedFiles (tree, engine); }
+
+void Arrangement::openAssociatedFiles (const juce::ValueTree& arrangementNode, Engine& engine)
 {
-    juce::StringArray problems;
+    /** What the workers found, gathered on the message thread, in the list's order. */
+    struct Opening
+    {
+        std::vector<juce::String> problems;
+        int underway = 0;
+    };
+
+    // A path that is no full one names no file: it is passed over here, as a missing one is by the worker.
+    juce::StringArray paths;
 
     for (const auto& path : getAssociatedFiles (arrangementNode))
-    {
-        if (! associatedFileExists (path))
-            continue;
+        if (folderOfAssociatedFile (path) != juce::File())
+            paths.add (path);
 
-        const auto outcome = opener.openDocument (juce::File (path));
+    auto opening = std::make_shared<Opening>();
+    opening->problems.resize ((size_t) paths.size());
+    opening->underway = paths.size();
 
-        if (outcome.wasOpened() || outcome.status == FileOpener::Outcome::notFound)
-            continue;
+    auto& opener = engine.getPlatform<FileOpener>();
+    auto& work = UnsavedWork::of (engine).getFileWork();
+    const auto post = engine.getMessageThreadPoster();
 
-        std::cerr << "Korvel: associated file: " << outcome.message << std::endl;
-        problems.add (outcome.message);
-    }
+    for (int i = 0; i < paths.size(); ++i)
+        work.run (folderOfAssociatedFile (paths[i]),
+                  [path = paths[i], i, &opener, post, opening, &engine]
+                  {
+                      juce::String problem;
 
-    if (problems.isEmpty())
-        return;
+                      if (associatedFileExists (path))
+                          if (const auto outcome = opener.openDocument (juce::File (path));
+                              ! outcome.wasOpened() && outcome.status != FileOpener::Outcome::notFound)
+                              problem = outcome.message;
 
-    AlertSpec spec { problems.size() == 1 ? "Associated File Not Opened" : "Associated Files Not Opened",
-                     problems.joinIntoString ("\n"),
-                     AlertSpec::Icon::warning,
-                     { { "OK", 1 } } };
-    alerts.show (spec, {});
+                      post (
+                          [opening, i, problem, &engine]
+                          {
+                              if (problem.isNotEmpty())
+                                  std::cerr << "Korvel: associated file: " << problem << std::endl;
+
+                              opening->problems[(size_t) i] = problem;
+
+                              if (--opening->underway > 0)
+                                  return;
+
+                              juce::StringArray problems;
+
+                              for (const auto& each : opening->problems)
+                                  if (each.isNotEmpty())
+                                      problems.add (each);
+
+                              if (problems.isEmpty())
+                                  return;
+
+                              AlertSpec spec { problems.size() == 1 ? "Associated File Not Opened"
+                                                                    : "Associated Files Not Opened",
+                                               problems.joinIntoString ("\n"),
+                                               AlertSpec::Icon::warning,
+                                               { { "OK", 1 } } };
+                              engine.getAlerts().show (spec, {});
+                          });
+                  });
 }

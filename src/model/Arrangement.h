@@ -6,10 +6,8 @@
 #include <atomic>
 #include <memory>
 
-class Alerts;
 class DeviceManager;
 class Engine;
-class FileOpener;
 class SceneInstrument;
 class SceneInstrumentKinds;
 
@@ -115,16 +113,21 @@ public:
     static void relocateAssociatedFile (juce::ValueTree arrangementNode, int index, const juce::String& oldPath,
                                         const juce::String& newPath);
 
-    /** Whether a listed path names an existing file or folder. */
+    /** Whether a listed path names an existing file or folder. Looks at the file system: not on the message thread. */
     static bool associatedFileExists (const juce::String& path);
 
+    /** The folder whose file worker looks at a listed path (none for a path that is not a full one). */
+    static juce::File folderOfAssociatedFile (const juce::String& path);
+
     /**
-        Opens each associated file or folder that exists with the opener (the
-        desktop's default application); paths that do not exist are passed
-        over. A file that is a program is not started, and the user is told
-        through the alerts which and why.
+        Opens each associated file or folder that exists with the engine's
+        opener (the desktop's default application), on the worker of its
+        folder (FileWork), so that a disk that does not answer holds up no
+        window; paths that do not exist are passed over. A file that is a
+        program is not started, and once every file has been tried the user
+        is told through the engine's alerts which and why. Message thread.
     */
-    static void openAssociatedFiles (const juce::ValueTree& arrangementNode, Alerts& alerts, FileOpener& opener);
+    static void openAssociatedFiles (const juce::ValueTree& arrangementNode, Engine& engine);
 
     //==============================================================================
     /** Makes the scene the start-up scene of its arrangement, or no longer one. */

@@ -1,6 +1,7 @@
 #include "outputs/SystemControlOutputDevice.h"
 
 #include "core/Alerts.h"
+#include "core/UnsavedWork.h"
 #include "platform/FileOpener.h"
 
 #include <iostream>
@@ -21,6 +22,20 @@ void tellOfRefusal (Engine& engine, const juce::String& message)
 
     // Without windows to ask (a test's engine), the log has it and no answer ever comes.
     engine.getAlerts().show (spec, shown);
+}
+
+void tellOfFailure (Engine& engine, const juce::String& path, const FileOpener::Outcome& outcome)
+{
+    if (outcome.status == FileOpener::Outcome::notFound)
+    {
+        std::cerr << "Korvel: Load File: there is no file at \"" << path << "\"." << std::endl;
+        return;
+    }
+
+    std::cerr << "Korvel: Load File: " << outcome.message << std::endl;
+
+    if (outcome.status == FileOpener::Outcome::refusedProgram || outcome.status == FileOpener::Outcome::refusedFile)
+        tellOfRefusal (engine, outcome.message);
 }
 } // namespace
 
@@ -74,21 +89,17 @@ void SystemControlOutputDevice::openFile (Engine& engine, const juce::String& pa
         return;
 
     const auto file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-    const auto outcome = engine.getPlatform<FileOpener>().openDocument (file);
 
-    if (outcome.wasOpened())
-        return;
+    // Looked at and handed on by its folder's worker: a disk that does not answer holds up no window.
+    UnsavedWork::of (engine).getFileWork().run (
+        file.getParentDirectory(),
+        [file, path, &opener = engine.getPlatform<FileOpener>(), post = engine.getMessageThreadPoster(), &engine]
+        {
+            const auto outcome = opener.openDocument (file);
 
-    if (outcome.status == FileOpener::Outcome::notFound)
-    {
-        std::cerr << "Korvel: Load File: there is no file at \"" << path << "\"." << std::endl;
-        return;
-    }
-
-    std::cerr << "Korvel: Load File: " << outcome.message << std::endl;
-
-    if (outcome.status == FileOpener::Outcome::refusedProgram || outcome.status == FileOpener::Outcome::refusedFile)
-        tellOfRefusal (engine, outcome.message);
+            if (! outcome.wasOpened())
+                post ([&engine, path, outcome] { tellOfFailure (engine, path, outcome); });
+        });
 }
 
 juce::String SystemControlOutputDevice::getActionName (const juce::ValueTree& node)

@@ -33,7 +33,11 @@ public:
     juce::String getFilePath() const { return filePath.get(); }
 
 private:
-    /** A missing file is left alone, a program refused and the user told why. Message thread. */
+    /**
+        Has the file looked at and handed to the opener on its folder's worker
+        (FileWork); then, on the message thread, a missing file is left alone,
+        a program refused and the user told why. Message thread.
+    */
     static void openFile (Engine& engine, const juce::String& path);
 
     void setAction (const juce::var& text);

@@ -161,7 +161,7 @@ TEST_F (KorvelWindowTest, SwitchingArrangementInPerformModeOpensItsFilesOnlyWhen
         root.setProperty (IDs::GlobalMute, c.globalMute, nullptr);
 
         manager.setCurrentArrangement (withFiles);
-        testing_support::pumpMessages();
+        waitForFileWork();
 
         EXPECT_EQ (manager.getCurrentArrangementIndex(), withFiles);
         ASSERT_EQ (opener.launched.size(), c.opened);

@@ -3,6 +3,7 @@
 #include "engine/KorvelEngine.h"
 #include "outputs/SpeechOutputDevice.h"
 #include "outputs/SystemControlOutputDevice.h"
+#include "support/FileWorkWaits.h"
 #include "support/MessageLoop.h"
 #include "support/RecordingFileOpener.h"
 #include "support/ScriptedAlerts.h"
@@ -15,7 +16,8 @@ namespace
 class SystemControlOutput : public ::testing::Test
 {
 protected:
-    void TearDown() override { testing_support::pumpMessages(); }
+    // The opener and the alerts are the fixture's: the opens still underway end first.
+    void TearDown() override { EXPECT_TRUE (testing_support::finishFileWork()); }
 
     std::shared_ptr<SystemControlOutputDevice> makeLoadFile (const juce::String& path)
     {
@@ -60,7 +62,7 @@ TEST_F (SystemControlOutput, FreshNodesCarryTheirPropertiesInOrderWithDefaults)
     EXPECT_EQ ((int) speechNode[IDs::WordsPerMinute], 180);
 }
 
-TEST_F (SystemControlOutput, LoadFileOpensTheDocumentOnTheMessageThreadOncePerValue)
+TEST_F (SystemControlOutput, LoadFileOpensTheDocumentOffTheSendingThreadOncePerValue)
 {
     const auto first = folder.getChildFile ("intro.mp4");
     const auto second = folder.getChildFile ("encore.mp4");
@@ -71,14 +73,14 @@ TEST_F (SystemControlOutput, LoadFileOpensTheDocumentOnTheMessageThreadOncePerVa
         output->sendValueToOutput (value);
 
     EXPECT_TRUE (opener.launched.empty()); // handed over, not opened on the sending thread
-    testing_support::pumpMessages();
+    ASSERT_TRUE (testing_support::finishFileWork());
     EXPECT_EQ (opener.launched, (std::vector<juce::File> { first, first, first }));
 
     // The path in use follows the node; a value already on its way keeps the path it was sent with.
     output->sendValueToOutput (1.0f);
     node.setProperty (IDs::FilePath, second.getFullPathName(), nullptr);
     output->sendValueToOutput (1.0f);
-    testing_support::pumpMessages();
+    ASSERT_TRUE (testing_support::finishFileWork());
     ASSERT_EQ (opener.launched.size(), 5u);
     EXPECT_EQ (opener.launched[3], first);
     EXPECT_EQ (opener.launched[4], second);
@@ -95,7 +97,7 @@ TEST_F (SystemControlOutput, NothingIsOpenedForAMissingFileOrAnotherAction)
     {
         auto output = makeLoadFile (path);
         output->sendValueToOutput (1.0f);
-        testing_support::pumpMessages();
+        ASSERT_TRUE (testing_support::finishFileWork());
         EXPECT_TRUE (opener.launched.empty()) << path;
     }
 
@@ -105,7 +107,7 @@ TEST_F (SystemControlOutput, NothingIsOpenedForAMissingFileOrAnotherAction)
         auto output = makeLoadFile (document.getFullPathName());
         node.setProperty (IDs::Action, action.toString(), nullptr);
         output->sendValueToOutput (1.0f);
-        testing_support::pumpMessages();
+        ASSERT_TRUE (testing_support::finishFileWork());
         EXPECT_TRUE (opener.launched.empty()) << action.toString();
         EXPECT_EQ (output->getAction(), action);
         EXPECT_EQ (node[IDs::FilePath].toString(), document.getFullPathName());
@@ -123,7 +125,7 @@ TEST_F (SystemControlOutput, AProgramIsRefusedWithOneMessageOnScreenAtATime)
     for (int i = 0; i < 3; ++i)
         output->sendValueToOutput (1.0f);
 
-    testing_support::pumpMessages();
+    ASSERT_TRUE (testing_support::finishFileWork());
     EXPECT_TRUE (opener.launched.empty());
     ASSERT_EQ (alerts.shown.size(), 1u);
     EXPECT_EQ (alerts.shown[0].title, "File Not Opened");
@@ -131,7 +133,7 @@ TEST_F (SystemControlOutput, AProgramIsRefusedWithOneMessageOnScreenAtATime)
 
     ASSERT_TRUE (alerts.answer (1));
     output->sendValueToOutput (1.0f);
-    testing_support::pumpMessages();
+    ASSERT_TRUE (testing_support::finishFileWork());
     EXPECT_EQ (alerts.shown.size(), 2u);
     alerts.answer (1);
 }
@@ -142,7 +144,7 @@ TEST_F (SystemControlOutput, ARefusalOnScreenHoldsBackOnlyItsOwnEnginesNext)
     ASSERT_TRUE (program.replaceWithText ("#!/bin/sh\n"));
     auto output = makeLoadFile (program.getFullPathName());
     output->sendValueToOutput (1.0f);
-    testing_support::pumpMessages();
+    ASSERT_TRUE (testing_support::finishFileWork());
     ASSERT_EQ (alerts.shown.size(), 1u);
 
     // Another engine's output refused while this engine's refusal is still on screen: it shows its own.
@@ -154,7 +156,7 @@ TEST_F (SystemControlOutput, ARefusalOnScreenHoldsBackOnlyItsOwnEnginesNext)
     otherNode.setProperty (IDs::Action, IDs::LoadFile.toString(), nullptr);
     otherNode.setProperty (IDs::FilePath, program.getFullPathName(), nullptr);
     otherOutput->sendValueToOutput (1.0f);
-    testing_support::pumpMessages();
+    ASSERT_TRUE (testing_support::finishFileWork());
 
     EXPECT_EQ (alerts.shown.size(), 1u);
     ASSERT_EQ (otherAlerts.shown.size(), 1u);
@@ -163,6 +165,25 @@ TEST_F (SystemControlOutput, ARefusalOnScreenHoldsBackOnlyItsOwnEnginesNext)
     otherOutput = nullptr;
     otherAlerts.answer (1);
     alerts.answer (1);
+}
+
+TEST_F (SystemControlOutput, AnOpenWaitsForItsFoldersDiskWhileTheMessageThreadGoesOn)
+{
+    const auto document = folder.getChildFile ("intro.mp4");
+    ASSERT_TRUE (document.replaceWithText ("video"));
+    auto output = makeLoadFile (document.getFullPathName());
+
+    testing_support::HeldFolderWork held (folder.get());
+    output->sendValueToOutput (1.0f);
+
+    // The message thread goes on answering while the folder's disk does not; the open waits for the disk.
+    ASSERT_TRUE (testing_support::messageThreadAnswers());
+    EXPECT_TRUE (opener.launched.empty());
+
+    held.release();
+    ASSERT_TRUE (testing_support::finishFileWork());
+    EXPECT_EQ (opener.launched, (std::vector<juce::File> { document }));
+    EXPECT_TRUE (alerts.shown.empty());
 }
 
 TEST_F (SystemControlOutput, ActionNames)

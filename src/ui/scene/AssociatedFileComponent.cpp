@@ -5,11 +5,11 @@
 #include "ui/scene/AssociatedFilesViewerComponent.h"
 
 AssociatedFileComponent::AssociatedFileComponent (AssociatedFilesViewerComponent& ownerToUse, int rowNumber,
-                                                  const juce::String& pathToShow, bool isSelected)
+                                                  const juce::String& pathToShow, bool fileExists, bool isSelected)
     : owner (ownerToUse),
       row (rowNumber),
       path (pathToShow),
-      exists (Arrangement::associatedFileExists (pathToShow)),
+      exists (fileExists),
       selected (isSelected)
 {
     // Clicks beside the search button reach the list box, which selects the row.

@@ -14,7 +14,9 @@ class AssociatedFilesViewerComponent;
 class AssociatedFileComponent : public juce::Component
 {
 public:
-    AssociatedFileComponent (AssociatedFilesViewerComponent& owner, int row, const juce::String& path, bool selected);
+    /** exists: whether the file was found there when its folder's worker last looked (until then, true). */
+    AssociatedFileComponent (AssociatedFilesViewerComponent& owner, int row, const juce::String& path, bool exists,
+                             bool selected);
 
     /** Asks for the file's new place and stores it in place of this row's entry. */
     void relocateFile();

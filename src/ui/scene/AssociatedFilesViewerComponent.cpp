@@ -1,10 +1,9 @@
 #include "ui/scene/AssociatedFilesViewerComponent.h"
 
-#include "core/Alerts.h"
 #include "core/Engine.h"
 #include "core/ModelIDs.h"
+#include "core/UnsavedWork.h"
 #include "model/Arrangement.h"
-#include "platform/FileOpener.h"
 #include "ui/FileChoosers.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/scene/AssociatedFileComponent.h"
@@ -47,9 +46,63 @@ AssociatedFilesViewerComponent::~AssociatedFilesViewerComponent()
 void AssociatedFilesViewerComponent::refreshFileList()
 {
     files = Arrangement::getAssociatedFiles (arrangement);
+    lookAtFiles();
     repaint();
     listBox.updateContent();
     listBox.repaint();
+}
+
+bool AssociatedFilesViewerComponent::isShownThere (const juce::String& path) const
+{
+    // Not yet looked for, a file is shown as there: its row offers no search before it is known to be missing.
+    const auto known = found.find (path);
+    return known == found.end() || known->second;
+}
+
+void AssociatedFilesViewerComponent::lookAtFiles()
+{
+    for (const auto& path : files)
+    {
+        const auto folder = Arrangement::folderOfAssociatedFile (path);
+
+        // A path that is no full one names no file: known missing without a look.
+        if (folder == juce::File())
+        {
+            found[path] = false;
+            continue;
+        }
+
+        if (! looking.insert (path).second)
+            continue;
+
+        UnsavedWork::of (engine).getFileWork().run (
+            folder,
+            [path, weak = std::weak_ptr<AssociatedFilesViewerComponent*> (self), post = engine.getMessageThreadPoster()]
+            {
+                const auto there = Arrangement::associatedFileExists (path);
+
+                // The viewer goes on the message thread: one found there stays for the call.
+                post (
+                    [weak, path, there]
+                    {
+                        if (const auto viewer = weak.lock())
+                            (*viewer)->fileLookedAt (path, there);
+                    });
+            });
+    }
+}
+
+void AssociatedFilesViewerComponent::fileLookedAt (const juce::String& path, bool there)
+{
+    looking.erase (path);
+    const auto wasShownThere = isShownThere (path);
+    found[path] = there;
+
+    if (there != wasShownThere)
+    {
+        listBox.updateContent();
+        listBox.repaint();
+    }
 }
 
 void AssociatedFilesViewerComponent::chooseFile (std::function<void (const juce::File&)> onChosen)
@@ -62,13 +115,13 @@ void AssociatedFilesViewerComponent::chooseFile (std::function<void (const juce:
 juce::Component* AssociatedFilesViewerComponent::refreshComponentForRow (int row, bool isRowSelected,
                                                                          juce::Component* existing)
 {
-    // Rows are cheap and their look depends on the file's existence now, so they are always made anew.
+    // Rows are cheap and their look depends on what is known of the file, so they are always made anew.
     delete existing;
 
     if (! juce::isPositiveAndBelow (row, files.size()))
         return nullptr;
 
-    return new AssociatedFileComponent (*this, row, files[row], isRowSelected);
+    return new AssociatedFileComponent (*this, row, files[row], isShownThere (files[row]), isRowSelected);
 }
 
 void AssociatedFilesViewerComponent::deleteKeyPressed (int lastRowSelected)
@@ -98,7 +151,7 @@ void AssociatedFilesViewerComponent::buttonClicked (juce::Button* button)
     }
     else if (button == &openButton)
     {
-        Arrangement::openAssociatedFiles (arrangement, engine.getAlerts(), engine.getPlatform<FileOpener>());
+        Arrangement::openAssociatedFiles (arrangement, engine);
     }
 }
 

@@ -4,6 +4,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <map>
+#include <memory>
+#include <set>
+
 class Engine;
 
 /**
@@ -24,7 +28,11 @@ public:
     AssociatedFilesViewerComponent (Engine& engine, const juce::ValueTree& arrangement);
     ~AssociatedFilesViewerComponent() override;
 
-    /** Reads the list from the arrangement again and shows it. */
+    /**
+        Reads the list from the arrangement again and shows it, and has each
+        file looked for on the worker of its folder (FileWork): a row shows
+        its file missing once the worker has answered that it is.
+    */
     void refreshFileList();
 
     /** Asks the performer for one existing file; the answer comes later, an empty File when cancelled. */
@@ -64,7 +72,17 @@ private:
     juce::TextButton autoLoadButton { "Auto-Load Files In Perform Mode" };
     juce::ListBox listBox;
     juce::StringArray files;
+    std::map<juce::String, bool> found; // by path, what the workers answered
+    std::set<juce::String> looking;     // paths a worker is looking for
     bool dragging = false;
+
+    // Lets an answer that comes after the viewer has gone find it gone.
+    const std::shared_ptr<AssociatedFilesViewerComponent*> self =
+        std::make_shared<AssociatedFilesViewerComponent*> (this);
+
+    bool isShownThere (const juce::String& path) const;
+    void lookAtFiles();
+    void fileLookedAt (const juce::String& path, bool there);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AssociatedFilesViewerComponent)
 };

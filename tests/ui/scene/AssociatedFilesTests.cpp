@@ -3,6 +3,7 @@
 #include "engine/KorvelEngine.h"
 #include "model/Arrangement.h"
 #include "support/ComponentImages.h"
+#include "support/FileWorkWaits.h"
 #include "support/MessageLoop.h"
 #include "support/RecordingFileOpener.h"
 #include "support/ScriptedAlerts.h"
@@ -22,6 +23,9 @@ namespace
 class AssociatedFilesTest : public ::testing::Test
 {
 protected:
+    // The rows' looks and the opens use the fixture's viewer and opener: they end first.
+    void TearDown() override { EXPECT_TRUE (testing_support::finishFileWork()); }
+
     juce::String makeFile (const juce::String& name)
     {
         const auto file = folder.getChildFile (name);
@@ -110,6 +114,7 @@ TEST_F (AssociatedFilesTest, DroppedFilesAreStoredInDropOrderAndShownAsRows)
     EXPECT_FALSE (v.isDraggingFiles());
     EXPECT_EQ (stored(), a + ";" + b);
     ASSERT_EQ (v.getNumRows(), 2);
+    ASSERT_TRUE (testing_support::finishFileWork());
 
     ASSERT_NE (row (0), nullptr);
     EXPECT_EQ (row (0)->getNameLabel().getText(), "a.txt");
@@ -166,13 +171,14 @@ TEST_F (AssociatedFilesTest, RelocatingAMissingFileReplacesOnlyItsOwnEntry)
     const auto longer = makeFile ("set.pdf.bak");
     arrangement.setProperty (IDs::AssociatedProjectFileList, missing + ";" + longer, nullptr);
     makeViewer();
+    ASSERT_TRUE (testing_support::finishFileWork());
     ASSERT_NE (row (0), nullptr);
     ASSERT_TRUE (row (0)->isMissing());
 
     const auto moved = makeFile ("moved.pdf");
     choosers.answerWith = juce::File (moved);
     row (0)->getSearchButton().triggerClick();
-    testing_support::pumpMessages();
+    ASSERT_TRUE (testing_support::finishFileWork());
 
     EXPECT_EQ (stored(), moved + ";" + longer) << "an entry that merely contains the old path stays";
     ASSERT_NE (row (0), nullptr);
@@ -189,12 +195,38 @@ TEST_F (AssociatedFilesTest, OpenHandsOnlyExistingDocumentsToTheDesktopAndRefuse
     EXPECT_EQ (v.getNumRows(), 4);
 
     v.getOpenButton().triggerClick();
-    testing_support::pumpMessages();
+    ASSERT_TRUE (testing_support::finishFileWork());
 
     ASSERT_EQ (opener.launched.size(), 1u);
     EXPECT_EQ (opener.launched[0], juce::File (doc));
     ASSERT_EQ (alerts.shown.size(), 1u) << "only the program gets a message; missing files are passed over";
     EXPECT_TRUE (alerts.shown[0].message.contains ("run.sh"));
+}
+
+TEST_F (AssociatedFilesTest, RowsAndOpenWaitForTheFoldersDiskWhileTheMessageThreadGoesOn)
+{
+    const auto doc = makeFile ("notes.txt");
+    const auto gone = folder.getChildFile ("gone.txt").getFullPathName();
+    arrangement.setProperty (IDs::AssociatedProjectFileList, doc + ";" + gone, nullptr);
+
+    testing_support::HeldFolderWork held (folder.get());
+    auto& v = makeViewer();
+    v.getOpenButton().triggerClick();
+    ASSERT_TRUE (testing_support::messageThreadAnswers());
+
+    // Until the disk answers, no row offers to locate its file and nothing is opened.
+    ASSERT_EQ (v.getNumRows(), 2);
+    ASSERT_NE (row (1), nullptr);
+    EXPECT_FALSE (row (1)->isMissing());
+    EXPECT_TRUE (opener.launched.empty());
+
+    held.release();
+    ASSERT_TRUE (testing_support::finishFileWork());
+    ASSERT_NE (row (1), nullptr);
+    EXPECT_FALSE (row (0)->isMissing());
+    EXPECT_TRUE (row (1)->isMissing());
+    EXPECT_EQ (opener.launched, (std::vector<juce::File> { juce::File (doc) }));
+    EXPECT_TRUE (alerts.shown.empty());
 }
 
 TEST_F (AssociatedFilesTest, TheAutoLoadSwitchesFollowTheArrangement)

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/UnsavedWork.h"
+#include "support/MessageLoop.h"
+
+#include <juce_events/juce_events.h>
+
+#include <future>
+#include <memory>
+
+namespace testing_support
+{
+/**
+    Runs the message loop until the program's file work (FileWork) has ended
+    and its answers have been handled; false when it did not end in time.
+*/
+inline bool finishFileWork (FileWork& work = UnsavedWork::ofThisProcess().getFileWork())
+{
+    // An answer may start more work.
+    do
+    {
+        if (! runMessageLoopUntil ([&work] { return ! work.isBusy(); }, 30000))
+            return false;
+
+        pumpMessages();
+    } while (work.isBusy());
+
+    return true;
+}
+
+/** Whether a call posted to the message thread now runs there in time: nothing holds the thread up. */
+inline bool messageThreadAnswers()
+{
+    auto answered = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([answered] { *answered = true; });
+    return runMessageLoopUntil ([answered] { return *answered; });
+}
+
+/**
+    Holds the worker of a folder, as a disk that does not answer would, with
+    a job that waits until release() (at the latest, the hold's end).
+*/
+class HeldFolderWork
+{
+public:
+    explicit HeldFolderWork (const juce::File& folder, FileWork& work = UnsavedWork::ofThisProcess().getFileWork())
+    {
+        work.run (folder, [held = released.get_future().share()] { held.wait(); });
+    }
+
+    ~HeldFolderWork() { release(); }
+
+    void release()
+    {
+        if (! done)
+            released.set_value();
+
+        done = true;
+    }
+
+private:
+    std::promise<void> released;
+    bool done = false;
+};
+} // namespace testing_support
