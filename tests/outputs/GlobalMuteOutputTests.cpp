@@ -4,6 +4,7 @@
 #include "outputs/GlobalMuteOutputDevice.h"
 #include "outputs/SpeechOutputDevice.h"
 #include "support/EngineTest.h"
+#include "support/FileWorkWaits.h"
 #include "support/RecordingFileOpener.h"
 #include "support/TemporaryFolder.h"
 
@@ -85,6 +86,7 @@ TEST_F (GlobalMuteOutput, InAMappingOutputOnlyItActsWhileTheGlobalMuteIsOn)
         manager().callOnDeviceThread ([mappingOutput, value] { mappingOutput->processValue (value); });
         drainDeviceThread();
         testing_support::pumpMessages();
+        EXPECT_TRUE (testing_support::finishFileWork()); // the document is opened on its folder's worker
     };
 
     send (1.0f); // both act: the document opens and the mute goes on
