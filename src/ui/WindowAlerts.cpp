@@ -219,6 +219,14 @@ void WindowAlerts::tell (const AlertSpec& spec)
 
 void WindowAlerts::putNoticesInFront()
 {
+    // A menu or another pop-up open now stays in front: a window raised over it while it is modal closes it, so the
+    // File menu could not be opened while a notice stood. The notices come to the front again once it has gone and
+    // the keys are back in a window.
+    if (auto* modal = juce::Component::getCurrentlyModalComponent())
+        if (auto* peer = modal->getPeer();
+            peer != nullptr && (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) != 0)
+            return;
+
     const juce::ScopedValueSetter<bool> inFront (puttingInFront, true);
 
     // Raised without the keys, so that the keyboard stays where the user is typing, and the open questions raised

@@ -5,6 +5,7 @@
 #include "presets/PresetTestHelpers.h"
 #include "support/ArrangementManagerTest.h"
 #include "support/ComponentImages.h"
+#include "support/FileWorkWaits.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedSmallDisk.h"
 #include "support/ScriptedFileChoosers.h"
@@ -242,8 +243,10 @@ TEST_F (PresetBuilderTest, AFailedSaveSaysWhyInOneAlert)
         alerts.shown.clear();
         choosers.answerWith = chosen;
         b.save();
-        testing_support::pumpMessages();
 
+        // The file is written on its folder's worker, and the refusal said once its answer comes.
+        testing_support::runMessageLoopUntil ([&] { return ! alerts.shown.empty(); }, 30000);
+        ASSERT_TRUE (testing_support::finishFileWork());
         ASSERT_EQ (alerts.shown.size(), 1u);
         EXPECT_TRUE (alerts.shown[0].title.startsWith (c.title)) << alerts.shown[0].title;
         EXPECT_TRUE (alerts.shown[0].message.contains (chosen.getFullPathName())) << alerts.shown[0].message;
