@@ -54,11 +54,21 @@ PeerProcess::PeerProcess (const std::vector<std::string>& arguments, const std::
 
     envp.push_back (nullptr);
 
+    // The peer gets no signal blocked: a test's thread that ran the program keeps the signals its signal thread
+    // takes blocked, and a peer that inherited that would not end when asked to (openbox held every window test 30 s).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init (&attributes);
+    sigset_t none;
+    sigemptyset (&none);
+    posix_spawnattr_setsigmask (&attributes, &none);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK);
+
     pid_t child = -1;
 
-    if (posix_spawnp (&child, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0)
+    if (posix_spawnp (&child, argv[0], &actions, &attributes, argv.data(), envp.data()) == 0)
         pid = child;
 
+    posix_spawnattr_destroy (&attributes);
     posix_spawn_file_actions_destroy (&actions);
     close (fds[1]);
     close (inputFds[0]);
