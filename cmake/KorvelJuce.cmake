@@ -89,7 +89,8 @@ get_target_property(juceModulesFolder juce_core INTERFACE_JUCE_MODULE_PATH)
 # changes to its Linux windows that the patches describe: an idle window's
 # vertical-blank timer stops instead of waking the program 100 times a second,
 # a window put behind another goes behind it, one brought to the front without
-# the keys is raised and takes none, a click into a text field keeps the keys
+# the keys is raised and takes none, one the program places or raises leaves an
+# open menu open, a click into a text field keeps the keys
 # there, and no settings program (gsettings, dconf) is started and waited for.
 # Its headers are left as they are, so everything else still includes the
 # framework's own.

@@ -219,9 +219,8 @@ void WindowAlerts::tell (const AlertSpec& spec)
 
 void WindowAlerts::putNoticesInFront()
 {
-    // A menu or another pop-up open now stays in front: a window raised over it while it is modal closes it, so the
-    // File menu could not be opened while a notice stood. The notices come to the front again once it has gone and
-    // the keys are back in a window.
+    // A menu or another pop-up open now stays in front, and open: the notices come to the front again once it has
+    // gone and the keys are back in a window.
     if (auto* modal = juce::Component::getCurrentlyModalComponent())
         if (auto* peer = modal->getPeer();
             peer != nullptr && (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) != 0)

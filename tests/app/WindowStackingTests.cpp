@@ -89,6 +89,32 @@ protected:
         return app->getMainWindow()->getScreenBounds().getTopLeft() + juce::Point<int> (400, 600);
     }
 
+    /** Runs the program until the main window is on the screen where the program has it; false on time-out. */
+    bool waitForTheMainWindowInPlace()
+    {
+        auto* window = app->getMainWindow();
+        const auto id = (unsigned long) window->getPeer()->getNativeHandle();
+
+        return testing_support::runMessageLoopUntil (
+            [&]
+            {
+                for (const auto& w : screen.getWindows())
+                    if (w.id == id)
+                        return w.bounds.getPosition() == window->getScreenPosition();
+
+                return false;
+            },
+            20000);
+    }
+
+    /** Whether a menu (or another pop-up) is open in the program. */
+    static bool isMenuOpen()
+    {
+        auto* modal = juce::Component::getCurrentlyModalComponent();
+        auto* peer = modal != nullptr ? modal->getPeer() : nullptr;
+        return peer != nullptr && (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) != 0;
+    }
+
     XSession screen;
     OwnWindowManager manager;
 };
@@ -333,6 +359,49 @@ TEST_P (WindowStackingTest, AClickIntoATextFieldOfAnyWindowGivesItTheKeys)
         typeInto (nameBox, [&nameBox] { return nameBox.getCurrentTextEditor(); });
         screen.pressKey ("Escape");
     }
+}
+
+// A remote controller's mistake told while the File menu was open closed the menu, under openbox and without a window
+// manager alike: the framework took the notice's window, placed and raised as it showed, for one dragged by its title
+// bar.
+TEST_P (WindowStackingTest, AMenuOpenAsANoticeComesStaysOpenInFrontAndUsable)
+{
+    auto* main = startShowingMainComponent();
+    ASSERT_NE (main, nullptr);
+    ASSERT_TRUE (waitForTheMainWindowInPlace());
+    const auto mainTitle = app->getMainWindow()->getName().toStdString();
+
+    auto& bar = main->getMenuBar();
+    screen.click (bar.getScreenBounds().getTopLeft() + juce::Point<int> (15, bar.getHeight() / 2));
+    ASSERT_TRUE (testing_support::runMessageLoopUntil (isMenuOpen, 20000)) << "the File menu did not open";
+
+    // The notice shows, with the menu in front of it, and the menu stays open while the windows settle.
+    tellOfAMistake();
+    const auto menuInFront = [&mainTitle] (const auto& now) {
+        return standsInFrontOf (now, "menu", { noticeTitle.c_str(), mainTitle.c_str() });
+    };
+    auto titles = waitForStacking (menuInFront);
+    EXPECT_TRUE (menuInFront (titles)) << describe (titles);
+    screen.waitForProgramsToRest();
+    testing_support::pumpMessages();
+    ASSERT_TRUE (isMenuOpen()) << "the notice closed the menu";
+
+    // Its keys still work: on to the Edit menu, up to its Global Mute, chosen.
+    for (const auto* key : { "Right", "Up", "Up", "Return" })
+        screen.pressKey (key);
+
+    EXPECT_TRUE (testing_support::runMessageLoopUntil (
+        [this] { return (bool) app->getProjectTree().getProperty (IDs::GlobalMute); }, 20000))
+        << "the menu's keys did not reach it";
+
+    // The menu gone, the notice stands in front of the main window (whose title now marks the change).
+    const auto noticeInFront = [this] (const auto& now)
+    {
+        const auto title = app->getMainWindow()->getName().toStdString();
+        return ! isMenuOpen() && standsInFrontOf (now, noticeTitle, { title.c_str() });
+    };
+    titles = waitForStacking (noticeInFront);
+    EXPECT_TRUE (noticeInFront (titles)) << describe (titles);
 }
 
 INSTANTIATE_TEST_SUITE_P (WindowManagers, WindowStackingTest, ::testing::Values (false, true), nameWindowManagerRun);
