@@ -512,8 +512,11 @@ TEST (GloveSimulator, OnlyEnterAlonePressesTheButtonAndFlexTakesOnlyBendsFrom0To
                        "were" },
         { "flex 0.5x", "flex wants a number from 0 (straight) to 1 (bent), such as \"flex 0.7\"" },
         { "flex 0.75", "Every finger bent to 0.75" },
+        { "   ", help }, // a line of spaces or a tab is not Enter alone
+        { "\t", help },
+        { " \r", help },
         { "", "Button pressed" },
-        { "", "Button released" },
+        { "\r", "Button released" }, // Enter as a terminal may send it
     };
 
     for (const auto& line : lines)

@@ -140,8 +140,8 @@ std::string receivedLine (const std::string& line)
     return text;
 }
 
-/** Whether the line holds nothing but white space: Enter alone (a terminal may add a carriage return). */
-bool isBlank (const std::string& line) { return line.find_first_not_of (" \t\r") == std::string::npos; }
+/** Whether the line is Enter alone (a terminal may add a carriage return); spaces or a tab typed before it are not. */
+bool isEnterAlone (const std::string& line) { return line.empty() || line == "\r"; }
 
 const char* const gloveHelp = "Enter alone presses or releases the button; \"flex 0.7\" bends every finger to 0.7 "
                               "(0 straight to 1 bent). Ctrl+C ends it.";
@@ -164,7 +164,7 @@ struct GloveLine
 
 GloveLine readGloveLine (const std::string& line)
 {
-    if (isBlank (line))
+    if (isEnterAlone (line))
         return { GloveLine::pressing, 0.0f, {} };
 
     const std::string word = "flex ";
@@ -406,7 +406,7 @@ int main (int argc, char** argv)
 
                     for (std::string line; std::getline (std::cin, line);)
                     {
-                        if (! isBlank (line))
+                        if (! isEnterAlone (line))
                         {
                             printer.print (moduleHelp);
                             continue;
