@@ -4,13 +4,26 @@
 #include "ui/look/ErrorCallout.h"
 #include "ui/look/ThemeColours.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <string>
 
 namespace
 {
+/** The double nearest the decimal text, whatever the locale says a point is. */
+double readDouble (const std::string& text)
+{
+    double number = 0.0;
+    std::from_chars (text.data(), text.data() + text.size(), number);
+    return number;
+}
+
+/** A decimal box's number as it shows it: as the single precision the outputs send, with so many decimals. */
+juce::String writeDecimal (double number, int decimalPlaces) { return juce::String ((float) number, decimalPlaces); }
+
 /** Decimal digits with an optional minus sign, saturating at the limits of a 32-bit integer. */
 int readSaturatedInteger (const juce::String& text)
 {
@@ -27,43 +40,60 @@ int readSaturatedInteger (const juce::String& text)
 }
 
 /**
-    The decimal number the whole text writes: an optional sign ("+" or "-"),
-    digits, and a point with more digits, at least one digit in all, white
-    space around it allowed. Nothing for any other text ("+-2", "1.+1.5", ".").
+    The decimal number the whole text writes, rounded to so many decimals
+    (half away from zero) as the decimal digits typed, not as the nearest
+    double: an optional sign ("+" or "-"), digits, and a point with more
+    digits, at least one digit in all, white space around it allowed. Nothing
+    for any other text ("+-2", "1.+1.5", ".").
 */
-std::optional<float> readDecimal (const juce::String& text)
+std::optional<double> readDecimal (const juce::String& text, int decimalPlaces)
 {
     const auto trimmed = text.trim();
     auto p = trimmed.getCharPointer();
-    juce::String number;
-    bool hasDigits = false;
+    std::string whole, fraction;
 
-    const auto takeDigits = [&]
+    const auto takeDigits = [&p] (std::string& into)
     {
         while (juce::CharacterFunctions::isDigit (*p))
-        {
-            number << *p++;
-            hasDigits = true;
-        }
+            into += (char) *p++;
     };
 
-    if (*p == '-')
-        number << *p++;
-    else if (*p == '+')
+    const bool negative = *p == '-';
+
+    if (*p == '-' || *p == '+')
         ++p;
 
-    takeDigits();
+    takeDigits (whole);
 
     if (*p == '.')
     {
-        number << *p++;
-        takeDigits();
+        ++p;
+        takeDigits (fraction);
     }
 
-    if (! hasDigits || ! p.isEmpty())
+    if ((whole.empty() && fraction.empty()) || ! p.isEmpty())
         return std::nullopt;
 
-    return (float) number.getDoubleValue();
+    // The digits kept, and one more in the last of them where the first digit dropped is 5 or more, carried left.
+    auto carry = fraction.size() > (size_t) decimalPlaces && fraction[(size_t) decimalPlaces] >= '5';
+    fraction.resize ((size_t) decimalPlaces, '0');
+
+    for (auto* digits : { &fraction, &whole })
+    {
+        for (auto i = digits->size(); carry && i > 0; --i)
+        {
+            auto& digit = (*digits)[i - 1];
+            carry = digit == '9';
+            digit = carry ? '0' : (char) (digit + 1);
+        }
+    }
+
+    if (carry)
+        whole = "1" + whole;
+
+    // A zero has no sign.
+    const auto isZero = (whole + fraction).find_first_not_of ('0') == std::string::npos;
+    return readDouble ((negative && ! isZero ? "-" : "") + (whole.empty() ? "0" : whole) + "." + fraction);
 }
 
 /** What the user is told of typed text that is no number: the box keeps what it showed. */
@@ -202,7 +232,7 @@ juce::String NumberBox<NumberType>::getValueText() const
     if constexpr (std::is_integral_v<NumberType>)
         return juce::String ((int) value.getValue());
     else
-        return juce::String ((float) (double) value.getValue(), decimalPlaces);
+        return writeDecimal ((double) value.getValue(), decimalPlaces);
 }
 
 template <typename NumberType>
@@ -265,12 +295,21 @@ void FloatNumberBox::textEdited (const juce::String& text)
     // Nothing typed puts the number back without a word; anything else that is no number is said.
     if (text.trim().isNotEmpty())
     {
-        if (const auto number = readDecimal (text); ! number.has_value())
+        if (const auto typed = readDecimal (text, decimalPlaces); ! typed.has_value())
+        {
             showErrorCallout (describeNoNumber (text.trim(), "a number", getValueText()));
-        else if (*number < minimum || *number > maximum)
-            showErrorCallout (getRangeErrorText());
+        }
         else
-            value = (double) *number;
+        {
+            // Stored as the box then shows it, so that what the outputs send is what the box shows (a number beyond
+            // what single precision holds to the decimal shows and is stored as single precision has it).
+            const auto number = readDouble (writeDecimal (*typed, decimalPlaces).toStdString());
+
+            if (number < (double) minimum || number > (double) maximum)
+                showErrorCallout (getRangeErrorText());
+            else
+                value = number;
+        }
     }
 
     label.setText (getValueText(), juce::dontSendNotification);

@@ -86,7 +86,7 @@ public:
     void textEdited (const juce::String& text) override;
 };
 
-/** A number box for decimals, shown with two decimals. */
+/** A number box for decimals, shown with two decimals; a typed number is stored rounded to them, as it is shown. */
 class FloatNumberBox : public NumberBox<float>
 {
 public:

@@ -34,6 +34,12 @@ struct WideFloatBox : FloatNumberBox
 {
     using FloatNumberBox::getRangeErrorText;
 };
+
+/** A decimal box of another precision. */
+struct ThreeDecimalsBox : FloatNumberBox
+{
+    ThreeDecimalsBox() { decimalPlaces = 3; }
+};
 } // namespace
 
 TEST_F (NumberBoxes, ANewBoxShowsNothingUntilItIsGivenANumber)
@@ -126,7 +132,49 @@ TEST_F (NumberBoxes, TheEditorTakesTenCharactersOfDigitsAndSignsOnly)
     moveFocusAway();
 }
 
-TEST_F (NumberBoxes, ADecimalBoxStoresSinglePrecisionAndShowsTwoDecimals)
+// What a decimal box shows is what it stores: the typed number rounded, as decimal digits, half away from zero, to the
+// box's own decimals.
+TEST_F (NumberBoxes, ADecimalBoxStoresTheNumberItShowsToItsOwnDecimals)
+{
+    ThreeDecimalsBox finer;
+    show (finer, { 10, 90, 80, 24 });
+
+    const struct
+    {
+        const char* typed;
+        double stored;
+        const char* shown;
+        double storedByThree;
+        const char* shownByThree;
+    } cases[] = {
+        { "12.345", 12.35, "12.35", 12.345, "12.345" },
+        { "0.333", 0.33, "0.33", 0.333, "0.333" },
+        { "1.005", 1.01, "1.01", 1.005, "1.005" }, // 1.00499999... as a double
+        { "2.675", 2.68, "2.68", 2.675, "2.675" }, // 2.67499999... as a double
+        { "0.1234", 0.12, "0.12", 0.123, "0.123" },
+        { "0.9995", 1.0, "1.00", 1.0, "1.000" }, // rounded up into the next whole
+        { "-12.345", -12.35, "-12.35", -12.345, "-12.345" },
+        { "-0.004", 0.0, "0.00", -0.004, "-0.004" }, // no minus zero
+        { "+99.999", 100.0, "100.00", 99.999, "99.999" },
+        { "7", 7.0, "7.00", 7.0, "7.000" },
+        { ".5", 0.5, "0.50", 0.5, "0.500" },
+        { "16777217.5", 16777218.0, "16777218.00", 16777218.0, "16777218.000" }, // as single precision holds it
+    };
+
+    for (auto& c : cases)
+    {
+        typeAndLeave (decimal.label, c.typed);
+        EXPECT_EQ ((double) decimal.value.getValue(), c.stored) << c.typed;
+        EXPECT_EQ (decimal.label.getText(), c.shown) << c.typed;
+
+        typeAndLeave (finer.label, c.typed);
+        EXPECT_EQ ((double) finer.value.getValue(), c.storedByThree) << c.typed;
+        EXPECT_EQ (finer.label.getText(), c.shownByThree) << c.typed;
+        EXPECT_EQ (takeCalloutMessage(), "") << c.typed;
+    }
+}
+
+TEST_F (NumberBoxes, ADecimalBoxTakesNumbersInItsRangeAndShowsTwoDecimals)
 {
     decimal.setRange (0.0f, 1.0f, {});
     decimal.setValue (0.5f);
@@ -139,11 +187,13 @@ TEST_F (NumberBoxes, ADecimalBoxStoresSinglePrecisionAndShowsTwoDecimals)
         const char* shown;
         const char* message;
     } cases[] = {
-        { "0.333", (double) 0.333f, "0.33", "" },
-        { "2.5", (double) 0.333f, "0.33", "Values must be between 0 and 1" },
+        { "0.333", 0.33, "0.33", "" },
+        { "2.5", 0.33, "0.33", "Values must be between 0 and 1" },
         { "1", 1.0, "1.00", "" },
         { ".25", 0.25, "0.25", "" },
         { "-.5", 0.25, "0.25", "Values must be between 0 and 1" },
+        { "1.004", 1.0, "1.00", "" },                               // 1.00 as stored
+        { "1.005", 1.0, "1.00", "Values must be between 0 and 1" }, // 1.01 as stored
         { "0.", 0.0, "0.00", "" },
         { "", 0.0, "0.00", "" }, // nothing typed: the number comes back, nothing said
     };
@@ -230,8 +280,8 @@ TEST_F (NumberBoxes, ADoubleClickSelectsTheWholeNumberAndWhatIsTypedThenIsWhatIs
         { "-", -2.0, "-2.00", "\"-\" is not a number, so the box keeps -2.00" },
         { "-.5", -0.5, "-0.50", "" },
         { "3.", 3.0, "3.00", "" },
-        { "0.333", (double) 0.333f, "0.33", "" },
-        { "", (double) 0.333f, "0.33", "" },
+        { "0.333", 0.33, "0.33", "" },
+        { "", 0.33, "0.33", "" },
     };
 
     for (auto& c : decimals)

@@ -1,6 +1,7 @@
 #include "model/MappingOutput.h"
 #include "outputs/MidiOutputDevice.h"
 #include "outputs/OutputIDs.h"
+#include "support/Oscdump.h"
 #include "ui/mapping/MIDIOutputComponent.h"
 #include "ui/mapping/OutputInspectorTest.h"
 #include "ui/scene/SceneEditorIDs.h"
@@ -505,5 +506,38 @@ TEST_F (MappingOutputInspectorTest, DeletingRowKDeletesChildKAfterInsertsReorder
                 EXPECT_EQ (mappingOutput.indexOf (chosen), -1);
             }
         }
+    }
+}
+
+// What the value box shows is what the output sends, to the box's two decimals: liblo's oscdump hears it.
+TEST_F (MappingOutputInspectorTest, TheValueBoxSendsTheNumberItShows)
+{
+    Oscdump dump;
+    ASSERT_TRUE (dump.ready) << "liblo's oscdump is needed (scripts/setup installs liblo-tools)";
+    addOsc ("/v").setProperty (IDs::SendPort, dump.port, nullptr);
+    openInspector();
+    auto& box = inspector->getValueBox();
+
+    const struct
+    {
+        const char* typed;
+        const char* shown;
+        double stored;
+        const char* sent; // as oscdump prints a float32
+    } cases[] = {
+        { "12.345", "12.35", 12.35, "/v f 12.350000" }, { "0.125", "0.13", 0.13, "/v f 0.130000" },
+        { "-7.005", "-7.01", -7.01, "/v f -7.010000" }, { "1.004", "1.00", 1.0, "/v f 1.000000" },
+        { "64", "64.00", 64.0, "/v f 64.000000" },
+    };
+
+    for (const auto& c : cases)
+    {
+        box.textEdited (c.typed);
+        EXPECT_EQ (box.label.getText(), c.shown) << c.typed;
+        EXPECT_EQ ((double) mappingOutput[IDs::OutputValue], c.stored) << c.typed;
+
+        inspector->getSendValueButton().triggerClick();
+        settle();
+        EXPECT_EQ (dump.nextMessage(), c.sent) << c.typed;
     }
 }
