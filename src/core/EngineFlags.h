@@ -15,7 +15,7 @@ struct EngineFlags
     /** The current arrangement's SoloCount; written only by device-thread tasks. */
     std::atomic<int> soloCount { 0 };
 
-    /** Mirror of the project root's GlobalMute; written on the message thread. */
+    /** Mirror of the project root's GlobalMute; written only by device-thread tasks. */
     std::atomic<bool> globalMute { false };
 
     /** The flags of the arrangement's current scene, only ever compared; written on the message thread. */

@@ -109,8 +109,7 @@ void Project::loadProject (juce::ValueTree projectRoot)
     rootDefaults.applyTo (root);
     root.getOrCreateChildWithName (IDs::ARRANGEMENTMANAGER, nullptr);
 
-    engineFlags.globalMute.store ((bool) root.getProperty (IDs::GlobalMute));
-
+    postGlobalMute();
     devices.setProjectTree (root);
     listeners.call ([this] (Listener& l) { l.projectLoaded (root); });
 
@@ -202,7 +201,15 @@ void Project::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Ident
     edited();
 
     if (tree == root && property == IDs::GlobalMute)
-        engineFlags.globalMute.store ((bool) root.getProperty (IDs::GlobalMute));
+        postGlobalMute();
+}
+
+void Project::postGlobalMute()
+{
+    // In turn with what the outputs were asked before and after: a scene switched while muted sends nothing, though
+    // the mute is lifted before the device thread comes to what the switch sends.
+    engine.service<DeviceManager>().callOnDeviceThread (
+        [&flags = engineFlags, mute = (bool) root.getProperty (IDs::GlobalMute)] { flags.globalMute.store (mute); });
 }
 
 void Project::edited()

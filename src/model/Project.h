@@ -100,6 +100,7 @@ private:
 
     /** Counts an edit, which the project waits to have saved, and tells the program's unsaved work of it. */
     void edited();
+    void postGlobalMute();
 
     Engine& engine;
     EngineFlags& engineFlags;

@@ -76,10 +76,8 @@ void KorvelOscControl::oscMessageReceived (const OscMessage& message)
 void KorvelOscControl::handOver (const OscControlCommand& command)
 {
     // One wake-up for however many requests come before the message thread takes them.
-    if (waiting.add (command))
-        requests.wake();
-    else
-        requests.post (command);
+    waiting.add (command);
+    wakeUp.wake();
 }
 
 void KorvelOscControl::noteIgnored (const OscMessage& message)
@@ -158,71 +156,56 @@ void KorvelOscControl::tell (const IgnoredMessage& ignored)
     engine.getAlerts().tell (spec);
 }
 
-void KorvelOscControl::carryOutWaiting()
+void KorvelOscControl::carryOut (const OscControlRequests::Step& step)
 {
-    using Flag = OscControlRequests::Flag;
+    for (int i = 0; i < step.numFlags; ++i)
+        setSceneFlags (step.flags[(size_t) i]);
 
-    // Everything is taken, whatever can be carried out: nothing waits for the next wake-up.
-    const auto taken = waiting.take();
-    waiting.takeSceneFlags ([this] (int scene, Flag global, Flag exclusive)
-                            { setSceneFlags (scene, global, exclusive); });
-
-    if (taken.mute.has_value())
-        GlobalMuteOutputDevice::setGlobalMute (engine, *taken.mute != 0);
+    if (step.mute.has_value())
+        GlobalMuteOutputDevice::setGlobalMute (engine, *step.mute != 0);
 
     auto* control = engine.findProvided<ArrangementControl>();
 
     if (control == nullptr)
         return;
 
-    // What the scene sends goes first, from the scene current when it was asked for, before any switch.
-    if (taken.sendInitialisers)
+    if (step.sendInitialisers)
         control->sendInitialisersOfScene (getCurrentSceneIndex (control));
 
-    if (taken.sendExitMessages)
+    if (step.sendExitMessages)
         control->sendExitMessagesOfScene (getCurrentSceneIndex (control));
 
     // In the order they were asked for: a scene of the arrangement current now, an arrangement, then a scene of
     // the arrangement made current. The scenes switch here and now: a switch posted for later would land in
-    // whichever arrangement is current by then.
-    switchScene (*control, taken.scene);
+    // whichever arrangement is current by then, after what the next step asks.
+    switchScene (*control, step.scene);
 
-    if (taken.arrangement.isAsked())
+    if (step.arrangement.isAsked())
     {
         auto managerTree = control->getArrangementManagerTree();
-        const auto index = OscControlRequests::destination (taken.arrangement, control->getCurrentArrangementIndex(),
+        const auto index = OscControlRequests::destination (step.arrangement, control->getCurrentArrangementIndex(),
                                                             control->getNumArrangements());
 
         if (index.has_value() && juce::isPositiveAndBelow (*index, managerTree.getNumChildren()))
             managerTree.setProperty (IDs::CurrentArrangement, *index, nullptr);
     }
 
-    switchScene (*control, taken.sceneAfterArrangement);
+    switchScene (*control, step.sceneAfterArrangement);
 }
 
-void KorvelOscControl::setSceneFlags (int sceneIndex, OscControlRequests::Flag global,
-                                      OscControlRequests::Flag exclusive)
+void KorvelOscControl::setSceneFlags (const OscControlRequests::SceneFlags& flags)
 {
-    auto scene = getArrangementTree (engine.findProvided<ArrangementControl>()).getChild (sceneIndex);
+    auto scene = getArrangementTree (engine.findProvided<ArrangementControl>()).getChild (flags.scene);
 
     if (! scene.isValid())
         return;
 
     for (const auto& [flag, property] :
-         { std::pair { global, IDs::IsGlobal }, std::pair { exclusive, IDs::IgnoreGlobalScenes } })
+         { std::pair { flags.global, IDs::IsGlobal }, std::pair { flags.exclusive, IDs::IgnoreGlobalScenes } })
     {
         if (flag.change == OscControlRequests::Flag::Change::set)
             scene.setProperty (property, flag.value, nullptr);
         else if (flag.change == OscControlRequests::Flag::Change::cleared)
             scene.setProperty (property, false, nullptr);
     }
-}
-
-void KorvelOscControl::setFlagsOfSceneBeyondSlots (const OscControlCommand& command)
-{
-    using Flag = OscControlRequests::Flag;
-    const Flag flag { Flag::Change::set, command.value };
-    const Flag cleared { command.value != 0 ? Flag::Change::cleared : Flag::Change::none, 0 };
-    const bool global = command.kind == OscControlCommand::Kind::sceneAlwaysActive;
-    setSceneFlags (command.index, global ? flag : cleared, global ? cleared : flag);
 }

@@ -16,24 +16,22 @@
     acts on the model directly, on the message thread, outside the undo history.
 
     Its datagrams are read by the program's own OSC decoder on a receiving
-    thread, which hands its requests on to the message thread coalesced (of
-    each kind the latest counts: see OscControlRequests), so that a flood
-    leaves no queue of switches behind; bundles are ignored. A message it
-    cannot take (an address it does not answer, one of its addresses with
-    arguments it does not take, bytes that are no OSC message) is ignored
-    too, and the user is told in a notice what came and what the address
-    takes: once for each address, once for all the addresses not answered,
-    and once for the unreadable, so that a sender that repeats its mistake
-    does not bury the screen. The notice asks nothing: it leaves the keys and
-    menus to the user (Alerts::tell).
+    thread, which hands its requests on to the message thread in the order
+    they came, each run of one kind joined into one step (see
+    OscControlRequests), so that each acts on what the requests before it
+    left and a flood leaves no queue of switches behind; bundles are
+    ignored. A message it cannot take (an address it does not answer, one
+    of its addresses with arguments it does not take, bytes that are no OSC
+    message) is ignored too, and the user is told in a notice what came and
+    what the address takes: once for each address, once for all the
+    addresses not answered, and once for the unreadable, so that a sender
+    that repeats its mistake does not bury the screen. The notice asks
+    nothing: it leaves the keys and menus to the user (Alerts::tell).
 */
 class KorvelOscControl final : private OscReceiver::Listener
 {
 public:
     static constexpr int defaultPort = 8888;
-
-    /** Flag requests for scenes beyond those OscControlRequests keeps that wait at most; more are dropped. */
-    static constexpr int maxWaitingRequests = 64;
 
     /**
         Listens at once and acts on the engine's arrangements and project; a
@@ -66,21 +64,17 @@ private:
     static constexpr int unansweredAddress = 11, unreadableMessage = 12;
 
     void oscMessageReceived (const OscMessage& message) override;
-    void carryOutWaiting();
-    void setSceneFlags (int scene, OscControlRequests::Flag global, OscControlRequests::Flag exclusive);
-    void setFlagsOfSceneBeyondSlots (const OscControlCommand& command);
+    void carryOut (const OscControlRequests::Step& step);
+    void setSceneFlags (const OscControlRequests::SceneFlags& flags);
     void noteIgnored (const OscMessage& message);
     void tell (const IgnoredMessage& ignored);
 
     Engine& engine;
 
-    // What the requests add up to, taken on the message thread in one pass after one wake-up.
+    // The requests in their order, taken on the message thread after a wake-up.
     OscControlRequests waiting;
-
-    // The wake-up, and the few requests OscControlRequests does not keep, in their order, before the rest.
-    MessageThreadMailbox<OscControlCommand, maxWaitingRequests> requests { [this] (OscControlCommand& command)
-                                                                           { setFlagsOfSceneBeyondSlots (command); },
-                                                                           [this] { carryOutWaiting(); } };
+    MessageThreadMailbox<char, 0> wakeUp { {},
+                                           [this] { waiting.take ([this] (const auto& step) { carryOut (step); }); } };
 
     // The reasons told so far, one bit each: each is told once, whatever comes after.
     std::atomic<std::uint32_t> toldReasons { 0 };

@@ -7,22 +7,6 @@
 
 namespace
 {
-constexpr std::uint64_t lowHalf = 0xffffffffu;
-
-// A flag's change, as kept in its two bits.
-enum FlagCode : std::uint64_t
-{
-    unchanged = 0,
-    cleared = 1,
-    setToZero = 2,
-    setToNumber = 3
-};
-
-// The state of the switches: taken by the message thread in bit 0, the publications counted above it.
-constexpr std::uint64_t takenBit = 1, onePublication = 2;
-
-bool isBeingWritten (std::uint64_t state) noexcept { return ((state / onePublication) & 1) != 0; }
-
 void addTo (OscControlRequests::Switch& into, std::optional<int> index, int steps) noexcept
 {
     if (index.has_value())
@@ -30,169 +14,151 @@ void addTo (OscControlRequests::Switch& into, std::optional<int> index, int step
 
     into.steps = std::clamp (into.steps + steps, -OscControlRequests::maxSteps, OscControlRequests::maxSteps);
 }
-} // namespace
 
-std::uint64_t OscControlRequests::withFlag (std::uint64_t flags, bool global, int value) noexcept
+/** A switch of scene or arrangement, joined to those of the step as the requests in turn would leave them. */
+void addSwitch (OscControlRequests::Step& step, bool arrangement, std::optional<int> index, int steps) noexcept
 {
-    const auto shift = global ? globalShift : exclusiveShift;
-    const auto otherShift = global ? exclusiveShift : globalShift;
-    flags &= ~(std::uint64_t (3) << shift);
-
-    if (value == 0)
-        return flags | ((std::uint64_t) setToZero << shift);
-
-    // A flag set to a number but 0 clears the other.
-    flags &= ~((std::uint64_t (3) << otherShift) | lowHalf);
-    return flags | ((std::uint64_t) setToNumber << shift) | ((std::uint64_t) cleared << otherShift) |
-           (std::uint32_t) value;
-}
-
-OscControlRequests::Flag OscControlRequests::unpackFlag (std::uint64_t flags, int shift) noexcept
-{
-    switch ((flags >> shift) & 3)
-    {
-        case cleared: return { Flag::Change::cleared, 0 };
-        case setToZero: return { Flag::Change::set, 0 };
-        case setToNumber: return { Flag::Change::set, (int) (std::uint32_t) (flags & lowHalf) };
-        default: return {};
-    }
-}
-
-std::uint64_t OscControlRequests::packSwitch (const Switch& request) noexcept
-{
-    const auto indexPlusOne = request.index.has_value() ? (std::uint32_t) *request.index + 1 : 0u;
-    return ((std::uint64_t) indexPlusOne << 32) | (std::uint32_t) request.steps;
-}
-
-OscControlRequests::Switch OscControlRequests::unpackSwitch (std::uint64_t packed) noexcept
-{
-    Switch unpacked;
-
-    if (const auto indexPlusOne = (std::uint32_t) (packed >> 32); indexPlusOne > 0)
-        unpacked.index = (int) (indexPlusOne - 1);
-
-    unpacked.steps = (int) (std::uint32_t) (packed & lowHalf);
-    return unpacked;
-}
-
-void OscControlRequests::addSwitch (bool arrangement, std::optional<int> index, int steps) noexcept
-{
-    auto state = switchesState.load();
-    std::uint64_t writing = 0;
-
-    // Only the message thread's take races this, and only by marking the last publication taken: the loop ends
-    // at the second turn at most. What was taken is gone from what this thread keeps.
-    for (;;)
-    {
-        writing = (state & ~takenBit) + onePublication;
-
-        if (switchesState.compare_exchange_weak (state, writing))
-            break;
-    }
-
-    if ((state & takenBit) != 0)
-        asked = {};
-
     if (arrangement)
     {
-        const auto before = asked.arrangement;
-        addTo (asked.arrangement, index, steps);
+        const auto before = step.arrangement;
+        addTo (step.arrangement, index, steps);
 
         // A scene asked for after an arrangement is one of that arrangement: when another is asked for, it goes.
-        if (asked.arrangement != before)
-            asked.sceneAfterArrangement = {};
+        if (step.arrangement != before)
+            step.sceneAfterArrangement = {};
     }
     else
     {
-        addTo (asked.arrangement.isAsked() ? asked.sceneAfterArrangement : asked.scene, index, steps);
+        addTo (step.arrangement.isAsked() ? step.sceneAfterArrangement : step.scene, index, steps);
     }
-
-    publishedSwitches[0].store (packSwitch (asked.scene));
-    publishedSwitches[1].store (packSwitch (asked.arrangement));
-    publishedSwitches[2].store (packSwitch (asked.sceneAfterArrangement));
-    switchesState.store (writing + onePublication);
 }
 
-bool OscControlRequests::add (const OscControlCommand& command) noexcept
+/** A flag set to a number but 0 clears the other. */
+void setFlag (OscControlRequests::SceneFlags& flags, bool global, int value) noexcept
 {
-    using Kind = OscControlCommand::Kind;
+    using Flag = OscControlRequests::Flag;
+    (global ? flags.global : flags.exclusive) = { Flag::Change::set, value };
 
-    // An index below the first names nothing: it changes nothing, not even the steps asked before it.
-    const auto named = [&]() -> std::optional<int>
-    { return command.index >= 0 ? std::optional<int> (command.index) : std::nullopt; };
+    if (value != 0)
+        (global ? flags.exclusive : flags.global) = { Flag::Change::cleared, 0 };
+}
 
-    const auto setFlags = [&] (bool global)
+/** The step's flags of the scene, made when it has none and there is room; nothing when there is none. */
+OscControlRequests::SceneFlags* flagsOf (OscControlRequests::Step& step, int scene) noexcept
+{
+    const auto end = step.flags.begin() + step.numFlags;
+
+    if (const auto found = std::find_if (step.flags.begin(), end, [scene] (auto& f) { return f.scene == scene; });
+        found != end)
+        return &*found;
+
+    if (step.numFlags == OscControlRequests::maxScenesOfAStep)
+        return nullptr;
+
+    step.flags[(size_t) step.numFlags] = { scene, {}, {} };
+    return &step.flags[(size_t) step.numFlags++];
+}
+} // namespace
+
+OscControlRequests::Kind OscControlRequests::kindOf (OscControlCommand::Kind kind) noexcept
+{
+    using Command = OscControlCommand::Kind;
+
+    switch (kind)
     {
-        if (! juce::isPositiveAndBelow (command.index, numSceneFlagSlots))
-            return command.index < 0; // a scene below the first is no scene: taken, and it changes nothing
+        case Command::sceneAlwaysActive:
+        case Command::sceneExclusive: return Kind::flags;
+        case Command::sendInitialisers: return Kind::initialisers;
+        case Command::sendExitMessages: return Kind::exitMessages;
+        case Command::globalMute: return Kind::mute;
+        case Command::scene:
+        case Command::sceneNext:
+        case Command::scenePrevious:
+        case Command::arrangement:
+        case Command::arrangementNext:
+        case Command::arrangementPrevious: break;
+    }
 
-        auto& slot = sceneFlags[(size_t) command.index];
-        auto flags = slot.load();
+    return Kind::switches;
+}
 
-        // Only the message thread's take races this, and only by emptying it: the loop ends at the second turn.
-        while (! slot.compare_exchange_weak (flags, withFlag (flags, global, command.value))) {}
+bool OscControlRequests::join (KeptStep& into, const OscControlCommand& command, bool whateverItsKind) noexcept
+{
+    using Command = OscControlCommand::Kind;
+    const auto kind = kindOf (command.kind);
+    auto& step = into.step;
 
-        // Marked once the flags are in: a take between the two takes them, and the mark then finds nothing.
-        changedScenes[(size_t) command.index / 64].fetch_or (std::uint64_t (1) << (command.index % 64));
-        return true;
-    };
+    if (kind != into.kind && ! whateverItsKind)
+        return false;
+
+    auto* flags = kind == Kind::flags ? flagsOf (step, command.index) : nullptr;
+
+    if (kind == Kind::flags && flags == nullptr)
+        return false;
+
+    if (kind != into.kind)
+        into.kind = Kind::mixed;
 
     switch (command.kind)
     {
-        case Kind::scene:
-            if (const auto index = named())
-                addSwitch (false, index, 0);
-            return true;
+        case Command::scene: addSwitch (step, false, command.index, 0); break;
+        case Command::arrangement: addSwitch (step, true, command.index, 0); break;
+        case Command::sceneNext: addSwitch (step, false, std::nullopt, 1); break;
+        case Command::scenePrevious: addSwitch (step, false, std::nullopt, -1); break;
+        case Command::arrangementNext: addSwitch (step, true, std::nullopt, 1); break;
+        case Command::arrangementPrevious: addSwitch (step, true, std::nullopt, -1); break;
+        case Command::globalMute: step.mute = command.value; break;
+        case Command::sendInitialisers: step.sendInitialisers = true; break;
+        case Command::sendExitMessages: step.sendExitMessages = true; break;
 
-        case Kind::arrangement:
-            if (const auto index = named())
-                addSwitch (true, index, 0);
-            return true;
-
-        case Kind::sceneNext: addSwitch (false, std::nullopt, 1); return true;
-        case Kind::scenePrevious: addSwitch (false, std::nullopt, -1); return true;
-        case Kind::arrangementNext: addSwitch (true, std::nullopt, 1); return true;
-        case Kind::arrangementPrevious: addSwitch (true, std::nullopt, -1); return true;
-        case Kind::sceneAlwaysActive: return setFlags (true);
-        case Kind::sceneExclusive: return setFlags (false);
-        case Kind::sendInitialisers: sendInitialisers.store (true); return true;
-        case Kind::sendExitMessages: sendExitMessages.store (true); return true;
-
-        case Kind::globalMute: mute.store ((std::uint64_t (1) << 32) | (std::uint32_t) command.value); return true;
+        case Command::sceneAlwaysActive:
+        case Command::sceneExclusive:
+            setFlag (*flags, command.kind == Command::sceneAlwaysActive, command.value);
+            break;
     }
 
-    return false;
+    return true;
 }
 
-OscControlRequests::Taken OscControlRequests::take() noexcept
+void OscControlRequests::add (const OscControlCommand& command) noexcept
 {
-    Taken taken;
+    using Command = OscControlCommand::Kind;
 
-    if (const auto packed = mute.exchange (0); packed != 0)
-        taken.mute = (int) (std::uint32_t) (packed & lowHalf);
+    // A scene or arrangement below the first names nothing: it changes nothing, not even the steps asked before it.
+    if (command.index < 0 && (command.kind == Command::scene || command.kind == Command::arrangement ||
+                              command.kind == Command::sceneAlwaysActive || command.kind == Command::sceneExclusive))
+        return;
 
-    taken.sendInitialisers = sendInitialisers.exchange (false);
-    taken.sendExitMessages = sendExitMessages.exchange (false);
+    const auto next = written.load (std::memory_order_relaxed);
+    const auto waiting = [&] { return next - taken.load (std::memory_order_acquire); };
 
-    // The switches are taken as one publication left them, or not at all: an add that changes them meanwhile
-    // makes the mark fail, and asks for another take once it is done.
-    auto state = switchesState.load();
-
-    if ((state & takenBit) != 0 || isBeingWritten (state))
-        return taken;
-
-    const auto scene = unpackSwitch (publishedSwitches[0].load());
-    const auto arrangement = unpackSwitch (publishedSwitches[1].load());
-    const auto sceneAfterArrangement = unpackSwitch (publishedSwitches[2].load());
-
-    if (switchesState.compare_exchange_strong (state, state | takenBit))
+    if (waiting() > 0)
     {
-        taken.scene = scene;
-        taken.arrangement = arrangement;
-        taken.sceneAfterArrangement = sceneAfterArrangement;
+        auto& state = states[(next - 1) % numSteps];
+        auto expected = ready;
+
+        // Unless the message thread is taking it now, the newest step is this thread's to add to.
+        if (state.compare_exchange_strong (expected, adding, std::memory_order_acquire))
+        {
+            const auto joined = join (steps[(next - 1) % numSteps], command, waiting() >= numSteps);
+            state.store (ready, std::memory_order_release);
+
+            if (joined)
+                return;
+        }
     }
 
-    return taken;
+    if (waiting() >= numSteps)
+    {
+        dropped.fetch_add (1, std::memory_order_relaxed);
+        return;
+    }
+
+    auto& kept = steps[next % numSteps];
+    kept = { kindOf (command.kind), {} };
+    join (kept, command, false);
+    states[next % numSteps].store (ready, std::memory_order_release);
+    written.store (next + 1, std::memory_order_release);
 }
 
 std::optional<int> OscControlRequests::destination (const Switch& request, int current, int count) noexcept

@@ -4,39 +4,48 @@
 
 #include <array>
 #include <atomic>
-#include <bit>
 #include <cstdint>
 #include <optional>
 
 /**
     The remote control's requests on their way from the receiving thread to
-    the message thread, each kind kept as what its requests add up to rather
-    than one by one: the latest scene (with the steps of "/scene/next" and
-    "/scene/previous" sent after it), the latest arrangement likewise, the
-    latest value of each flag of each scene, the latest mute, and whether the
-    current scene is to send its initialisers or its exit messages. However
-    many requests come before the message thread takes them, it then finds
-    at most one switch of scene in the arrangement current, one of
-    arrangement, and one of scene in the arrangement that makes current, so
-    a flood leaves nothing behind but the last of what it asked, and a scene
-    is never switched in an arrangement other than the one it was asked of.
+    the message thread, in the order they came: a short queue of steps, each
+    what a run of requests of one kind adds up to. A request joins the newest
+    step the message thread has not yet taken when it is of the same kind (a
+    switch of scene or arrangement, the mute, the initialisers, the exit
+    messages, or the flags of a few scenes), and makes a new step
+    otherwise; the message thread carries out the steps in their order, each
+    on what the steps before it left. So "/global/mute 1", "/scene 3",
+    "/global/mute 0" stay three steps in that order, while switches that
+    come one after the other between two takes leave one step: the latest scene (with the steps of
+    "/scene/next" and "/scene/previous" sent after it), the latest
+    arrangement likewise, and a scene of the arrangement that makes current,
+    so that it never switches a scene in an arrangement other than the one
+    it was asked of.
+
+    When every step of the queue waits (the message thread has taken nothing
+    for as many changes of kind), a request joins the newest step whatever
+    its kind, which then carries out its parts in a fixed order (the flags,
+    the mute, the initialisers, the exit messages, the switches); a flag of a
+    scene beyond those a step holds is dropped then, and counted.
 
     One thread adds (the receiving thread), without locking, waiting or
-    allocating; one thread takes (the message thread), everything at once.
-    A take that meets an add of a switch half done leaves the switches to
-    the next take, which the owner asks for after each add.
+    allocating; one thread takes (the message thread). A take that meets the
+    newest step being added to stops there: the owner asks for another take
+    after each add.
 */
 class OscControlRequests
 {
 public:
-    /** Scenes whose flags are kept here, counted from the first; flags of scenes beyond are refused by add(). */
-    static constexpr int numSceneFlagSlots = 1024;
+    /**
+        Steps that wait at most: a burst changes kind this many times before
+        what comes next joins the last, and a flood carries out no more than
+        this many steps at each take.
+    */
+    static constexpr std::uint32_t numSteps = 16;
 
     /** Steps of next or previous that are kept at most, either way; more count as this many. */
     static constexpr int maxSteps = 1 << 20;
-
-    /** Keeps a request. False for one that is not kept here: the flags of a scene beyond the slots. */
-    bool add (const OscControlCommand& command) noexcept;
 
     /** A switch asked for: to an index (from 0) when one was named, then so many steps forward (negative: back). */
     struct Switch
@@ -60,11 +69,26 @@ public:
 
         Change change = Change::none;
         int value = 0;
+
+        bool operator== (const Flag&) const noexcept = default;
     };
 
-    /** What was asked since the last take; the switches in the order they are to be made. */
-    struct Taken
+    /** The flags asked of one scene (from 0), both as the last request left them. */
+    struct SceneFlags
     {
+        int scene = 0;
+        Flag global, exclusive;
+    };
+
+    /** Scenes whose flags one step sets at most. */
+    static constexpr int maxScenesOfAStep = 8;
+
+    /** What one step asks, carried out in the order of its members. */
+    struct Step
+    {
+        std::array<SceneFlags, maxScenesOfAStep> flags {};
+        int numFlags = 0;
+
         std::optional<int> mute;
         bool sendInitialisers = false, sendExitMessages = false;
 
@@ -73,65 +97,65 @@ public:
         Switch scene, arrangement, sceneAfterArrangement;
     };
 
-    /** Takes everything kept but the scene flags, leaving nothing. */
-    Taken take() noexcept;
+    /** Keeps a request. Receiving thread. */
+    void add (const OscControlCommand& command) noexcept;
 
-    /**
-        Takes the scene flags asked for, calling back with the scene index
-        (from 0), IsGlobal's and IgnoreGlobalScenes': both as one request left
-        them, never one of them older than the other.
-    */
+    /** Calls back with each step waiting now, oldest first, each taken before it is carried out. Message thread. */
     template <typename Callback>
-    void takeSceneFlags (Callback&& callback) noexcept
+    void take (Callback&& carryOut)
     {
-        for (size_t word = 0; word < changedScenes.size(); ++word)
-        {
-            for (auto bits = changedScenes[word].exchange (0); bits != 0; bits &= bits - 1)
-            {
-                const auto scene = (int) (word * 64) + std::countr_zero (bits);
+        const auto end = written.load (std::memory_order_acquire);
 
-                // Taken again after an add that came between its mark and its flags: nothing is left then.
-                if (const auto flags = sceneFlags[(size_t) scene].exchange (0); (flags >> globalShift) != 0)
-                    callback (scene, unpackFlag (flags, globalShift), unpackFlag (flags, exclusiveShift));
-            }
+        for (auto next = taken.load (std::memory_order_relaxed); next != end; ++next)
+        {
+            auto& state = states[next % numSteps];
+            auto expected = ready;
+
+            // The newest step, being added to: the add asks for another take.
+            if (! state.compare_exchange_strong (expected, taking, std::memory_order_acquire))
+                return;
+
+            const auto step = steps[next % numSteps].step;
+            state.store (free, std::memory_order_relaxed);
+            taken.store (next + 1, std::memory_order_release);
+            carryOut (step);
         }
     }
+
+    /** Flags of scenes beyond those a step holds, dropped while every step waited. */
+    int getNumDropped() const noexcept { return dropped.load (std::memory_order_relaxed); }
 
     /** The index a switch ends on, among count entries, from current; nothing when it goes nowhere. */
     static std::optional<int> destination (const Switch& request, int current, int count) noexcept;
 
 private:
-    struct Switches
+    enum class Kind : std::uint8_t
     {
-        Switch scene, arrangement, sceneAfterArrangement;
+        switches,
+        mute,
+        initialisers,
+        exitMessages,
+        flags,
+        mixed // only when every step waited
     };
 
-    static constexpr int globalShift = 32, exclusiveShift = 34;
+    struct KeptStep
+    {
+        Kind kind = Kind::switches;
+        Step step;
+    };
 
-    static std::uint64_t withFlag (std::uint64_t flags, bool global, int value) noexcept;
-    static Flag unpackFlag (std::uint64_t flags, int shift) noexcept;
+    static constexpr std::uint8_t free = 0, ready = 1, adding = 2, taking = 3;
+    static_assert ((numSteps & (numSteps - 1)) == 0, "the counts go round the queue when they wrap");
 
-    static std::uint64_t packSwitch (const Switch& request) noexcept;
-    static Switch unpackSwitch (std::uint64_t packed) noexcept;
+    static Kind kindOf (OscControlCommand::Kind kind) noexcept;
+    static bool join (KeptStep& into, const OscControlCommand& command, bool whateverItsKind) noexcept;
 
-    void addSwitch (bool arrangement, std::optional<int> index, int steps) noexcept;
+    // Written and read by the two threads in turn, each step handed over by its state.
+    std::array<KeptStep, numSteps> steps {};
+    std::array<std::atomic<std::uint8_t>, numSteps> states {};
 
-    // The receiving thread's own: what its switches add up to since the message thread last took them.
-    Switches asked;
-
-    // What the receiving thread published of them, each packed: the index plus one in the high half (0: none
-    // named), the steps in the low half. Taken whole, by the count of publications in switchesState: twice that
-    // count, plus one once the message thread has taken the last; an odd count while one is being written.
-    std::array<std::atomic<std::uint64_t>, 3> publishedSwitches {};
-    std::atomic<std::uint64_t> switchesState { 1 };
-
-    // The mute: bit 32 says one was asked, the low half is the int sent.
-    std::atomic<std::uint64_t> mute { 0 };
-    std::atomic<bool> sendInitialisers { false }, sendExitMessages { false };
-
-    // A scene's two flags in one word, so that they are always taken as one request left them: the change of
-    // IsGlobal at globalShift and of IgnoreGlobalScenes at exclusiveShift, two bits each (none, cleared, set to
-    // 0, set to the number), and the number in the low half (only one of them can be set to a number but 0).
-    std::array<std::atomic<std::uint64_t>, (size_t) numSceneFlagSlots> sceneFlags {};
-    std::array<std::atomic<std::uint64_t>, (size_t) numSceneFlagSlots / 64> changedScenes {};
+    // Steps made and steps taken since the start; each counts on, round the queue.
+    std::atomic<std::uint32_t> written { 0 }, taken { 0 };
+    std::atomic<int> dropped { 0 };
 };

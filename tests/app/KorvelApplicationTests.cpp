@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <typeinfo>
 
 namespace
@@ -337,15 +338,24 @@ TEST_F (KorvelApplicationTest, GlobalMuteOfTheProjectRootSetsTheEnginesMirror)
     auto& flags = application.getEngine()->getFlags(); // the running program's engine
     ASSERT_FALSE (flags.globalMute.load());
 
+    // Set on the device thread: read once what was posted before has run there.
+    const auto mirrored = [&]
+    {
+        std::atomic<bool> reached { false };
+        application.getEngine()->devices().callOnDeviceThread ([&] { reached = true; });
+        EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return reached.load(); }));
+        return flags.globalMute.load();
+    };
+
     root.setProperty (IDs::GlobalMute, true, nullptr);
-    EXPECT_TRUE (flags.globalMute.load());
+    EXPECT_TRUE (mirrored());
 
     // The same name elsewhere in the tree is not the project's mute.
     root.getChildWithName (IDs::ARRANGEMENTMANAGER).setProperty (IDs::GlobalMute, false, nullptr);
-    EXPECT_TRUE (flags.globalMute.load());
+    EXPECT_TRUE (mirrored());
 
     root.setProperty (IDs::GlobalMute, false, nullptr);
-    EXPECT_FALSE (flags.globalMute.load());
+    EXPECT_FALSE (mirrored());
 
     application.setMainWindowTitle ("[Show.korvel] *");
     EXPECT_EQ (application.getMainWindow()->getName(), "[Show.korvel] *");

@@ -12,6 +12,7 @@
 #include "app/ScenesAtThePort.h"
 #include "app/ToolbarComponent.h"
 #include "model/ArrangementManager.h"
+#include "outputs/OscMessage.h"
 #include "support/TemporaryFolder.h"
 #include "ui/scene/ArrangementComponent.h"
 #include "ui/scene/ArrangementToolbarComponent.h"
@@ -21,7 +22,10 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -354,4 +358,148 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (Way { "RemoteControl", [] (SceneSwitchOrderTest& t) { t.askTheRemoteControl(); } },
                        Way { "SceneList", [] (SceneSwitchOrderTest& t) { t.clickTheSecondRow(); } },
                        Way { "SceneSwitchOutput", [] (SceneSwitchOrderTest& t) { t.sendTheSceneSwitchOutput(); } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+namespace
+{
+/** A request as a desk sends it: an address and its int32s. */
+struct Sent
+{
+    std::string address;
+    std::vector<int> numbers;
+
+    /** The datagram, as OSC 1.0 lays it out: the address and the type tags, each padded to four bytes, the ints. */
+    std::vector<char> datagram() const
+    {
+        const auto padded = [] (std::string text)
+        {
+            text.resize ((text.size() / 4 + 1) * 4, '\0');
+            return text;
+        };
+
+        auto bytes = padded (address) + padded ("," + std::string (numbers.size(), 'i'));
+
+        for (const auto number : numbers)
+            for (int shift = 24; shift >= 0; shift -= 8)
+                bytes.push_back ((char) (std::uint8_t) ((std::uint32_t) number >> shift));
+
+        return { bytes.begin(), bytes.end() };
+    }
+
+    /** The request the receiving thread reads from it. */
+    OscControlCommand command() const
+    {
+        OscMessage message (address);
+
+        for (const auto number : numbers)
+            message.addInt32 (number);
+
+        return *OscControlCommand::read (message);
+    }
+};
+
+struct BackToBack
+{
+    const char* name;
+    std::vector<Sent> requests;
+    int sceneAfter; // from 0
+    std::vector<MidiBytes> sent;
+};
+
+void PrintTo (const BackToBack& sequence, std::ostream* out) { *out << sequence.name; }
+
+class BackToBackTest : public RemoteControlSwitchTest,
+                       public ::testing::WithParamInterface<BackToBack>
+{
+protected:
+    /** The first part current and nothing muted, as at the start, and what that sent gone. */
+    void startAgain()
+    {
+        root.setProperty (IDs::GlobalMute, false, nullptr);
+        engine().arrangements().getCurrentArrangementTree().setProperty (IDs::CurrentScene, 0, nullptr);
+        take();
+        port.takeNew (engine());
+    }
+};
+} // namespace
+
+// Requests sent back to back act in the order they came, each on what the one before it left: whether they come as
+// datagrams to the port, are all handed over before the message thread takes any, or are each taken alone.
+TEST_P (BackToBackTest, EachRequestActsOnWhatTheOnesBeforeItLeft)
+{
+    const auto& sequence = GetParam();
+    auto& control = *app->getOscControl();
+    juce::DatagramSocket socket;
+    int marks = 0;
+
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        { "as datagrams",
+          [&]
+          {
+              // Then one that marks the last part exclusive, which sends nothing: once it shows, all before it have
+              // been carried out.
+              auto requests = sequence.requests;
+              requests.push_back ({ "/scene/exclusive", { numScenes, ++marks } });
+
+              for (const auto& request : requests)
+              {
+                  const auto bytes = request.datagram();
+                  ASSERT_EQ (socket.write ("127.0.0.1", control.getBoundPort(), bytes.data(), (int) bytes.size()),
+                             (int) bytes.size());
+              }
+
+              const auto lastPart = engine().arrangements().getCurrentArrangementTree().getChild (numScenes - 1);
+              ASSERT_TRUE (testing_support::runMessageLoopUntil (
+                  [&] { return (int) lastPart[IDs::IgnoreGlobalScenes] == marks; }));
+              take();
+          } },
+        { "handed over at once",
+          [&]
+          {
+              for (const auto& request : sequence.requests)
+                  control.handOver (request.command());
+
+              take();
+          } },
+        { "each taken alone",
+          [&]
+          {
+              for (const auto& request : sequence.requests)
+              {
+                  control.handOver (request.command());
+                  take();
+              }
+          } },
+    };
+
+    for (const auto& [way, send] : ways)
+    {
+        SCOPED_TRACE (way);
+        startAgain();
+        send();
+        EXPECT_EQ (port.takeNew (engine()), sequence.sent);
+        EXPECT_EQ (currentScene(), sequence.sceneAfter);
+        EXPECT_FALSE ((bool) root[IDs::GlobalMute]);
+        expectShown (way);
+
+        // Nothing is left muted: the part's initialiser goes out when asked.
+        control.handOver (Sent { "/scene/send/initialisers", {} }.command());
+        take();
+        EXPECT_EQ (port.takeNew (engine()), std::vector<MidiBytes> { starts (0, sequence.sceneAfter) });
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Sequences, BackToBackTest,
+    ::testing::Values (
+        // The initialisers asked for after a switch are those of the part switched to, not of the part left.
+        BackToBack { "InitialisersAfterASwitch",
+                     { { "/scene", { 2 } }, { "/scene/send/initialisers", {} } },
+                     1,
+                     { stops (0, 0), starts (0, 1), starts (0, 1) } },
+        // A switch while muted sends nothing, though the mute is lifted at once after it.
+        BackToBack { "ASwitchWhileMuted",
+                     { { "/global/mute", { 1 } }, { "/scene", { 3 } }, { "/global/mute", { 0 } } },
+                     2,
+                     {} }),
     [] (const auto& info) { return std::string (info.param.name); });

@@ -130,6 +130,7 @@ TEST_F (MappingOutputTest, UnderTheGlobalMuteOnlyTheGlobalMuteOutputSends)
     Project project { *engine };
     project.loadProject (Project::createEmptyProjectTree());
     project.getTree().setProperty (IDs::GlobalMute, true, nullptr);
+    settle();
     ASSERT_TRUE (flags().globalMute.load());
 
     auto node = mappingOutputNode ({ 1 });
@@ -139,7 +140,7 @@ TEST_F (MappingOutputTest, UnderTheGlobalMuteOnlyTheGlobalMuteOutputSends)
     // The gesture that switches the mute off still gets through; the MIDI output does not.
     output->processValue (0.0f);
     EXPECT_EQ (sentControllers(), std::vector<int> {});
-    testing_support::pumpMessages();
+    settle();
     EXPECT_FALSE ((bool) project.getTree()[IDs::GlobalMute]);
 
     output->processValue (0.0f);

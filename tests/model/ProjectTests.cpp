@@ -10,6 +10,8 @@
 #include "support/ScopedFileSizeLimit.h"
 #include "support/TemporaryUserFolders.h"
 
+#include <vector>
+
 namespace
 {
 class ProjectTest : public EngineTest
@@ -101,6 +103,7 @@ TEST_F (ProjectTest, LoadingReplacesTheDevicesStampsTheVersionAndShapesTheRoot)
     EXPECT_EQ (older.getProperty (IDs::version).toString(), "2.0.5");
     EXPECT_TRUE ((bool) older.getProperty (IDs::PerformMode));
     EXPECT_TRUE (older.getChildWithName (IDs::ARRANGEMENTMANAGER).isValid());
+    settle();
     EXPECT_TRUE (flags().globalMute.load());
 
     const auto now = manager().getDevices();
@@ -117,20 +120,31 @@ TEST_F (ProjectTest, LoadingReplacesTheDevicesStampsTheVersionAndShapesTheRoot)
     project.removeListener (&recorder);
 }
 
-TEST_F (ProjectTest, GlobalMuteFlagFollowsTheRoot)
+// The flag changes on the device thread, in turn with what the outputs were asked before and after.
+TEST_F (ProjectTest, GlobalMuteFlagFollowsTheRootOnTheDeviceThread)
 {
     Project project { *engine };
     project.loadProject (Project::createEmptyProjectTree());
+    settle();
     EXPECT_FALSE (flags().globalMute.load());
 
+    std::vector<bool> seen;
+    const auto seeOnTheDeviceThread = [&]
+    { manager().callOnDeviceThread ([&] { seen.push_back (flags().globalMute); }); };
+
+    seeOnTheDeviceThread();
     project.getTree().setProperty (IDs::GlobalMute, true, nullptr);
-    EXPECT_TRUE (flags().globalMute.load());
+    seeOnTheDeviceThread();
     project.getTree().setProperty (IDs::GlobalMute, false, nullptr);
-    EXPECT_FALSE (flags().globalMute.load());
+    seeOnTheDeviceThread();
 
     // A GlobalMute deeper in the tree is something else.
     project.getTree().getChildWithName (IDs::ARRANGEMENTMANAGER).setProperty (IDs::GlobalMute, true, nullptr);
-    EXPECT_FALSE (flags().globalMute.load());
+    seeOnTheDeviceThread();
+
+    EXPECT_FALSE (flags().globalMute.load()) << "before the device thread comes to it";
+    settle();
+    EXPECT_EQ (seen, (std::vector<bool> { false, true, false, false }));
 }
 
 TEST_F (ProjectTest, TreeThatIsNotAProjectOpensAnEmptyProjectInstead)
@@ -306,8 +320,8 @@ TEST_F (ProjectTest, AnEleventhRecentFilePushesTheOldestOut)
     ASSERT_TRUE (fileNamed ("Show 3.korvel").deleteFile());
     // Whether they are there is looked at off the message thread, as the settings are read.
     ProvidedSettings restarted { *engine };
-    EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return restarted.getRecentFiles().getNumFiles() == 9; },
-                                                      30000));
+    EXPECT_TRUE (
+        testing_support::runMessageLoopUntil ([&] { return restarted.getRecentFiles().getNumFiles() == 9; }, 30000));
     EXPECT_EQ (restarted.getRecentFiles().getNumFiles(), 9);
     EXPECT_EQ (restarted.getRecentFiles().getFile (0), fileNamed ("Show 5.korvel"));
 }

@@ -213,6 +213,8 @@ TEST (TwoEngines, OutputsUseThePortAndProjectOfTheEngineTheyWereMadeForWhichever
     mute->sendValueToOutput (1.0f);
     testing_support::pumpMessages();
     EXPECT_TRUE ((bool) firstProject->getTree()[IDs::GlobalMute]);
+    while (first->devices().getNumQueuedTasks() > 0)
+        first->devices().runOnePass(); // the engine's mirror follows on its device thread
     EXPECT_TRUE (first->getFlags().globalMute.load());
     EXPECT_FALSE ((bool) secondProject->getTree()[IDs::GlobalMute]) << "the project opened last is the other engine's";
 

@@ -37,6 +37,7 @@ TEST_F (GlobalMuteOutput, ValueAboveZeroMutesAnyOtherUnmutesOnTheMessageThread)
         EXPECT_EQ (globalMute(), ! mutes) << value; // not yet: the tree is the message thread's
         testing_support::pumpMessages();
         EXPECT_EQ (globalMute(), mutes) << value;
+        settle(); // the engine's mirror follows on the device thread
         EXPECT_EQ (flags().globalMute.load(), mutes) << value;
     }
 }
@@ -48,13 +49,13 @@ TEST_F (GlobalMuteOutput, StillActsWhileTheGlobalMuteSilencesTheOtherOutputs)
     auto other = std::make_shared<SpeechOutputDevice> (speechNode, engine->getFlags());
 
     muteOutput->sendIfNotSilenced (1.0f, false);
-    testing_support::pumpMessages();
+    settle();
     ASSERT_TRUE (flags().globalMute.load());
     EXPECT_TRUE (other->isSilenced (false));
     EXPECT_FALSE (muteOutput->isSilenced (false));
 
     muteOutput->sendIfNotSilenced (0.0f, false);
-    testing_support::pumpMessages();
+    settle();
     EXPECT_FALSE (globalMute());
     EXPECT_FALSE (other->isSilenced (false));
 

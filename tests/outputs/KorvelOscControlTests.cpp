@@ -103,6 +103,7 @@ TEST_F (OscControlTest, GlobalMuteFollowsAnInt)
 {
     send ("/global/mute", { 1 });
     ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return globalMute(); }));
+    settle();
     EXPECT_TRUE (flags().globalMute.load());
 
     send ("/global/mute", { 0 });
