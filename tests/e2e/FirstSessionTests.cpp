@@ -503,4 +503,35 @@ TEST_F (FirstSession, TheWelcomeWindowsPictureLoadsSwellChordsWhichTheSimulatedL
     EXPECT_EQ (notes, (std::set<int> { 60, 64, 67 })) << "the bend plays the chord";
 
     shoot ("played");
+
+    // Loaded again into this project, which has a left 2025 glove now: no glove is added, and the question whether
+    // that glove takes the preset's posture names comes.
+    help = opens ([&] { x->click (at (220, 10)); }, "the Help menu, again");
+    ASSERT_NE (help.id, 0u);
+    welcome = opens ([&] { x->click (help.bounds.getPosition() + Point (help.bounds.getWidth() / 2, 26)); },
+                     "the welcome window, again");
+    ASSERT_NE (welcome.id, 0u);
+    x->settle (500);
+    gloveType =
+        opens ([&] { x->click (welcome.bounds.getPosition() + Point (120, 290)); }, "the glove-type choice, again");
+    ASSERT_NE (gloveType.id, 0u);
+    const auto before = x->getWindows();
+    x->click (gloveType.bounds.getPosition() + glove2025Button);
+    const auto question = x->waitForNewWindow (before, 8000);
+    ASSERT_TRUE (question.has_value()) << "no question after the second load";
+    EXPECT_EQ (question->title, "Import Posture names?");
+    shoot ("posture-names-question");
+
+    // The scene it added is current, and the glove already there plays its chord.
+    midi.drain();
+    bend (0.1f);
+    bend (0.9f);
+    notes.clear();
+    const auto again = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+
+    while (notes.size() < 3 && std::chrono::steady_clock::now() < again)
+        if (auto m = midi.read (100); m && m->bytes.size() == 3 && m->bytes[0] == 0x90 && m->bytes[2] == 100)
+            notes.insert (m->bytes[1]);
+
+    EXPECT_EQ (notes, (std::set<int> { 60, 64, 67 })) << "the scene loaded again plays from the glove that was there";
 }

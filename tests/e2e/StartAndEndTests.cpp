@@ -745,6 +745,38 @@ TEST_F (StartAndEnd, AStartWithItsStandardOutputAndErrorFullReachesItsWindowAndS
     EXPECT_EQ (korvel->getExitCode(), 0) << "it ended by signal " << korvel->getEndingSignal();
 }
 
+// As the README's first session, step 4, starts the program, with the MIDI double: no notice comes, and the terminal
+// says once, and only where the computer has none, that there is no ALSA sequencer.
+TEST_F (StartAndEnd, StartedWithTheMidiDoubleItShowsNoNoticeAndNamesAMissingSequencerOnceOnItsTerminal)
+{
+    writeSettings (settingsWith (""));
+    startProgram();
+    ASSERT_TRUE (waitForWindow ("[Untitled Project]").has_value()) << "no main window";
+
+    // A notice comes as soon as the window is up; a moment later it would stand.
+    x->settle (2000);
+    shoot ("started");
+    EXPECT_FALSE (isShown ("No MIDI Ports"));
+    EXPECT_FALSE (isShown ("No MIDI Port"));
+
+    ASSERT_TRUE (korvel->sendSignal (SIGTERM) && korvel->waitForExit (30000)) << "SIGTERM did not end the program";
+    const auto lines = juce::StringArray::fromLines (errorOutput.loadFileAsString());
+    int saidOfTheSequencer = 0;
+
+    for (const auto& line : lines)
+        saidOfTheSequencer += line.contains ("ALSA sequencer") ? 1 : 0;
+
+    const auto hasSequencer = juce::File ("/dev/snd/seq").exists();
+    EXPECT_EQ (saidOfTheSequencer, hasSequencer ? 0 : 1) << lines.joinIntoString ("\n");
+
+    if (! hasSequencer)
+    {
+        EXPECT_TRUE (lines.contains ("Korvel: there is no ALSA sequencer (/dev/snd/seq), so no MIDI ports can be "
+                                     "listed."))
+            << lines.joinIntoString ("\n");
+    }
+}
+
 TEST_F (StartAndEnd, ARequestSaidTwiceWhileTheProgramIsHeldUpEndsItInOrderWithinTheBound)
 {
     writeSettings (settingsWith (""));
