@@ -35,8 +35,9 @@ public:
 private:
     /**
         Has the file looked at and handed to the opener on its folder's worker
-        (FileWork); then, on the message thread, a missing file is left alone,
-        a program refused and the user told why. Message thread.
+        (FileWork), once for every request made while an open of it still
+        waits there; then, on the message thread, a missing file is left
+        alone, a program refused and the user told why. Message thread.
     */
     static void openFile (Engine& engine, const juce::String& path);
 

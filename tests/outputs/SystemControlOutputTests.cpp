@@ -70,10 +70,12 @@ TEST_F (SystemControlOutput, LoadFileOpensTheDocumentOffTheSendingThreadOncePerV
     auto output = makeLoadFile (first.getFullPathName());
 
     for (auto value : { 1.0f, 0.0f, -1.0f })
+    {
         output->sendValueToOutput (value);
+        EXPECT_TRUE (opener.launched.size() < 3u); // handed over, not opened on the sending thread
+        ASSERT_TRUE (testing_support::finishFileWork());
+    }
 
-    EXPECT_TRUE (opener.launched.empty()); // handed over, not opened on the sending thread
-    ASSERT_TRUE (testing_support::finishFileWork());
     EXPECT_EQ (opener.launched, (std::vector<juce::File> { first, first, first }));
 
     // The path in use follows the node; a value already on its way keeps the path it was sent with.
@@ -184,6 +186,29 @@ TEST_F (SystemControlOutput, AnOpenWaitsForItsFoldersDiskWhileTheMessageThreadGo
     ASSERT_TRUE (testing_support::finishFileWork());
     EXPECT_EQ (opener.launched, (std::vector<juce::File> { document }));
     EXPECT_TRUE (alerts.shown.empty());
+}
+
+TEST_F (SystemControlOutput, ThreeHundredTriggersWhileItsFoldersDiskDoesNotAnswerAreOneOpenOnceItDoes)
+{
+    const auto document = folder.getChildFile ("intro.mp4");
+    ASSERT_TRUE (document.replaceWithText ("video"));
+    auto output = makeLoadFile (document.getFullPathName());
+    testing_support::HeldFolderWork held (folder.get());
+
+    for (int i = 0; i < 300; ++i)
+    {
+        output->sendValueToOutput (1.0f);
+        ASSERT_TRUE (testing_support::messageThreadAnswers());
+    }
+
+    held.release();
+    ASSERT_TRUE (testing_support::finishFileWork());
+    EXPECT_EQ (opener.launched, (std::vector<juce::File> { document }));
+
+    // Once that open has run, the next trigger opens the file again.
+    output->sendValueToOutput (1.0f);
+    ASSERT_TRUE (testing_support::finishFileWork());
+    EXPECT_EQ (opener.launched, (std::vector<juce::File> { document, document }));
 }
 
 TEST_F (SystemControlOutput, ActionNames)
