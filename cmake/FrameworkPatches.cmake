@@ -2,12 +2,29 @@
 # a copy of the framework's module folder <frameworkFolder>/<module> in
 # <destination>/<module>, with the patches applied in their order. The copy is
 # made again only when what it was made from changed: a patch, the framework's
-# folder or its version (an update of Debian's package), as the stamp
-# <destination>/<module>.applied records them. Fails, naming the package to
-# install, where the program "patch" is missing.
+# folder, its version, or any of the module's files (a new revision of Debian's
+# package keeps the version), as the stamp <destination>/<module>.applied
+# records them. Fails, naming the package to install, where the program
+# "patch" is missing.
 function(korvel_patch_framework_module module frameworkFolder version destination)
     set(patches ${ARGN})
     set(stamp "framework ${frameworkFolder}/${module} ${version}\n")
+
+    # What the patches are applied to: each file by its place in the module and its contents.
+    file(GLOB_RECURSE moduleFiles LIST_DIRECTORIES false RELATIVE ${frameworkFolder}/${module}
+         ${frameworkFolder}/${module}/*)
+    list(SORT moduleFiles)
+    set(contents "")
+    foreach(moduleFile ${moduleFiles})
+        file(SHA256 ${frameworkFolder}/${module}/${moduleFile} hash)
+        string(APPEND contents "${hash} ${moduleFile}\n")
+    endforeach()
+    string(SHA256 contentsHash "${contents}")
+    string(APPEND stamp "files ${contentsHash}\n")
+
+    # A changed file configures the build again, which looks at the stamp.
+    list(TRANSFORM moduleFiles PREPEND ${frameworkFolder}/${module}/)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${moduleFiles})
 
     foreach(patchFile ${patches})
         file(SHA256 ${patchFile} hash)

@@ -1,5 +1,6 @@
 # The framework's patched module is made again when what it was made from
-# changed, a patch, the framework's folder or its version, and only then; and
+# changed, a patch, the framework's folder, its version or a file of the module
+# under the same version (a new revision of Debian's package), and only then; and
 # where the program "patch" is missing the configuration says so, naming the
 # package. A stand-in framework of one module with one file, in a folder of
 # its own.
@@ -17,6 +18,7 @@ endif()
 file(REMOVE_RECURSE ${WORK})
 foreach(framework framework-a framework-b)
     file(WRITE ${WORK}/${framework}/juce_stand_in/words.txt "one\n")
+    file(WRITE ${WORK}/${framework}/juce_stand_in/native/notes.txt "first revision\n")
 endforeach()
 file(WRITE ${WORK}/swap.patch "--- a/words.txt\n+++ b/words.txt\n@@ -1 +1 @@\n-one\n+two\n")
 file(WRITE ${WORK}/swap-again.patch "--- a/words.txt\n+++ b/words.txt\n@@ -1 +1 @@\n-one\n+three\n")
@@ -50,6 +52,15 @@ apply("a new version of the framework" framework-a 7.0.6 swap.patch two TRUE)
 apply("the framework in another folder" framework-b 7.0.6 swap.patch two TRUE)
 apply("a changed patch" framework-b 7.0.6 swap-again.patch three TRUE)
 apply("nothing changed again" framework-b 7.0.6 swap-again.patch three FALSE)
+file(WRITE ${WORK}/framework-b/juce_stand_in/native/notes.txt "second revision\n")
+apply("a file the patches leave alone changed under the same version" framework-b 7.0.6 swap-again.patch three TRUE)
+file(READ ${WORK}/patched/juce_stand_in/native/notes.txt notes)
+if(NOT notes STREQUAL "second revision\n")
+    message(SEND_ERROR "the copy holds \"${notes}\", not the framework's new revision")
+endif()
+file(WRITE ${WORK}/framework-b/juce_stand_in/native/added.txt "new\n")
+apply("a file added under the same version" framework-b 7.0.6 swap-again.patch three TRUE)
+apply("nothing changed after the new revision" framework-b 7.0.6 swap-again.patch three FALSE)
 
 # Without "patch", the configuration stops and says what to install.
 execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${SOURCE_DIR} -DWORK=${WORK} -DMISSING_PATCH=ON
