@@ -130,26 +130,14 @@ public:
         The held file by the path the system knows it by now, once that path is seen to lead to it; nothing when the
         file was moved out of every folder or deleted, or the path leads elsewhere.
     */
-    std::optional<juce::File> findHandedFile ([[maybe_unused]] const juce::File& named) const
+    std::optional<juce::File> findHandedFile (const juce::File& named) const
     {
-#if JUCE_LINUX
-        char target[4096];
-        const auto link = "/proc/self/fd/" + std::to_string (descriptor());
-        const auto length = ::readlink (link.c_str(), target, sizeof (target));
+        const auto path = FileSystemReads::currentPath (descriptor(), named.getFullPathName().toStdString());
 
-        if (length <= 0 || (size_t) length >= sizeof (target))
+        if (! path.has_value())
             return std::nullopt;
 
-        const std::string path (target, (size_t) length);
-#else
-        const auto path = named.getFullPathName().toStdString();
-#endif
-
-        // A deleted file's name reads "… (deleted)", which leads to nothing, or to another file.
-        if (! FileSystemReads::leadsTo (path, descriptor()))
-            return std::nullopt;
-
-        return juce::File (juce::String::fromUTF8 (path.c_str()));
+        return juce::File (juce::String::fromUTF8 (path->c_str()));
     }
 
 private:

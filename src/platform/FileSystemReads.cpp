@@ -230,6 +230,28 @@ bool leadsTo (const std::string& path, int descriptor)
            atPath.st_ino == open.st_ino;
 }
 
+std::optional<std::string> currentPath (int descriptor, [[maybe_unused]] const std::string& openedBy)
+{
+#if defined(__linux__)
+    char target[4096];
+    const auto link = "/proc/self/fd/" + std::to_string (descriptor);
+    const auto length = ::readlink (link.c_str(), target, sizeof (target));
+
+    if (length <= 0 || (size_t) length >= sizeof (target))
+        return std::nullopt;
+
+    std::string path (target, (size_t) length);
+#else
+    auto path = openedBy;
+#endif
+
+    // A deleted file's name reads "… (deleted)", which leads to nothing, or to another file.
+    if (! leadsTo (path, descriptor))
+        return std::nullopt;
+
+    return path;
+}
+
 WholeFile readWholeFile (const juce::File& file, size_t limit)
 {
     return readWholeFile (file.getFullPathName().toStdString(), limit);

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -107,4 +108,12 @@ void onOpened (void (*hook) (const std::string& path)) noexcept;
 
 /** Whether the path leads, now, to the file open on the descriptor (the same device and inode). */
 bool leadsTo (const std::string& path, int descriptor);
+
+/**
+    The path the system knows the file open on the descriptor by now, with no
+    link on the way, once that path is seen to lead to it; nothing when the
+    file was moved out of every folder or deleted. Where the system cannot
+    tell, the path it was opened by, when that still leads to it.
+*/
+std::optional<std::string> currentPath (int descriptor, const std::string& openedBy);
 } // namespace FileSystemReads

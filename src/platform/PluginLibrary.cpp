@@ -23,10 +23,12 @@ std::optional<PluginLibrary> PluginLibrary::open (const juce::File& file, juce::
         return std::nullopt;
     }
 
-    // Loaded by its own path, not the descriptor's: the loader finds the libraries a plug-in ships beside it
-    // ($ORIGIN) in the folder of the path it was given. A path that no longer leads to the checked file now is not
-    // handed to the loader at all.
-    if (! FileSystemReads::leadsTo (path, checked.getDescriptor()))
+    // Loaded by the file's own path, with no link on the way, not by the descriptor's name nor a link's: the loader
+    // finds the libraries a plug-in ships beside it ($ORIGIN) in the folder of the path it was given. A path that no
+    // longer leads to the checked file now is not handed to the loader at all.
+    const auto ownPath = FileSystemReads::currentPath (checked.getDescriptor(), path);
+
+    if (! FileSystemReads::leadsTo (path, checked.getDescriptor()) || ! ownPath.has_value())
     {
         whyNot = replaced;
         return std::nullopt;
@@ -34,7 +36,7 @@ std::optional<PluginLibrary> PluginLibrary::open (const juce::File& file, juce::
 
     // Symbols are bound at once and kept local, so that a broken library fails here rather than on the device
     // thread, and plug-ins cannot clash.
-    auto* handle = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    auto* handle = dlopen (ownPath->c_str(), RTLD_NOW | RTLD_LOCAL);
 
     if (handle == nullptr)
     {

@@ -12,9 +12,10 @@ class PluginLibrary
 {
 public:
     /**
-        Opens the library, the regular file checked at its path and no other;
-        on failure returns nothing and sets why, as a clause the user reads
-        after "it was not loaded: ".
+        Opens the library, the regular file checked at its path and no other,
+        by the path it has with every link resolved (so that what it ships
+        beside it is found there); on failure returns nothing and sets why, as
+        a clause the user reads after "it was not loaded: ".
     */
     static std::optional<PluginLibrary> open (const juce::File& file, juce::String& whyNot);
 

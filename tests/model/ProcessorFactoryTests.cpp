@@ -66,6 +66,18 @@ struct Output
     bool operator== (const Output& other) const { return index == other.index && value == other.value; }
 };
 
+/** The plug-in "neighbour" made and run: its gain, 3, comes from the library it ships beside it. */
+void expectGainFromTheNeighbour (ProcessorFactory& factory)
+{
+    auto processor = factory.create ("neighbour");
+    ASSERT_NE (processor, nullptr);
+    processor->createParameters();
+    std::vector<Output> outputs;
+    processor->outputCallback = [&outputs] (int index, float value) { outputs.push_back ({ index, value }); };
+    processor->process (0, 0.5f);
+    EXPECT_EQ (outputs, (std::vector<Output> { { 0, 1.5f } })) << "the gain comes from the library beside it";
+}
+
 } // namespace
 
 TEST_F (ProcessorFactoryTest, WithoutProcessorFolderOnlyInvertIsListed)
@@ -233,13 +245,42 @@ TEST_F (ProcessorFactoryTest, APluginFindsTheLibraryItShipsBesideItAndProcesses)
     EXPECT_TRUE (loadedBefore != nullptr || test_processors::isLoaded (neighbour))
         << "a copy elsewhere was loaded in its place";
 
-    auto processor = factory().create ("neighbour");
-    ASSERT_NE (processor, nullptr);
-    processor->createParameters();
-    std::vector<Output> outputs;
-    processor->outputCallback = [&outputs] (int index, float value) { outputs.push_back ({ index, value }); };
-    processor->process (0, 0.5f);
-    EXPECT_EQ (outputs, (std::vector<Output> { { 0, 1.5f } })) << "the gain comes from the library beside it";
+    expectGainFromTheNeighbour (factory());
+}
+
+// A plug-in that a link in the processor folder leads to, with the library it ships beside it in its own folder: the
+// loader looked for that library beside the link ("cannot open shared object file").
+TEST_F (ProcessorFactoryTest, APluginReachedThroughALinkFindsTheLibraryBesideItsTarget)
+{
+    const auto elsewhere = folders.getRoot().getChildFile ("Plug-Ins").getChildFile ("Neighbour");
+    ASSERT_TRUE (elsewhere.createDirectory());
+    const auto target = elsewhere.getChildFile ("neighbour.processor");
+    const auto neighbour = elsewhere.getChildFile (juce::File (test_processors::linkedNeighbourLibrary).getFileName());
+    ASSERT_TRUE (juce::File (test_processors::linkedWithNeighbour).copyFileTo (target));
+    ASSERT_TRUE (juce::File (test_processors::linkedNeighbourLibrary).copyFileTo (neighbour));
+
+    // Through a link to the folder that holds the link too.
+    const auto linkedFolder = folders.getRoot().getChildFile ("Linked");
+    ASSERT_TRUE (elsewhere.getParentDirectory().createSymbolicLink (linkedFolder, true));
+    ASSERT_TRUE (ProcessorFactory::getProcessorsFolder().createDirectory());
+    const auto link = ProcessorFactory::getProcessorsFolder().getChildFile ("Neighbour.processor");
+    ASSERT_TRUE (linkedFolder.getChildFile ("Neighbour/neighbour.processor").createSymbolicLink (link, true));
+
+    // The loader knows a library by its name once it loaded it: only the first run of this test in a process tells.
+    if (auto* loadedBefore = dlopen (neighbour.getFileName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD))
+    {
+        dlclose (loadedBefore);
+        GTEST_SKIP() << "its library was loaded by an earlier run of this test in this process";
+    }
+
+    factory().loadProcessors();
+
+    EXPECT_TRUE (toldRefusals().empty());
+    ASSERT_EQ (listedNames(), (std::vector<juce::String> { "invert", "neighbour" }));
+    EXPECT_TRUE (test_processors::isLoaded (target));
+    EXPECT_TRUE (test_processors::isLoaded (neighbour)) << "a copy elsewhere was loaded in its place";
+
+    expectGainFromTheNeighbour (factory());
 }
 
 // What is loaded is the file checked: a path that leads elsewhere once the file was opened and checked is refused,

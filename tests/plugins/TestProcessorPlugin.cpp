@@ -11,8 +11,14 @@
 #define TEST_PROCESSOR_NONE 5
 #define TEST_PROCESSOR_NO_EXPORT 6
 #define TEST_PROCESSOR_WITH_NEIGHBOUR 7
+#define TEST_PROCESSOR_LINKED_WITH_NEIGHBOUR 8
 
-#if TEST_PROCESSOR_VARIANT == TEST_PROCESSOR_WITH_NEIGHBOUR
+#if TEST_PROCESSOR_VARIANT == TEST_PROCESSOR_WITH_NEIGHBOUR ||                                                         \
+    TEST_PROCESSOR_VARIANT == TEST_PROCESSOR_LINKED_WITH_NEIGHBOUR
+#define TEST_PROCESSOR_HAS_NEIGHBOUR 1
+#endif
+
+#if defined(TEST_PROCESSOR_HAS_NEIGHBOUR)
 // From the library beside the plug-in (NeighbourLibrary.cpp).
 extern "C" float korvelTestNeighbourGain();
 #endif
@@ -28,7 +34,7 @@ constexpr const char* processorDescription = "an impostor";
 #elif TEST_PROCESSOR_VARIANT == TEST_PROCESSOR_UPPER_CASE
 constexpr const char* processorName = "Zoom";
 constexpr const char* processorDescription = "zooms a signal";
-#elif TEST_PROCESSOR_VARIANT == TEST_PROCESSOR_WITH_NEIGHBOUR
+#elif defined(TEST_PROCESSOR_HAS_NEIGHBOUR)
 constexpr const char* processorName = "neighbour";
 constexpr const char* processorDescription = "scales by its neighbour's gain";
 #else
@@ -47,7 +53,7 @@ public:
 
     void createParameters() override
     {
-#if TEST_PROCESSOR_VARIANT == TEST_PROCESSOR_WITH_NEIGHBOUR
+#if defined(TEST_PROCESSOR_HAS_NEIGHBOUR)
         gain = std::make_shared<FloatProcessorParameter> ("gain", "Gain", korvelTestNeighbourGain());
 #else
         gain = std::make_shared<FloatProcessorParameter> ("gain", "Gain", 2.0f);

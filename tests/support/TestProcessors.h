@@ -14,6 +14,9 @@ inline const char* const noExport = KORVEL_TEST_PROCESSOR_NO_EXPORT;           /
 inline const char* const withNeighbour = KORVEL_TEST_PROCESSOR_WITH_NEIGHBOUR; // "neighbour": its gain's default, 3,
                                                                                // comes from the library beside it
 inline const char* const neighbourLibrary = KORVEL_TEST_PROCESSOR_NEIGHBOUR_LIBRARY; // that library, by its file name
+// The same with a library of its own beside it, which no other test loads.
+inline const char* const linkedWithNeighbour = KORVEL_TEST_PROCESSOR_LINKED_WITH_NEIGHBOUR;
+inline const char* const linkedNeighbourLibrary = KORVEL_TEST_PROCESSOR_LINKED_NEIGHBOUR_LIBRARY;
 
 /** Copies a built plug-in into the user's processor folder under this file name; returns the copy. */
 juce::File install (const char* builtLibrary, const juce::String& fileName);
