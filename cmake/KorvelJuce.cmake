@@ -35,6 +35,32 @@ function(korvel_framework_root variable name)
     set(${variable} ${root} PARENT_SCOPE)
 endfunction()
 
+# korvel_use_patched_module(module patches...): the module is compiled from a
+# copy in the build tree with the patches applied in their order. Its headers
+# are left as they are, so everything else still includes the framework's own.
+get_target_property(juceModulesFolder juce_core INTERFACE_JUCE_MODULE_PATH)
+include(${CMAKE_CURRENT_LIST_DIR}/FrameworkPatches.cmake)
+
+function(korvel_use_patched_module module)
+    set(patchedModules ${CMAKE_BINARY_DIR}/framework/patched)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARGN})
+    korvel_patch_framework_module(${module} ${juceModulesFolder} ${JUCE_VERSION} ${patchedModules} ${ARGN})
+
+    get_target_property(sources ${module} INTERFACE_SOURCES)
+    list(TRANSFORM sources REPLACE "^${juceModulesFolder}/${module}/" "${patchedModules}/${module}/")
+    list(FILTER sources INCLUDE REGEX "^${patchedModules}/")
+    if(NOT sources)
+        message(FATAL_ERROR "the ${module} module's sources are not under ${juceModulesFolder}")
+    endif()
+    set_property(TARGET ${module} PROPERTY INTERFACE_SOURCES ${sources})
+endfunction()
+
+# The core and events modules: every file, socket and pipe they open is
+# close-on-exec, and a program they start gets no descriptor beyond the
+# standard three.
+korvel_use_patched_module(juce_core ${PROJECT_SOURCE_DIR}/cmake/patches/juce_core-close-on-exec.patch)
+korvel_use_patched_module(juce_events ${PROJECT_SOURCE_DIR}/cmake/patches/juce_events-close-on-exec.patch)
+
 #==============================================================================
 add_library(korvel_juce STATIC)
 
@@ -83,35 +109,20 @@ set_target_properties(korvel_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
 # modules they build on, so that none of those is compiled a second time.
 add_library(korvel_juce_gui STATIC)
 
-get_target_property(juceModulesFolder juce_core INTERFACE_JUCE_MODULE_PATH)
-
-# The GUI basics module is compiled from a copy in the build tree with the
-# changes to its Linux windows that the patches describe: an idle window's
-# vertical-blank timer stops instead of waking the program 100 times a second,
-# a window put behind another goes behind it, one brought to the front without
-# the keys is raised and takes none, one the program places or raises leaves an
-# open menu open, a click into a text field keeps the keys
-# there, and no settings program (gsettings, dconf) is started and waited for.
-# Its headers are left as they are, so everything else still includes the
-# framework's own.
-set(guiBasicsPatches ${PROJECT_SOURCE_DIR}/cmake/patches/juce_gui_basics-idle-vblank.patch
-                     ${PROJECT_SOURCE_DIR}/cmake/patches/juce_gui_basics-window-stacking.patch
-                     ${PROJECT_SOURCE_DIR}/cmake/patches/juce_gui_basics-no-settings-processes.patch
-                     ${PROJECT_SOURCE_DIR}/cmake/patches/juce_gui_basics-window-focus.patch)
-set(patchedModules ${CMAKE_BINARY_DIR}/framework/patched)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${guiBasicsPatches})
-include(${CMAKE_CURRENT_LIST_DIR}/FrameworkPatches.cmake)
-korvel_patch_framework_module(juce_gui_basics ${juceModulesFolder} ${JUCE_VERSION} ${patchedModules} ${guiBasicsPatches})
+# The GUI basics module, with the changes to its Linux windows that the
+# patches describe: an idle window's vertical-blank timer stops instead of
+# waking the program 100 times a second, a window put behind another goes
+# behind it, one brought to the front without the keys is raised and takes
+# none, one the program places or raises leaves an open menu open, a click into
+# a text field keeps the keys there, and no settings program (gsettings, dconf)
+# is started and waited for.
+korvel_use_patched_module(juce_gui_basics ${PROJECT_SOURCE_DIR}/cmake/patches/juce_gui_basics-idle-vblank.patch
+                                          ${PROJECT_SOURCE_DIR}/cmake/patches/juce_gui_basics-window-stacking.patch
+                                          ${PROJECT_SOURCE_DIR}/cmake/patches/juce_gui_basics-no-settings-processes.patch
+                                          ${PROJECT_SOURCE_DIR}/cmake/patches/juce_gui_basics-window-focus.patch)
 
 foreach(module ${KORVEL_GUI_MODULES})
     get_target_property(sources ${module} INTERFACE_SOURCES)
-    if(module STREQUAL "juce_gui_basics")
-        list(TRANSFORM sources REPLACE "^${juceModulesFolder}/juce_gui_basics/" "${patchedModules}/juce_gui_basics/")
-        list(FILTER sources INCLUDE REGEX "^${patchedModules}/")
-        if(NOT sources)
-            message(FATAL_ERROR "the GUI basics module's sources are not under ${juceModulesFolder}")
-        endif()
-    endif()
     target_sources(korvel_juce_gui PRIVATE ${sources})
     target_compile_definitions(korvel_juce_gui PUBLIC JUCE_MODULE_AVAILABLE_${module}=1)
 endforeach()

@@ -1,7 +1,6 @@
 #include "devices/NeuralNetworkSimpleInternal.h"
 
 #include <charconv>
-#include <fstream>
 #include <iostream>
 
 namespace
@@ -123,15 +122,16 @@ juce::String NeuralNetworkSimpleInternal::toText() const
 
 bool NeuralNetworkSimpleInternal::saveToFile (const juce::String& path) const
 {
-    std::ofstream file (path.toStdString(), std::ios::binary | std::ios::trunc);
+    // The framework's stream, not the standard library's: its file is close-on-exec.
+    juce::FileOutputStream file { juce::File (path) };
 
-    if (file.is_open())
+    if (file.openedOk() && file.setPosition (0) && file.truncate().wasOk())
     {
         const auto text = toText();
-        file.write (text.toRawUTF8(), (std::streamsize) text.getNumBytesAsUTF8());
-        file.close();
+        file.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        file.flush();
 
-        if (file.good())
+        if (file.getStatus().wasOk())
             return true;
     }
 

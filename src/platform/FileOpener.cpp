@@ -259,8 +259,17 @@ juce::Result DesktopFileOpener::launch (const juce::File& document)
     posix_spawnattr_setsigmask (&attributes, &mask);
     posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK);
 
+    // Whatever opened them, and however: the opener, and the viewer it starts, get no descriptor beyond the standard
+    // three, so that none holds one of this program's ports or files after it has ended.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+#if JUCE_LINUX
+    posix_spawn_file_actions_addclosefrom_np (&actions, 3);
+#endif
+
     pid_t pid = 0;
-    const auto error = posix_spawnp (&pid, commandText.c_str(), nullptr, &attributes, argv, environ);
+    const auto error = posix_spawnp (&pid, commandText.c_str(), &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy (&actions);
     posix_spawnattr_destroy (&attributes);
 
     if (error != 0)

@@ -1,17 +1,23 @@
 // What the built program starts besides itself, and what it leaves behind: the
 // desktop's settings programs (gsettings, dconf) are replaced, in a mount
 // namespace of the test's own, by stand-ins that note each run; after Ctrl+Q no
-// process of the program's user (its home) is left. Screenshots go to
-// child-processes/ beside this test program.
+// process of the program's user (its home) is left; the desktop's opener, of a
+// document and of a web page, is handed none of the program's descriptors.
+// Screenshots go to child-processes/ beside this test program.
 
 #include "PerformerSession.h"
 #include "support/OwnMountNamespace.h"
+#include "support/WaitingStandIn.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <string>
 #include <sys/mount.h>
+#include <thread>
 #include <vector>
 
 namespace
@@ -113,10 +119,76 @@ std::vector<std::string> processesOfHome (const juce::File& home)
     return found;
 }
 
+/** The descriptors of the process above the standard three that are not close-on-exec, each with what it leads to. */
+std::string descriptorsHandedOn (int processId)
+{
+    const juce::String folder ("/proc/" + juce::String (processId));
+    std::string found;
+
+    for (const auto number : testing_support::WaitingStandIn::descriptorsOf (processId))
+    {
+        const auto info = juce::File (folder + "/fdinfo/" + juce::String (number)).loadFileAsString();
+        const auto flags = std::strtoll (info.fromFirstOccurrenceOf ("flags:", false, false)
+                                             .trim()
+                                             .upToFirstOccurrenceOf ("\n", false, false)
+                                             .toRawUTF8(),
+                                         nullptr, 8);
+
+        if (number > 2 && (flags & O_CLOEXEC) == 0)
+            found += std::to_string (number) + " -> " +
+                     juce::File (folder + "/fd/" + juce::String (number)).getNativeLinkedTarget().toStdString() + "; ";
+    }
+
+    return found;
+}
+
 class ChildProcesses : public PerformerSession
 {
 protected:
     juce::String screenshotFolder() const override { return "child-processes"; }
+
+    /** An OSC interface listening on the port, whose fader loads the document through a Load File output. */
+    static juce::String loadFileProject (int oscPort, const juce::File& document)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<KORVEL version=\"2.0.5\" GlobalMute=\"0\" PerformMode=\"0\">\n"
+               "  <ARRANGEMENTMANAGER CurrentArrangement=\"0\">\n"
+               "    <ARRANGEMENT Name=\"Show\" NumScenes=\"1\" CurrentScene=\"0\" SoloCount=\"0\""
+               " AssociatedProjectFileList=\"\" AutoLoadAssociatedFiles=\"0\" MidiAssignment=\"\">\n"
+               "      <SCENE Title=\"Opening\" IsGlobal=\"0\" IgnoreGlobalScenes=\"0\" IsStartUpScene=\"0\""
+               " Description=\"\" Colour=\"\">\n"
+               "        <MAPPINGINPUTLIST>\n"
+               "          <MAPPINGINPUT UniqueId=\"1765800000000\" InputMin=\"0.0\" InputMax=\"1.0\""
+               " OutputMin=\"0.0\" OutputMax=\"1.0\" WarpFactor=\"0.0\" Name=\"Fader\""
+               " ShouldAutoGenerateName=\"0\" Type=\"1\">\n"
+               "            <INPUTCOMBINATION Valid=\"1\" InputEventThreshold=\"0.4\" Name=\"\">\n"
+               "              <INPUTIDENTIFIER DeviceUniqueId=\"36005\" InputId=\"OSC_fader\" InputType=\"3\""
+               " Inverted=\"0\"/>\n"
+               "            </INPUTCOMBINATION>\n"
+               "          </MAPPINGINPUT>\n"
+               "        </MAPPINGINPUTLIST>\n"
+               "        <MAPPINGOUTPUTLIST>\n"
+               "          <MAPPINGOUTPUT UniqueId=\"1765800000001\" Mute=\"0\" Solo=\"0\" Name=\"\" Initialiser=\"0\""
+               " ExitMessage=\"0\" OutputValue=\"1\">\n"
+               "            <SYSTEMCONTROLOUTPUT Action=\"LoadFile\" FilePath=\"" +
+               document.getFullPathName() +
+               "\" Mute=\"0\" Solo=\"0\"/>\n"
+               "          </MAPPINGOUTPUT>\n"
+               "        </MAPPINGOUTPUTLIST>\n"
+               "        <CONNECTEDNODELIST>\n"
+               "          <CONNECTEDNODE SourceUniqueId=\"1765800000000\" DestinationUniqueId=\"1765800000001\""
+               " SourcePortNumber=\"0\" DestinationPortNumber=\"0\"/>\n"
+               "        </CONNECTEDNODELIST>\n"
+               "        <INSTRUMENTLIST/>\n"
+               "        <SIGNALPROCESSORLIST/>\n"
+               "      </SCENE>\n"
+               "    </ARRANGEMENT>\n"
+               "  </ARRANGEMENTMANAGER>\n"
+               "  <DEVICEMANGER CurrentDevice=\"-1\">\n" +
+               oscInterfaceDevice (36005, oscPort) +
+               "  </DEVICEMANGER>\n"
+               "</KORVEL>\n";
+    }
 };
 } // namespace
 
@@ -138,4 +210,61 @@ TEST_F (ChildProcesses, TheProgramStartsNoSettingsProgramAndLeavesNoProcessOfIts
 
     const auto left = processesOfHome (user.home.get());
     EXPECT_TRUE (left.empty()) << "left behind: " << (left.empty() ? std::string() : left.front());
+}
+
+TEST_F (ChildProcesses, WhatTheProgramStartsHoldsNoneOfItsDescriptorsAndItsPortsAreFreeOnceItEnds)
+{
+    // A Load File output's document and the Feedback button's page held the OSC interface's port, the remote
+    // control's and the program's files in the viewer and the browser they started, after the program ended: the next
+    // start could not listen there. The desktop's opener here notes each run and waits, as a viewer would.
+    const testing_support::WaitingStandIn opener (user.home.getChildFile ("bin/xdg-open"));
+    const auto document = user.home.getChildFile ("Set List.pdf");
+    ASSERT_TRUE (document.replaceWithText ("%PDF-1.4\n"));
+    const auto oscPort = unusedLoopbackUdpPort();
+    const auto project = user.home.getChildFile ("Show.korvel");
+    ASSERT_TRUE (project.replaceWithText (loadFileProject (oscPort, document)));
+
+    programArguments = { project.getFullPathName().toStdString() };
+    ASSERT_NO_FATAL_FAILURE (startProgram());
+    ASSERT_NO_FATAL_FAILURE (findMainWindow());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+
+    while (! (isUdpPortBound (oscPort) && isUdpPortBound (user.controlPort)) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+
+    ASSERT_TRUE (isUdpPortBound (oscPort)) << "the OSC interface did not listen";
+    ASSERT_TRUE (isUdpPortBound (user.controlPort)) << "the remote control did not listen";
+    shoot ("listening");
+
+    // Started with the standard three alone, whatever the program, the framework and its libraries opened since is
+    // close-on-exec.
+    EXPECT_EQ (descriptorsHandedOn (korvel->getProcessId()), "");
+
+    juce::DatagramSocket sender;
+    const auto fader = oscFloatMessage ("/fader", 1.0f);
+    ASSERT_GT (sender.write ("127.0.0.1", oscPort, fader.data(), (int) fader.size()), 0);
+    const auto viewer = opener.waitForRun (0, 20000);
+    ASSERT_NE (viewer, 0) << "the Load File output did not open its document";
+
+    // The toolbar's Feedback button, from the main window's top left corner.
+    x->click (at (1105, 41));
+    const auto browser = opener.waitForRun (1, 20000);
+    ASSERT_NE (browser, 0) << "the Feedback button did not open its page";
+    shoot ("opened");
+
+    for (const auto run : { viewer, browser })
+        EXPECT_EQ (testing_support::WaitingStandIn::descriptorsOf (run), (std::vector<int> { 0, 1, 2 }))
+            << (run == viewer ? "the document's opener: " : "the page's opener: ")
+            << testing_support::WaitingStandIn::describeBeyondStandard (run);
+
+    // Once the program has ended, its ports are free for the next start, while what it started still runs.
+    ASSERT_TRUE (korvel->sendSignal (SIGTERM));
+    ASSERT_TRUE (korvel->waitForExit (30000)) << "SIGTERM did not end the program";
+    ASSERT_TRUE (juce::File ("/proc/" + juce::String (viewer)).exists()) << "the viewer's stand-in ended";
+
+    for (const auto port : { oscPort, user.controlPort })
+    {
+        juce::DatagramSocket next;
+        EXPECT_TRUE (next.bindToPort (port, "127.0.0.1")) << "port " << port << " is still held";
+    }
 }

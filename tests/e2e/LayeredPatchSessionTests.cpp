@@ -26,21 +26,6 @@ using SteadyClock = std::chrono::steady_clock;
 
 constexpr int layers = 40;
 
-/** Whether a UDP socket of this network is bound to the port, as the system lists its sockets. */
-bool isUdpPortBound (int port)
-{
-    const auto local = ":" + juce::String::toHexString (port).toUpperCase().paddedLeft ('0', 4);
-
-    for (const auto* table : { "/proc/net/udp", "/proc/net/udp6" })
-        for (const auto& line : juce::StringArray::fromLines (juce::File (table).loadFileAsString()))
-            if (line.fromFirstOccurrenceOf (": ", false, false)
-                    .upToFirstOccurrenceOf (" ", false, false)
-                    .endsWith (local))
-                return true;
-
-    return false;
-}
-
 class LayeredPatch : public PerformerSession
 {
 protected:

@@ -84,6 +84,21 @@ protected:
     /** A UDP port of 127.0.0.1 that no socket holds at the moment. */
     static int unusedLoopbackUdpPort() { return sensorlink_test::freeUdpPort(); }
 
+    /** Whether a UDP socket of this network is bound to the port, as the system lists its sockets. */
+    static bool isUdpPortBound (int port)
+    {
+        const auto local = ":" + juce::String::toHexString (port).toUpperCase().paddedLeft ('0', 4);
+
+        for (const auto* table : { "/proc/net/udp", "/proc/net/udp6" })
+            for (const auto& line : juce::StringArray::fromLines (juce::File (table).loadFileAsString()))
+                if (line.fromFirstOccurrenceOf (": ", false, false)
+                        .upToFirstOccurrenceOf (" ", false, false)
+                        .endsWith (local))
+                    return true;
+
+        return false;
+    }
+
     /**
         An OSC 1.0 message with one float argument, as any controller program
         would send it: the address and ",f", each padded with zeros to a

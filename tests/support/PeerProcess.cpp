@@ -30,6 +30,9 @@ PeerProcess::PeerProcess (const std::vector<std::string>& arguments, const std::
     posix_spawn_file_actions_adddup2 (&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2 (&actions, inputFds[0], STDIN_FILENO);
 
+    // The peer holds nothing of the test's beyond the standard three: not its sockets, nor what ran the test handed it.
+    posix_spawn_file_actions_addclosefrom_np (&actions, 3);
+
     std::vector<char*> argv;
     for (auto& a : arguments)
         argv.push_back (const_cast<char*> (a.c_str()));

@@ -306,6 +306,9 @@ std::variant<std::unique_ptr<SerialPort>, IoFailure> openSerialPort (const Seria
 
     if (int fd = -1; sp_get_port_handle (port, &fd) == SP_OK)
     {
+        // The serial library opens it without close-on-exec: a program started later would hold the port, and its lock.
+        ::fcntl (fd, F_SETFD, ::fcntl (fd, F_GETFD) | FD_CLOEXEC);
+
         if (auto failure = takeForThisProgramAlone (fd))
         {
             sp_close (port);

@@ -139,7 +139,7 @@ private:
         if (! options.hexFilePath.empty())
         {
             logText (options, "Opening file %s...", options.hexFilePath.c_str());
-            file = std::fopen (options.hexFilePath.c_str(), "rb");
+            file = std::fopen (options.hexFilePath.c_str(), "rbe"); // e: close-on-exec
 
             if (file == nullptr)
                 return finish (TextResult::fileNotOpened, "failed\r\n");

@@ -296,7 +296,7 @@ int parseHexFile (BootloaderHostOptions& options, FlashImage& image)
         if (options.verbose)
             logText (options, "Parsing HEX file %s...", options.hexFilePath.c_str());
 
-        file = std::fopen (options.hexFilePath.c_str(), "rb");
+        file = std::fopen (options.hexFilePath.c_str(), "rbe"); // e: close-on-exec
         options.hexFileStream = file;
     }
 
@@ -358,7 +358,7 @@ int exportHexFile (BootloaderHostOptions& options, const FlashImage& image, bool
 
     if (openedHere)
     {
-        file = std::fopen (options.hexFilePath.c_str(), "wb");
+        file = std::fopen (options.hexFilePath.c_str(), "wbe"); // e: close-on-exec
         options.hexFileStream = file;
     }
 
