@@ -56,10 +56,11 @@ function(korvel_use_patched_module module)
 endfunction()
 
 # The core and events modules: every file, socket and pipe they open is
-# close-on-exec, and a program they start gets no descriptor beyond the
-# standard three.
+# close-on-exec, a program they start gets no descriptor beyond the standard
+# three, and an ignored SIGINT stays ignored.
 korvel_use_patched_module(juce_core ${PROJECT_SOURCE_DIR}/cmake/patches/juce_core-close-on-exec.patch)
-korvel_use_patched_module(juce_events ${PROJECT_SOURCE_DIR}/cmake/patches/juce_events-close-on-exec.patch)
+korvel_use_patched_module(juce_events ${PROJECT_SOURCE_DIR}/cmake/patches/juce_events-close-on-exec.patch
+                                      ${PROJECT_SOURCE_DIR}/cmake/patches/juce_events-ignored-interrupt.patch)
 
 #==============================================================================
 add_library(korvel_juce STATIC)

@@ -6,6 +6,7 @@
 // Screenshots go to child-processes/ beside this test program.
 
 #include "PerformerSession.h"
+#include "SavedProjectText.h"
 #include "support/OwnMountNamespace.h"
 #include "support/WaitingStandIn.h"
 
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/mount.h>
 #include <thread>
@@ -142,53 +144,77 @@ std::string descriptorsHandedOn (int processId)
     return found;
 }
 
+/** Waits until the process has taken the signal sent to it (it is pending no more); whether it did within 10 s. */
+bool waitUntilTaken (int processId, int signal)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+
+    do
+    {
+        const auto status = juce::File ("/proc/" + juce::String (processId) + "/status").loadFileAsString();
+        const auto pending = status.fromFirstOccurrenceOf ("ShdPnd:", false, false)
+                                 .upToFirstOccurrenceOf ("\n", false, false)
+                                 .getHexValue64();
+
+        if (((pending >> (signal - 1)) & 1) == 0)
+            return true;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    } while (std::chrono::steady_clock::now() < end);
+
+    return false;
+}
+
 class ChildProcesses : public PerformerSession
 {
 protected:
     juce::String screenshotFolder() const override { return "child-processes"; }
 
-    /** An OSC interface listening on the port, whose fader loads the document through a Load File output. */
-    static juce::String loadFileProject (int oscPort, const juce::File& document)
+    /**
+        Starts the program on a project whose OSC interface, listening on its
+        own port, loads a document through a Load File output; the desktop's
+        opener that it starts is a stand-in that waits.
+    */
+    void startOnLoadFileProject()
     {
-        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<KORVEL version=\"2.0.5\" GlobalMute=\"0\" PerformMode=\"0\">\n"
-               "  <ARRANGEMENTMANAGER CurrentArrangement=\"0\">\n"
-               "    <ARRANGEMENT Name=\"Show\" NumScenes=\"1\" CurrentScene=\"0\" SoloCount=\"0\""
-               " AssociatedProjectFileList=\"\" AutoLoadAssociatedFiles=\"0\" MidiAssignment=\"\">\n"
-               "      <SCENE Title=\"Opening\" IsGlobal=\"0\" IgnoreGlobalScenes=\"0\" IsStartUpScene=\"0\""
-               " Description=\"\" Colour=\"\">\n"
-               "        <MAPPINGINPUTLIST>\n"
-               "          <MAPPINGINPUT UniqueId=\"1765800000000\" InputMin=\"0.0\" InputMax=\"1.0\""
-               " OutputMin=\"0.0\" OutputMax=\"1.0\" WarpFactor=\"0.0\" Name=\"Fader\""
-               " ShouldAutoGenerateName=\"0\" Type=\"1\">\n"
-               "            <INPUTCOMBINATION Valid=\"1\" InputEventThreshold=\"0.4\" Name=\"\">\n"
-               "              <INPUTIDENTIFIER DeviceUniqueId=\"36005\" InputId=\"OSC_fader\" InputType=\"3\""
-               " Inverted=\"0\"/>\n"
-               "            </INPUTCOMBINATION>\n"
-               "          </MAPPINGINPUT>\n"
-               "        </MAPPINGINPUTLIST>\n"
-               "        <MAPPINGOUTPUTLIST>\n"
-               "          <MAPPINGOUTPUT UniqueId=\"1765800000001\" Mute=\"0\" Solo=\"0\" Name=\"\" Initialiser=\"0\""
-               " ExitMessage=\"0\" OutputValue=\"1\">\n"
-               "            <SYSTEMCONTROLOUTPUT Action=\"LoadFile\" FilePath=\"" +
-               document.getFullPathName() +
-               "\" Mute=\"0\" Solo=\"0\"/>\n"
-               "          </MAPPINGOUTPUT>\n"
-               "        </MAPPINGOUTPUTLIST>\n"
-               "        <CONNECTEDNODELIST>\n"
-               "          <CONNECTEDNODE SourceUniqueId=\"1765800000000\" DestinationUniqueId=\"1765800000001\""
-               " SourcePortNumber=\"0\" DestinationPortNumber=\"0\"/>\n"
-               "        </CONNECTEDNODELIST>\n"
-               "        <INSTRUMENTLIST/>\n"
-               "        <SIGNALPROCESSORLIST/>\n"
-               "      </SCENE>\n"
-               "    </ARRANGEMENT>\n"
-               "  </ARRANGEMENTMANAGER>\n"
-               "  <DEVICEMANGER CurrentDevice=\"-1\">\n" +
-               oscInterfaceDevice (36005, oscPort) +
-               "  </DEVICEMANGER>\n"
-               "</KORVEL>\n";
+        opener.emplace (user.home.getChildFile ("bin/xdg-open"));
+        const auto document = user.home.getChildFile ("Set List.pdf");
+        ASSERT_TRUE (document.replaceWithText ("%PDF-1.4\n"));
+
+        auto loadFile = controllerMapping (0, 36005, "OSC_fader", 20);
+        loadFile.output = "          <MAPPINGOUTPUT UniqueId=\"1765700000001\" Mute=\"0\" Solo=\"0\" Name=\"\""
+                          " Initialiser=\"0\" ExitMessage=\"0\" OutputValue=\"1\">\n"
+                          "            <SYSTEMCONTROLOUTPUT Action=\"LoadFile\" FilePath=\"" +
+                          document.getFullPathName() +
+                          "\" Mute=\"0\" Solo=\"0\"/>\n"
+                          "          </MAPPINGOUTPUT>\n";
+        const auto project = user.home.getChildFile ("Show.korvel");
+        ASSERT_TRUE (project.replaceWithText (projectText (oscInterfaceDevice (36005, oscPort), { loadFile })));
+
+        programArguments = { project.getFullPathName().toStdString() };
+        ASSERT_NO_FATAL_FAILURE (startProgram());
+        ASSERT_NO_FATAL_FAILURE (findMainWindow());
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+
+        while (! (isUdpPortBound (oscPort) && isUdpPortBound (user.controlPort)) &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+
+        ASSERT_TRUE (isUdpPortBound (oscPort)) << "the OSC interface did not listen";
+        ASSERT_TRUE (isUdpPortBound (user.controlPort)) << "the remote control did not listen";
     }
+
+    /** Moves the fader, which opens the document: the opener's run, once it waits; 0 when none came. */
+    int openTheDocument()
+    {
+        juce::DatagramSocket sender;
+        const auto fader = oscFloatMessage ("/fader", 1.0f);
+        sender.write ("127.0.0.1", oscPort, fader.data(), (int) fader.size());
+        return opener->waitForRun (0, 20000);
+    }
+
+    const int oscPort = unusedLoopbackUdpPort();
+    std::optional<testing_support::WaitingStandIn> opener;
 };
 } // namespace
 
@@ -216,39 +242,20 @@ TEST_F (ChildProcesses, WhatTheProgramStartsHoldsNoneOfItsDescriptorsAndItsPorts
 {
     // A Load File output's document and the Feedback button's page held the OSC interface's port, the remote
     // control's and the program's files in the viewer and the browser they started, after the program ended: the next
-    // start could not listen there. The desktop's opener here notes each run and waits, as a viewer would.
-    const testing_support::WaitingStandIn opener (user.home.getChildFile ("bin/xdg-open"));
-    const auto document = user.home.getChildFile ("Set List.pdf");
-    ASSERT_TRUE (document.replaceWithText ("%PDF-1.4\n"));
-    const auto oscPort = unusedLoopbackUdpPort();
-    const auto project = user.home.getChildFile ("Show.korvel");
-    ASSERT_TRUE (project.replaceWithText (loadFileProject (oscPort, document)));
-
-    programArguments = { project.getFullPathName().toStdString() };
-    ASSERT_NO_FATAL_FAILURE (startProgram());
-    ASSERT_NO_FATAL_FAILURE (findMainWindow());
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
-
-    while (! (isUdpPortBound (oscPort) && isUdpPortBound (user.controlPort)) && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for (std::chrono::milliseconds (50));
-
-    ASSERT_TRUE (isUdpPortBound (oscPort)) << "the OSC interface did not listen";
-    ASSERT_TRUE (isUdpPortBound (user.controlPort)) << "the remote control did not listen";
+    // start could not listen there.
+    ASSERT_NO_FATAL_FAILURE (startOnLoadFileProject());
     shoot ("listening");
 
     // Started with the standard three alone, whatever the program, the framework and its libraries opened since is
     // close-on-exec.
     EXPECT_EQ (descriptorsHandedOn (korvel->getProcessId()), "");
 
-    juce::DatagramSocket sender;
-    const auto fader = oscFloatMessage ("/fader", 1.0f);
-    ASSERT_GT (sender.write ("127.0.0.1", oscPort, fader.data(), (int) fader.size()), 0);
-    const auto viewer = opener.waitForRun (0, 20000);
+    const auto viewer = openTheDocument();
     ASSERT_NE (viewer, 0) << "the Load File output did not open its document";
 
     // The toolbar's Feedback button, from the main window's top left corner.
     x->click (at (1105, 41));
-    const auto browser = opener.waitForRun (1, 20000);
+    const auto browser = opener->waitForRun (1, 20000);
     ASSERT_NE (browser, 0) << "the Feedback button did not open its page";
     shoot ("opened");
 
@@ -267,4 +274,32 @@ TEST_F (ChildProcesses, WhatTheProgramStartsHoldsNoneOfItsDescriptorsAndItsPorts
         juce::DatagramSocket next;
         EXPECT_TRUE (next.bindToPort (port, "127.0.0.1")) << "port " << port << " is still held";
     }
+}
+
+TEST_F (ChildProcesses, StartedWithSigintIgnoredTheProgramAndWhatItStartsKeepTheIgnoreAndSigtermStillEndsIt)
+{
+    // Started as a launcher's "trap '' INT" or a script's background job starts it: Ctrl+C, or kill -INT, is not meant
+    // for it, nor for what it starts.
+    launcher = { "/bin/sh", "-c", "trap '' INT; exec \"$0\" \"$@\"" };
+    ASSERT_NO_FATAL_FAILURE (startOnLoadFileProject());
+    const auto processId = korvel->getProcessId();
+    EXPECT_TRUE (testing_support::WaitingStandIn::ignores (processId, SIGINT)) << "the program set SIGINT a handler";
+
+    // Pressed, and pressed again a second later, as a user who insists would.
+    for (int press = 0; press < 2; ++press)
+    {
+        ASSERT_TRUE (korvel->sendSignal (SIGINT));
+        ASSERT_TRUE (waitUntilTaken (processId, SIGINT)) << "SIGINT was never taken";
+        EXPECT_FALSE (korvel->waitForExit (press == 0 ? 1100 : 2000)) << "SIGINT " << press + 1 << " ended the program";
+    }
+
+    // The program goes on as it was, and what it starts keeps the ignore.
+    const auto viewer = openTheDocument();
+    ASSERT_NE (viewer, 0) << "the Load File output did not open its document";
+    EXPECT_TRUE (testing_support::WaitingStandIn::ignores (viewer, SIGINT)) << "the document's opener takes SIGINT";
+    shoot ("after-sigint");
+
+    ASSERT_TRUE (korvel->sendSignal (SIGTERM));
+    ASSERT_TRUE (korvel->waitForExit (30000)) << "SIGTERM did not end the program";
+    EXPECT_EQ (korvel->getExitCode(), 0);
 }

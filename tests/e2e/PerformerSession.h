@@ -146,7 +146,8 @@ protected:
         mainWindow = {};
         auto environment = user.environment (xServer.display, midi.port());
         environment.insert (environment.end(), extraEnvironment.begin(), extraEnvironment.end());
-        std::vector<std::string> command { KORVEL_PROGRAM };
+        auto command = launcher;
+        command.push_back (KORVEL_PROGRAM);
         command.insert (command.end(), programArguments.begin(), programArguments.end());
         korvel = std::make_unique<PeerProcess> (command, environment);
         ASSERT_TRUE (korvel->isRunning());
@@ -606,6 +607,9 @@ protected:
 
     /** What the program is started with on its command line (a project file, say). */
     std::vector<std::string> programArguments;
+
+    /** What starts the program, with its path and arguments after these; nothing starts it directly. */
+    std::vector<std::string> launcher;
 
     juce::File shots;
     OwnXServer xServer;
