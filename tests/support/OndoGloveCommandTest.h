@@ -64,23 +64,28 @@ protected:
         return options;
     }
 
-    /** Connects the glove to a new simulated glove, and waits until its version requests were answered. */
+    /**
+        Connects the glove to a new simulated glove, and waits until its
+        version requests were answered. A test goes on only when it connected:
+        ASSERT_NO_FATAL_FAILURE (connect()).
+    */
     void connect (Simulator::Options options = gloveOptions())
     {
+        // What the glove answers decides these tests, not how long a window may wait for it: on a busy machine an
+        // exchange, from the first, can outlast the program's two seconds. The connection's own retries still end one
+        // the glove leaves unanswered.
+        glove->setExchangeLimit (std::chrono::seconds (30));
+
         glove->disconnect();
         simulator = std::make_unique<Simulator> (options);
         glove->connectToDevice (
             std::make_shared<USBDiscoveredDevice> ("Ondo Glove Left", serialNumber, simulator->getPortName()));
 
         ASSERT_TRUE (testing_support::runMessageLoopUntil (
-            [&] { return glove->getConnectionState() == Glove::connectedUsb; }, 10000));
-        ASSERT_TRUE (simulator->waitForLines (5)) << "the version requests and the ping";
+            [&] { return glove->getConnectionState() == Glove::connectedUsb; }, 30000))
+            << "the glove did not connect";
+        ASSERT_TRUE (simulator->waitForLines (5, 30000)) << "the version requests and the ping";
         firstLine = simulator->receivedLines().size();
-
-        // What the glove answers decides these tests, not how long a window may wait for it: under the thread
-        // sanitizer on a busy machine an exchange can outlast the program's two seconds. The connection's own
-        // retries still end one the glove leaves unanswered.
-        glove->setExchangeLimit (std::chrono::seconds (30));
     }
 
     /** Everything the glove was sent since it connected. */
@@ -120,20 +125,26 @@ protected:
                 const auto lines = allLinesSinceConnecting();
                 return std::find (lines.begin(), lines.end(), line) != lines.end();
             },
-            5000);
+            30000);
     }
 
     /** The simulated glove logs a line before it takes the command in: waits until its LED shows the colour. */
     bool waitForLedColour (const std::string& colour)
     {
-        return testing_support::runMessageLoopUntil ([&] { return simulator->getLedColour() == colour; }, 5000);
+        return testing_support::runMessageLoopUntil ([&] { return simulator->getLedColour() == colour; }, 30000);
     }
 
-    /** Exchanges that outlived their wait still hold the glove: they end within the library's retries. */
+    /**
+        Exchanges that outlived their wait still hold the glove: they end within the library's retries, which a busy
+        machine can stretch far: waited for before the engine goes.
+    */
     void waitForExchanges()
     {
-        if (glove != nullptr)
-            testing_support::runMessageLoopUntil ([&] { return glove.use_count() <= baseUseCount; }, 5000);
+        if (glove == nullptr)
+            return;
+
+        EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return glove.use_count() <= baseUseCount; }, 60000))
+            << "an exchange still holds the glove";
     }
 
     // The serial ports and the network are left alone: the scanner and the announcements are played.

@@ -8,7 +8,7 @@ constexpr auto serialNumber = OndoGloveCommandTest::serialNumber;
 
 TEST_F (OndoGloveCommandTest, FeedbackGoesOutAsTheGlovesCommandLines)
 {
-    connect();
+    ASSERT_NO_FATAL_FAILURE (connect());
 
     struct Case
     {
@@ -81,7 +81,7 @@ TEST_F (OndoGloveCommandTest, SleepSucceedsOnlyWhenAReplyHoldsShippingModeEnable
         auto options = gloveOptions();
         options.agreesToSleep = c.agrees;
         options.unansweredKeys = c.unanswered;
-        connect (options);
+        ASSERT_NO_FATAL_FAILURE (connect (options));
 
         const auto error = glove->putGloveToSleep();
 
@@ -113,7 +113,7 @@ TEST_F (OndoGloveCommandTest, StatusLedBehavioursSendTheOverrideAndBehaviourOneA
         { 0, { R"({"override_leds_enabled":false})" }, false },
     };
 
-    connect();
+    ASSERT_NO_FATAL_FAILURE (connect());
 
     for (auto& c : cases)
     {
@@ -129,7 +129,7 @@ TEST_F (OndoGloveCommandTest, StatusLedBehavioursSendTheOverrideAndBehaviourOneA
 
     auto options = gloveOptions();
     options.unansweredKeys = { "override_leds_enabled" };
-    connect (options);
+    ASSERT_NO_FATAL_FAILURE (connect (options));
     EXPECT_EQ (glove->setStatusLedBehaviour (2), "An error occurred while trying to set the status LED behaviour");
 }
 
@@ -139,7 +139,7 @@ TEST_F (OndoGloveCommandTest, TheSynchronousRefreshStoresWhatTheGloveStatesAndUn
     options.firmwareVersion = "v1.2.0";
     options.wirelessFirmwareVersion = ""; // stated as null
     options.unansweredKeys = { "hardware_version", "bootloader_version" };
-    connect (options);
+    ASSERT_NO_FATAL_FAILURE (connect (options));
 
     const auto& info = glove->getDeviceInfo (true);
 
@@ -155,9 +155,9 @@ TEST_F (OndoGloveCommandTest, TheSynchronousRefreshStoresWhatTheGloveStatesAndUn
 
 TEST_F (OndoGloveCommandTest, TheAsynchronousRequestFillsTheVersionsAndTheSelfTestAnswersOnALibraryThread)
 {
-    connect();
+    ASSERT_NO_FATAL_FAILURE (connect());
     ASSERT_TRUE (testing_support::runMessageLoopUntil (
-        [&] { return glove->getDeviceInfo (false).wifiFirmwareVersion == "1610.2.8.1.0.20"; }));
+        [&] { return glove->getDeviceInfo (false).wifiFirmwareVersion == "1610.2.8.1.0.20"; }, 30000));
     EXPECT_EQ (glove->getDeviceInfo (false).firmwareVersion, "v1.3.2");
     EXPECT_FALSE (glove->isFirmwareUpdateAvailable());
 
@@ -180,7 +180,7 @@ TEST_F (OndoGloveCommandTest, TheAsynchronousRequestFillsTheVersionsAndTheSelfTe
             const std::lock_guard<std::mutex> guard (lock);
             return answered;
         },
-        7000));
+        30000));
     const std::lock_guard<std::mutex> guard (lock);
     ASSERT_EQ (replies.size(), 1u);
     EXPECT_NE (replies[0].find (R"("test":{)"), std::string::npos) << replies[0];
@@ -191,7 +191,7 @@ TEST_F (OndoGloveCommandTest, AGloveThatDoesNotAnswerKeepsTheCallerWaitingNoLong
 {
     auto options = gloveOptions();
     options.answerCommands = false;
-    connect (options);
+    ASSERT_NO_FATAL_FAILURE (connect (options));
     glove->setExchangeLimit (std::chrono::milliseconds (1));
 
     const auto error = glove->putGloveToSleep();
@@ -236,11 +236,11 @@ TEST_F (OndoGloveCommandTest, AnUpdateIsOfferedForOlderFirmwareOrNoneNamedAndSti
         else
             options.unansweredKeys = { "firmware_version" };
 
-        connect (options);
+        ASSERT_NO_FATAL_FAILURE (connect (options));
 
         // All the versions come back together: once the wireless one is there, the glove has answered.
         ASSERT_TRUE (testing_support::runMessageLoopUntil (
-            [&] { return glove->getDeviceInfo (false).wifiFirmwareVersion == "1610.2.8.1.0.20"; }, 10000));
+            [&] { return glove->getDeviceInfo (false).wifiFirmwareVersion == "1610.2.8.1.0.20"; }, 30000));
         EXPECT_EQ (glove->shouldOfferFirmwareUpdate(), c.offered);
 
         // A cut-off update leaves the glove in its boot loader, unreachable: the offer stays.
@@ -270,8 +270,8 @@ TEST_F (OndoGloveCommandTest, TheGloveOpensTheUpdaterForItselfAndStatesWhatItExp
 {
     auto options = gloveOptions();
     options.firmwareVersion = "v1.3.1";
-    connect (options);
-    ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return glove->isFirmwareUpdateAvailable(); }));
+    ASSERT_NO_FATAL_FAILURE (connect (options));
+    ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return glove->isFirmwareUpdateAvailable(); }, 30000));
 
     glove->openFirmwareUpdater();
 

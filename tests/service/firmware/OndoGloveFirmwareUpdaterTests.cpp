@@ -69,7 +69,7 @@ TEST_F (OndoGloveFirmwareUpdaterTest, OpeningTheWizardDisconnectsEveryGlove)
     juce::ValueTree root ("KORVEL");
     manager().setProjectTree (root);
     root.getChildWithName (IDs::DEVICEMANGER).appendChild (glove->getTree(), nullptr);
-    connect();
+    ASSERT_NO_FATAL_FAILURE (connect());
     ASSERT_NE (glove->getConnection(), nullptr);
 
     {

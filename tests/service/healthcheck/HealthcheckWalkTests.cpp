@@ -64,7 +64,7 @@ protected:
     /** Connects, and waits until the glove has stated its versions. */
     void connectAndReadVersions (Simulator::Options options = gloveOptions())
     {
-        connect (options);
+        ASSERT_NO_FATAL_FAILURE (connect (options));
 
         // The versions read from this glove, not those a glove connected earlier in the test left behind.
         const juce::String firmware (options.firmwareVersion);
@@ -364,7 +364,7 @@ TEST_F (HealthcheckWalkTest, TheGlovesSelfTestAnswerOrItsSilenceIsShown)
     {
         auto options = gloveOptions();
         options.answeredValues["test"] = c.answer;
-        connect (options);
+        ASSERT_NO_FATAL_FAILURE (connect (options));
 
         Wizard check (*glove);
         check.setBounds (0, 0, 900, 600);

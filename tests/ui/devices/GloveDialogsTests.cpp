@@ -58,7 +58,7 @@ TEST_F (GloveDialogs, TheSleepDialogShowsItsFormWithTheInstructions)
 
 TEST_F (GloveDialogs, OnlyThePhraseInAnyCasePutsTheGloveToSleep)
 {
-    connect();
+    ASSERT_NO_FATAL_FAILURE (connect());
     PutGloveToSleepComponent dialog (*glove);
 
     for (auto* wrong : { "i understand.", " i understand", "understood", "" })
@@ -90,7 +90,7 @@ TEST_F (GloveDialogs, WithoutAConnectionTheOutcomeSaysSoAndTheRefusalToo)
 
     auto options = gloveOptions();
     options.agreesToSleep = false;
-    connect (options);
+    ASSERT_NO_FATAL_FAILURE (connect (options));
     PutGloveToSleepComponent refused (*glove);
     refused.getConfirmationBox().setText ("i understand", juce::dontSendNotification);
     refused.getSecondButton().onClick();
@@ -117,7 +117,7 @@ TEST_F (GloveDialogs, ASmallSleepDialogShrinksItsRowsFromTheTopAndNoneGetsANegat
 
 TEST_F (GloveDialogs, CancelClosesTheWindowAndSendsNothing)
 {
-    connect();
+    ASSERT_NO_FATAL_FAILURE (connect());
     auto* dialog = new PutGloveToSleepComponent (*glove);
     auto* window =
         UserInterface::serviceOf<DialogWindowManager> (*engine)->openDialogWindow ("Put Glove To Sleep", dialog);
@@ -133,7 +133,7 @@ TEST_F (GloveDialogs, CancelClosesTheWindowAndSendsNothing)
 
 TEST_F (GloveDialogs, TheLedDialogSetsEitherBehaviourAndShowsTheOutcome)
 {
-    connect();
+    ASSERT_NO_FATAL_FAILURE (connect());
 
     struct Case
     {

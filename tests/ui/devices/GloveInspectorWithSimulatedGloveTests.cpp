@@ -47,7 +47,7 @@ protected:
 
 TEST_F (GloveInspectorOverSimulatedGloveTest, TheFlexBarsFollowTheGlovesFlexLinesAndAPickedColourReachesItsLed)
 {
-    connect();
+    ASSERT_NO_FATAL_FAILURE (connect());
     page = std::make_unique<GloveInspectorComponent> (*glove);
     juce::Component window;
     window.setBounds (0, 0, 1000, 320);

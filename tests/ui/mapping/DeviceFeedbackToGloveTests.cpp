@@ -103,7 +103,7 @@ protected:
 
 TEST_F (DeviceFeedbackToGloveTest, AColourPickedInTheEditorReachesTheSimulatedGloveAsItsLedCommand)
 {
-    connect();
+    ASSERT_NO_FATAL_FAILURE (connect());
 
     choose (editor->getDeviceChooser(), "Stage Left");
     ASSERT_EQ ((int) feedback[IDs::DeviceUniqueId], glove->getUniqueId());
