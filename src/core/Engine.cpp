@@ -50,6 +50,9 @@ Engine::~Engine()
 
     // A delayed call still waiting can only find its objects gone.
     waitingCalls.releaseAll();
+
+    // What the layers above kept may hold their callers' functions: they go here, on the message thread.
+    layerStates.clear();
 }
 
 //==============================================================================

@@ -20,6 +20,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <typeinfo>
+#include <utility>
+#include <vector>
 
 class Alerts;
 class ArrangementManager;
@@ -326,6 +329,26 @@ public:
     /** The alerts provided to the engine, or, while there are none, a log on standard error. */
     Alerts& getAlerts() const noexcept;
 
+    /**
+        This engine's own instance of what a layer above its services keeps
+        between calls (the questions its dialogs have open, the answers of
+        workers they wait for): made on first use, and gone with the engine,
+        so that two engines never share it. Message thread only.
+    */
+    template <typename State>
+    State& stateOf()
+    {
+        KORVEL_ASSERT_MESSAGE_THREAD;
+
+        for (auto& [type, state] : layerStates)
+            if (*type == typeid (State))
+                return *static_cast<State*> (state.get());
+
+        auto made = std::make_shared<State>();
+        layerStates.emplace_back (&typeid (State), made);
+        return *made;
+    }
+
 protected:
     /** Where the whole engine enters its services as it makes them. */
     ServiceTable<EngineSlots>& getServiceTable() noexcept { return services; }
@@ -348,5 +371,6 @@ private:
     // everything it touches.
     JobThread hostLookUps { "Host look-ups", JobThread::AtEnd::leaveIt };
     WaitingCalls waitingCalls; // the delayed calls made for this engine, dropped at its end
+    std::vector<std::pair<const std::type_info*, std::shared_ptr<void>>> layerStates; // stateOf's, by their type
     const std::shared_ptr<int> lifetime = std::make_shared<int> (0); // the posted calls find it gone once it has
 };

@@ -13,7 +13,7 @@ namespace ThreadChecks
 {
 namespace
 {
-std::atomic<WrongThreadHandler> installedHandler { nullptr }; // process-wide: the program's or the test run's
+std::atomic<FailedCheckHandler> installedHandler { nullptr }; // process-wide: the program's or the test run's
 
 /**
     Ends the program where a rule was broken. The console's writer threads take
@@ -36,15 +36,17 @@ bool isMessageThread() noexcept
 
 bool isDeviceThread (const DeviceThread& thread) noexcept { return thread.mayCallingThreadRunItsCode(); }
 
-void setWrongThreadHandler (WrongThreadHandler handler) noexcept { installedHandler.store (handler); }
+void setFailedCheckHandler (FailedCheckHandler handler) noexcept { installedHandler.store (handler); }
 
-void reportWrongThread (const char* requiredThread, const char* function) noexcept
+namespace
 {
-    std::cerr << "Korvel: " << function << " was called off " << requiredThread << "." << std::endl;
+void reportFailedCheck (const std::string& said) noexcept
+{
+    std::cerr << "Korvel: " << said << std::endl;
 
     if (auto* handler = installedHandler.load())
     {
-        handler (requiredThread, function);
+        handler (said.c_str());
         return;
     }
 
@@ -52,6 +54,18 @@ void reportWrongThread (const char* requiredThread, const char* function) noexce
     // with the checks on, a broken rule ends the program where it was broken.
     endHere();
 }
+} // namespace
+
+void reportWrongThread (const char* requiredThread, const char* function) noexcept
+{
+    reportFailedCheck (std::string (function) + " was called off " + requiredThread + ".");
+}
+
+void reportBrokenRule (const char* rule, const char* function) noexcept
+{
+    reportFailedCheck (std::string (function) + " broke a rule: " + rule);
+}
+
 void reportBrokenLifetime (const char* rule) noexcept
 {
     std::cerr << "Korvel: " << rule << std::endl;

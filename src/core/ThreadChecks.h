@@ -2,11 +2,12 @@
 
 /**
     Checks of the thread rules that the headers state ("Message thread.",
-    "Device thread only.") and of what must go before what. A call on the
-    wrong thread is named on the standard error stream and handed to the
-    installed handler (the tests' fails the test that made it), or else ends
-    the program (after stopping in the debugger, where one is attached); a
-    lifetime broken always ends it.
+    "Device thread only."), of the program's other rules that a fault could
+    break unseen (KORVEL_ASSERT_RULE), and of what must go before what. A
+    call on the wrong thread, or a rule broken, is named on the standard error
+    stream and handed to the installed handler (the tests' fails the test that
+    made it), or else ends the program (after stopping in the debugger, where
+    one is attached); a lifetime broken always ends it.
 
     The thread checks are compiled in where KORVEL_THREAD_CHECKS is 1 (every
     build the tests run, whatever its type) or, when that is not set, in debug
@@ -32,15 +33,20 @@ bool isMessageThread() noexcept;
 */
 bool isDeviceThread (const DeviceThread& thread) noexcept;
 
-/** What a failed check does once it has named the call; called on the thread that made the call. */
-using WrongThreadHandler = void (*) (const char* requiredThread, const char* function);
+/** What a failed check does once it has named it (the sentence said); called on the thread that made the call. */
+using FailedCheckHandler = void (*) (const char* said);
 
 /** Installs the handler, for the life of the process; nullptr goes back to ending the program. */
-void setWrongThreadHandler (WrongThreadHandler handler) noexcept;
+void setFailedCheckHandler (FailedCheckHandler handler) noexcept;
 
 /** Names the function and the thread it needed on the standard error stream, then calls the handler or ends the
  * program. */
 void reportWrongThread (const char* requiredThread, const char* function) noexcept;
+
+/** Names the function and the rule it broke on the standard error stream, then calls the handler or ends the
+ * program. */
+void reportBrokenRule (const char* rule, const char* function) noexcept;
+
 /**
     Names a broken rule of lifetimes (an object that should have gone before
     what it refers to) on the standard error stream and ends the program,
@@ -71,12 +77,24 @@ void reportWrongThread (const char* requiredThread, const char* function) noexce
         if (! ThreadChecks::isDeviceThread (deviceThread))                                                             \
             ThreadChecks::reportWrongThread ("the device thread", __func__);                                           \
     } while (false)
+
+// A rule of the program (rule: what must hold, as a sentence) that only a fault of its code could break.
+#define KORVEL_ASSERT_RULE(condition, rule)                                                                            \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (! (condition))                                                                                             \
+            ThreadChecks::reportBrokenRule (rule, __func__);                                                           \
+    } while (false)
 #else
 #define KORVEL_ASSERT_MESSAGE_THREAD                                                                                   \
     do                                                                                                                 \
     {                                                                                                                  \
     } while (false)
 #define KORVEL_ASSERT_DEVICE_THREAD(deviceThread)                                                                      \
+    do                                                                                                                 \
+    {                                                                                                                  \
+    } while (false)
+#define KORVEL_ASSERT_RULE(condition, rule)                                                                            \
     do                                                                                                                 \
     {                                                                                                                  \
     } while (false)

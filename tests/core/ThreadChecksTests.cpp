@@ -50,13 +50,27 @@ TEST (ThreadChecks, AMessageThreadMethodCalledFromAnotherThreadFailsTheTestThatC
     EXPECT_THAT (said, ::testing::HasSubstr ("Korvel: scheduleForDeletion was called off the message thread.\n"));
 }
 
+TEST (ThreadChecks, AnotherRuleBrokenFailsTheTestThatBrokeItAndSaysWhichRule)
+{
+    const auto checkSums = [] (int sum) { KORVEL_ASSERT_RULE (sum == 2, "one and one make two."); };
+
+    testing::internal::CaptureStderr();
+    checkSums (2);
+    EXPECT_EQ (testing::internal::GetCapturedStderr(), "");
+
+    testing::internal::CaptureStderr();
+    EXPECT_NONFATAL_FAILURE (checkSums (3), "broke a rule: one and one make two.");
+    EXPECT_THAT (testing::internal::GetCapturedStderr(),
+                 ::testing::HasSubstr ("Korvel: operator() broke a rule: one and one make two.\n"));
+}
+
 TEST (ThreadChecks, WithoutAHandlerABrokenRuleEndsTheProgram)
 {
     // The built program installs no handler: a broken rule there must not pass for a message on its error stream.
     GTEST_FLAG_SET (death_test_style, "threadsafe");
     EXPECT_DEATH (
         {
-            ThreadChecks::setWrongThreadHandler (nullptr);
+            ThreadChecks::setFailedCheckHandler (nullptr);
             KorvelEngine engine;
             auto& deleter = engine.deleter();
             runOnOtherThread ([&deleter] { deleter.scheduleForDeletion (nullptr); });

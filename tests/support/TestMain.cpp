@@ -243,9 +243,9 @@ int main (int argc, char** argv)
     { return std::make_shared<UserInterface> (engine); };
 #endif
 
-    // A thread rule broken fails the test that broke it, in every build type the checks are compiled into.
-    ThreadChecks::setWrongThreadHandler ([] (const char* requiredThread, const char* function)
-                                         { ADD_FAILURE() << function << " was called off " << requiredThread << "."; });
+    // A thread rule or another rule broken fails the test that broke it, in every build type the checks are compiled
+    // into.
+    ThreadChecks::setFailedCheckHandler ([] (const char* said) { ADD_FAILURE() << said; });
 
     // Behave as the application does: the framework installs its X error
     // handlers only for a stand-alone application, and without them a missing
