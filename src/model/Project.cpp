@@ -42,6 +42,7 @@ private:
 Project::Project (Engine& engineToUse)
     : engine (engineToUse),
       engineFlags (engineToUse.getFlags()),
+      identity (engineToUse.getUniqueIds().next()),
       rootDefaults (IDs::KORVEL)
 {
     rootDefaults.declare (IDs::version, getApplicationVersion())
@@ -65,6 +66,12 @@ Project::~Project()
 Project* Project::findIn (const Engine& engine) noexcept
 {
     return dynamic_cast<Project*> (engine.findProvided<OpenProject>());
+}
+
+Project* Project::findIn (const Engine& engine, juce::int64 identity) noexcept
+{
+    auto* project = findIn (engine);
+    return project != nullptr && project->identity == identity ? project : nullptr;
 }
 
 juce::ValueTree Project::createEmptyProjectTree()
@@ -95,6 +102,7 @@ void Project::loadProject (juce::ValueTree projectRoot)
 
     root.removeListener (this);
     root = projectRoot;
+    identity = engine.getUniqueIds().next();
 
     // A project straight from its file has nothing to save, unless the upgrade had to rewrite it: colours it only
     // mapped to the palette, or gave items that had none, it maps again at the next load, so they ask for no save.
@@ -223,8 +231,15 @@ void Project::edited()
 
 void Project::setSaved (bool isNowSaved)
 {
+    // Told so while it waits already (the window's title follows each edit a moment later, and says it again), it
+    // counts no further edit: a save of the edits so far, underway then, still holds them all.
     if (! isNowSaved)
-        return edited();
+    {
+        if (saved)
+            edited();
+
+        return;
+    }
 
     saved = true;
 

@@ -30,6 +30,13 @@ public:
     /** The project open in the engine, or nullptr when there is none. */
     static Project* findIn (const Engine& engine) noexcept;
 
+    /**
+        The project open in the engine while it is still the one of this
+        identity (getIdentity), else nullptr: another project was opened
+        since, or none is open.
+    */
+    static Project* findIn (const Engine& engine, juce::int64 identity) noexcept;
+
     /** A new KORVEL tree with its properties and the arrangement and device managers' nodes. */
     static juce::ValueTree createEmptyProjectTree();
 
@@ -37,6 +44,14 @@ public:
 
     /** The engine the project was made for. */
     Engine& getEngine() const noexcept { return engine; }
+
+    /**
+        Which project is open: another number each time another tree becomes
+        the project (loadProject), never one that the engine's projects had
+        before. A question about the project, or a worker's answer for it,
+        holds it, so as to act on that project only.
+    */
+    juce::int64 getIdentity() const noexcept { return identity; }
 
     /**
         Makes the tree the open project: removes all devices, upgrades the tree
@@ -61,7 +76,10 @@ public:
 
     bool isSaved() const noexcept { return saved; }
 
-    /** Saved: every edit so far is in its file. Not saved: it waits to be saved, as after an edit. */
+    /**
+        Saved: every edit so far is in its file. Not saved: it waits to be
+        saved, as after an edit (counted as one only when it was saved).
+    */
     void setSaved (bool isNowSaved);
 
     /**
@@ -109,6 +127,7 @@ private:
     FileStamp fileStamp;
     bool saved = true;
     juce::int64 edits = 0;
+    juce::int64 identity;
     ValueTreeDefaults rootDefaults;
     juce::ListenerList<Listener> listeners;
     EngineRegistration openInEngine; // last: the engine provides the project only while all of it exists
