@@ -130,10 +130,9 @@ void CommandActions::selectAll (ArrangementManager& arrangements)
 }
 
 //==============================================================================
-void CommandActions::newProject (Engine& engine, const juce::ValueTree& projectTree)
+void CommandActions::newProject (Engine& engine)
 {
-    ProjectFileDialogs::askToSave (engine, projectTree, "Save Project",
-                                   "Save the current Project before starting a new one?", true,
+    ProjectFileDialogs::askToSave (engine, "Save Project", "Save the current Project before starting a new one?", true,
                                    [] (bool mayGoOn)
                                    {
                                        auto* app = KorvelApplication::getApp();
@@ -150,30 +149,17 @@ void CommandActions::newProject (Engine& engine, const juce::ValueTree& projectT
                                    });
 }
 
-void CommandActions::openProject (Engine& engine, const juce::ValueTree& projectTree)
+void CommandActions::openProject (Engine& engine)
 {
-    ProjectFileDialogs::askToSaveBeforeLoading (
-        engine, projectTree,
-        [&engine] (bool mayLoad)
-        {
-            if (! mayLoad)
-                return;
-
-            ProjectFileDialogs::loadValueTreeWithDialog (
-                engine, "*.korvel",
-                [&engine] (const juce::File& chosen, juce::ValueTree loaded, const juce::String& why)
-                {
-                    // A dismissed dialog is no failure to read.
-                    if (chosen == juce::File())
-                        return;
-
-                    if (! loaded.isValid())
-                        return tell (engine, "Project Load Error", describeNotOpened (chosen.getFullPathName(), why));
-
-                    if (auto* app = KorvelApplication::getApp())
-                        app->loadProject (loaded);
-                });
-        });
+    // The running project is offered for saving once the file chosen is read (openProjectFile), as it is then.
+    ProjectFileDialogs::chooseFileToOpen (engine, "*.korvel",
+                                          [] (const juce::File& chosen)
+                                          {
+                                              // A dismissed dialog is no failure to read.
+                                              if (auto* app = KorvelApplication::getApp();
+                                                  app != nullptr && chosen != juce::File())
+                                                  app->openProjectFile (chosen);
+                                          });
 }
 
 //==============================================================================

@@ -40,10 +40,13 @@ void paste (KorvelEngine& engine);
 void selectAll (ArrangementManager& arrangements);
 
 /** Offers to save unsaved changes, then opens a new, empty, unsaved project without a file. */
-void newProject (Engine& engine, const juce::ValueTree& projectTree);
+void newProject (Engine& engine);
 
-/** Offers to save, then asks for a project file and opens it; a dismissed dialog does nothing. */
-void openProject (Engine& engine, const juce::ValueTree& projectTree);
+/**
+    Asks for a project file and opens it (KorvelApplication::openProjectFile,
+    which offers to save once it is read); a dismissed dialog does nothing.
+*/
+void openProject (Engine& engine);
 
 /** Asks which of the project's devices to save, then where. */
 void saveDevice (Engine& engine, const juce::ValueTree& projectTree);

@@ -53,23 +53,6 @@ std::atomic<InstanceLock*> instanceLock { nullptr };
 // Set by the program before the framework starts: what ends it once its end has taken too long.
 std::atomic<void (*)()> endBound { nullptr };
 std::atomic<bool> endBoundStarted { false };
-
-/**
-    Reads an XML file named by the system's bytes into the tree, as a file
-    the framework names is read; false, with the reason, when it cannot.
-*/
-bool readXmlThroughBytes (const std::string& path, const FileSystemReads::WholeFile& read, juce::ValueTree& tree,
-                          juce::String& why, juce::String& notice)
-{
-    if (! read.wasRead())
-    {
-        why = read.refusal;
-        return false;
-    }
-
-    return loadValueTreeFromXmlBytes (read.bytes.getData(), read.bytes.getSize(),
-                                      juce::File (CommandLineProject::asText (path)), tree, &why, &notice);
-}
 } // namespace
 
 KorvelApplication::KorvelApplication (int oscControlPort)
@@ -259,7 +242,7 @@ void KorvelApplication::initialise (const juce::String& commandLine)
     // A project file the program was started with (a double-click on it) opens in place of the empty project; one
     // that cannot be opened says why and leaves the empty project.
     if (const auto path = CommandLineProject::pathOf (commandLine))
-        openNamedProject (*path, false);
+        openNamedProject (*path);
 
     showMidiPortNoticeIfNeeded();
     engine->processors().tellRefusals (engine->getAlerts());
@@ -465,10 +448,10 @@ void KorvelApplication::anotherInstanceStarted (const juce::String& commandLine)
         return;
 
     if (const auto path = CommandLineProject::pathOf (commandLine))
-        openNamedProject (*path, true);
+        openNamedProject (*path);
 }
 
-void KorvelApplication::openNamedProject (const std::string& path, bool offerToSaveFirst)
+void KorvelApplication::openNamedProject (const std::string& path)
 {
     const auto shown = CommandLineProject::asText (path);
 
@@ -479,89 +462,81 @@ void KorvelApplication::openNamedProject (const std::string& path, bool offerToS
         return;
     }
 
-    // What cannot be opened at all is said before the running project is offered for saving, and changes nothing.
-    readOutsideFile (
-        *engine, juce::File (shown), FileSystemReads::maxFileBytes,
-        [path, shown, offerToSaveFirst] (const OutsideFileRead& looked)
-        {
-            auto* app = getApp();
-
-            if (app == nullptr || app->shutDown)
-                return;
-
-            if (! looked.read.wasRead())
-                return app->tellProjectNotOpened (looked.read.missing ? "Project Not Found" : "Project Load Error",
-                                                  shown, looked.read.refusal);
-
-            if (! offerToSaveFirst)
-                return app->openNamedProjectNow (path);
-
-            // The running project may hold unsaved work: it is offered for saving before anything replaces it, and
-            // the file is read only after that, so that a save never lands in the file being opened.
-            ProjectFileDialogs::askToSaveBeforeLoading (*app->engine, app->getProjectTree(),
-                                                        [path] (bool mayLoad)
-                                                        {
-                                                            if (mayLoad)
-                                                                if (auto* again = getApp())
-                                                                    again->openNamedProjectNow (path);
-                                                        });
-        },
-        path, true);
+    openProject (juce::File (shown), path);
 }
 
-void KorvelApplication::openNamedProjectNow (const std::string& path)
+void KorvelApplication::openProjectFile (const juce::File& file) { openProject (file, {}); }
+
+void KorvelApplication::openProject (const juce::File& file, const std::string& path)
 {
+    // One trip: the file is read once, on its folder's worker, and only then is the running project looked at.
     readOutsideFile (
-        *engine, juce::File (CommandLineProject::asText (path)), FileSystemReads::maxFileBytes,
-        [path] (const OutsideFileRead& read)
+        *engine, file, FileSystemReads::maxFileBytes,
+        [file, path] (const OutsideFileRead& read)
         {
             if (auto* app = getApp(); app != nullptr && ! app->shutDown)
-                app->openNamedProjectRead (path, read);
+                app->openProjectRead (file, path, read);
         },
         path);
 }
 
-void KorvelApplication::openNamedProjectRead (const std::string& path, const OutsideFileRead& read)
+void KorvelApplication::openProjectRead (const juce::File& file, const std::string& path, const OutsideFileRead& read)
 {
-    const auto shown = CommandLineProject::asText (path);
+    // Asked to end while it was read: the file stays as it is, and nothing else is built.
+    if (TerminationRequests::isRequested())
+        return;
+
+    // What cannot be opened at all is said, and changes nothing: the running project is not even asked about.
+    const auto shown = path.empty() ? file.getFullPathName() : CommandLineProject::asText (path);
+
+    if (! read.read.wasRead())
+        return tellProjectNotOpened (read.read.missing ? "Project Not Found" : "Project Load Error", shown,
+                                     read.read.refusal);
+
     juce::ValueTree loaded;
-    juce::String why;
+    juce::String why, notice;
 
-    if (CommandLineProject::isText (path))
-    {
-        if (! loadValueTreeFromXmlRead (*engine, juce::File (shown), read, loaded, "*.korvel", &why))
-            return tellProjectNotOpened ("Project Load Error", shown, why);
-
-        // Asked to end while it was read: the file stays as it is, and nothing else is built.
-        if (TerminationRequests::isRequested())
-            return;
-
-        // Another kind of file given a project's name would open as an empty project, as if nothing were wrong.
-        if (! loaded.hasType (IDs::KORVEL))
-            return tellProjectNotOpened ("Project Load Error", shown, "it is not a Korvel project");
-
-        return loadProject (loaded);
-    }
-
-    // The framework reaches files by UTF-8 names only: this one was read through its own bytes.
-    juce::String notice;
-
-    if (! readXmlThroughBytes (path, read.read, loaded, why, notice))
+    if (! loadValueTreeFromXmlBytes (read.read.bytes.getData(), read.read.bytes.getSize(), file, loaded, &why, &notice))
         return tellProjectNotOpened ("Project Load Error", shown, why);
 
+    // Another kind of file given a project's name would open as an empty project, as if nothing were wrong.
     if (! loaded.hasType (IDs::KORVEL))
         return tellProjectNotOpened ("Project Load Error", shown, "it is not a Korvel project");
 
+    // With the bytes here, the running project is offered for saving as it is now: an edit made while the file was
+    // read counts. It is still the project's own file that a save writes, and "Cancel" keeps everything.
+    ProjectFileDialogs::askToSaveBeforeLoading (*engine,
+                                                [file, path, loaded, stamp = read.stamp, notice] (bool mayLoad)
+                                                {
+                                                    auto* app = getApp();
+
+                                                    if (mayLoad && app != nullptr && ! app->shutDown &&
+                                                        ! TerminationRequests::isRequested())
+                                                        app->switchToProject (file, path, loaded, stamp, notice);
+                                                });
+}
+
+void KorvelApplication::switchToProject (const juce::File& file, const std::string& path, const juce::ValueTree& loaded,
+                                         const FileStamp& stamp, const juce::String& notice)
+{
     if (notice.isNotEmpty())
         tellOfReplacedBytes (*engine, notice);
 
-    // Nor can it be written under that name. Saves go to the name as read here, beside it, unless a file of
-    // that name is there already (it would be overwritten) or the folder's own name is no text either.
-    const juce::File asRead (shown);
-    const auto folder = path.substr (0, path.rfind ('/'));
-    const bool besideIt = CommandLineProject::isText (folder) && ! asRead.exists();
+    if (path.empty() || CommandLineProject::isText (path))
+    {
+        // The file becomes the project's only now that the project replaces the one that was open.
+        getProject().setFile (file, stamp);
+        addToRecentFiles (*engine, file);
+        return loadProject (loaded);
+    }
 
-    getProject().setFile (besideIt ? asRead : juce::File());
+    // The framework reaches files by UTF-8 names only: this one was read through its own bytes, nor can it be
+    // written under that name. Saves go to the name as read here, beside it, unless a file of that name is there
+    // already (it would be overwritten) or the folder's own name is no text either.
+    const auto folder = path.substr (0, path.rfind ('/'));
+    const bool besideIt = CommandLineProject::isText (folder) && ! file.exists();
+
+    getProject().setFile (besideIt ? file : juce::File());
     loadProject (loaded);
 
     // No file holds it under its new name yet: it waits to be saved, and quitting offers that.
@@ -571,10 +546,10 @@ void KorvelApplication::openNamedProjectRead (const std::string& path, const Out
     AlertSpec spec;
     spec.title = "Project Name Not UTF-8";
     spec.message =
-        "The name of the project file \"" + asRead.getFileName() +
+        "The name of the project file \"" + file.getFileName() +
         "\" (shown here as Latin-1) is not UTF-8 text, so Korvel cannot save into that file. "
         "The project is open: " +
-        (besideIt ? "File > Save writes it to \"" + asRead.getFileName() + "\", a UTF-8 name, in the same folder"
+        (besideIt ? "File > Save writes it to \"" + file.getFileName() + "\", a UTF-8 name, in the same folder"
                   : juce::String ("File > Save asks where to save it")) +
         ", and the file you opened stays as it was.";
     spec.buttons = { { "OK", 1 } };
@@ -591,27 +566,6 @@ void KorvelApplication::tellProjectNotOpened (const juce::String& title, const j
     spec.message = describeNotOpened (shown, why);
     spec.buttons = { { "OK", 1 } };
     engine->getAlerts().show (spec, {});
-}
-
-void KorvelApplication::openProjectFile (const juce::File& file)
-{
-    readOutsideFile (*engine, file, FileSystemReads::maxFileBytes,
-                     [file] (const OutsideFileRead& read)
-                     {
-                         auto* app = getApp();
-
-                         if (app == nullptr || app->shutDown)
-                             return;
-
-                         juce::ValueTree loaded;
-                         juce::String why;
-
-                         if (! loadValueTreeFromXmlRead (*app->engine, file, read, loaded, "*.korvel", &why))
-                             return app->tellProjectNotOpened ("Project Load Error", file.getFullPathName(), why);
-
-                         if (! TerminationRequests::isRequested())
-                             app->loadProject (loaded);
-                     });
 }
 
 void KorvelApplication::checkForUpdates()
@@ -843,7 +797,7 @@ void KorvelApplication::systemRequestedQuit()
 
     // A saved project quits at once; a failed or cancelled save keeps the program running.
     quitQuestionOpen = true;
-    ProjectFileDialogs::askToSave (*engine, getProjectTree(), "Quit", "Save the current Project before exiting?", false,
+    ProjectFileDialogs::askToSave (*engine, "Quit", "Save the current Project before exiting?", false,
                                    [] (bool mayQuit)
                                    {
                                        auto* app = getApp();

@@ -123,9 +123,7 @@ public:
 
     /**
         A second start hands over its command line: the project file it names
-        (CommandLineProject::pathOf) opens here, once unsaved work has been
-        offered for saving; one that cannot be opened says why and leaves the
-        running project.
+        (CommandLineProject::pathOf) opens here (openNamedProject).
     */
     void anotherInstanceStarted (const juce::String& commandLine) override;
     void memoryWarningReceived() override {}
@@ -227,20 +225,23 @@ public:
     void loadProject (const juce::ValueTree& projectRoot);
 
     /**
-        Reads a project file on its worker and opens it once read, or says in
-        an alert that it could not be read.
+        Opens a project file (File > Open, Open Recent) in one trip: it is
+        read once, on its folder's worker; a file that is missing, unreadable
+        or no project says why in an alert and changes nothing; once read, the
+        open project is offered for saving as it is then
+        (askToSaveBeforeLoading: an edit made while the file was read counts),
+        and only then replaced, the file becoming the project's. "Cancel"
+        keeps everything; a program asked to end meanwhile opens nothing.
     */
     void openProjectFile (const juce::File& file);
 
     /**
         Opens the project file a command line names (its path as the system's
-        bytes), after offering unsaved work for saving when asked to; a file
-        that is missing, unreadable or no project says why in an alert, and
-        one whose name is not UTF-8 opens through its bytes. A path that is
-        not a project file's (".korvel", ".krv") is passed over. The file is
-        looked at and read on its worker: the project opens once it is read.
+        bytes) as openProjectFile does; one whose name is not UTF-8 opens
+        through its bytes. A path that is not a project file's (".korvel",
+        ".krv") is passed over.
     */
-    void openNamedProject (const std::string& path, bool offerToSaveFirst);
+    void openNamedProject (const std::string& path);
 
     /** Gives the main window, when there is one, a new title. */
     void setMainWindowTitle (const juce::String& title);
@@ -270,11 +271,15 @@ private:
     /** Stores what the orderly end would store as it went (the recent files), before the bound may cut it short. */
     void keepSettings();
 
-    /** openNamedProject once the file is known to be there and the running project may go. */
-    void openNamedProjectNow (const std::string& path);
+    /** openProjectFile of the file, named by the system's bytes of path where that is not empty. */
+    void openProject (const juce::File& file, const std::string& path);
 
-    /** openNamedProjectNow once the file is read. */
-    void openNamedProjectRead (const std::string& path, const OutsideFileRead& read);
+    /** openProject once the file is read: what cannot be opened is said; else the open project is asked about. */
+    void openProjectRead (const juce::File& file, const std::string& path, const OutsideFileRead& read);
+
+    /** openProject once the open project may go: the tree read replaces it, and the file becomes its file. */
+    void switchToProject (const juce::File& file, const std::string& path, const juce::ValueTree& loaded,
+                          const FileStamp& stamp, const juce::String& notice);
 
     /** Says in an alert (and on standard error) that the file named could not be opened, and why. */
     void tellProjectNotOpened (const juce::String& title, const juce::String& shown, const juce::String& why);

@@ -334,8 +334,8 @@ bool KorvelCommandTarget::perform (const InvocationInfo& info)
     {
         case undo: return undoManager != nullptr && undoManager->undo();
         case redo: return undoManager != nullptr && undoManager->redo();
-        case save: ProjectFileDialogs::saveProject (engine, projectTree, showTitleWhenSaved()); return true;
-        case saveAs: ProjectFileDialogs::saveProjectAs (engine, projectTree, showTitleWhenSaved()); return true;
+        case save: ProjectFileDialogs::saveProject (engine, showTitleWhenSaved()); return true;
+        case saveAs: ProjectFileDialogs::saveProjectAs (engine, showTitleWhenSaved()); return true;
         case globalMute:
             projectTree.setProperty (IDs::GlobalMute, ! (bool) projectTree.getProperty (IDs::GlobalMute), nullptr);
             return true;
@@ -383,8 +383,8 @@ bool KorvelCommandTarget::performAction (juce::CommandID commandID)
         case copy: CommandActions::copy (engine); return true;
         case paste: CommandActions::paste (engine); return true;
         case selectAll: CommandActions::selectAll (engine.arrangements()); return true;
-        case newProject: CommandActions::newProject (engine, projectTree); return true;
-        case open: CommandActions::openProject (engine, projectTree); return true;
+        case newProject: CommandActions::newProject (engine); return true;
+        case open: CommandActions::openProject (engine); return true;
         case saveDevice: CommandActions::saveDevice (engine, projectTree); return true;
         case loadDevice: CommandActions::loadDevice (engine); return true;
         case importArrangement: CommandActions::importArrangement (engine); return true;
@@ -581,22 +581,8 @@ void KorvelCommandTarget::menuItemSelected (int menuItemID, int topLevelMenuInde
     if (file == juce::File())
         return;
 
-    // A load replaces this target with its window, so it starts after the menu's call has returned, and the
-    // answers hold nothing of this target.
-    juce::MessageManager::callAsync (
-        [file, tree = projectTree]
-        {
-            // The engine is looked for when the call comes: the program may have ended in between.
-            auto* app = KorvelApplication::getApp();
-
-            if (auto* running = app != nullptr ? app->getEngine() : nullptr)
-                ProjectFileDialogs::askToSaveBeforeLoading (*running, tree,
-                                                            [file] (bool mayLoad)
-                                                            {
-                                                                if (mayLoad)
-                                                                    openProjectFile (file);
-                                                            });
-        });
+    // Read first, on its worker; the answers hold nothing of this target, which the load replaces with its window.
+    openProjectFile (file);
 }
 
 void KorvelCommandTarget::openProjectFile (const juce::File& file)

@@ -3,6 +3,7 @@
 #include "core/Alerts.h"
 #include "core/Engine.h"
 #include "core/SafeFileWrite.h"
+#include "core/ThreadChecks.h"
 #include "core/UnsavedWork.h"
 #include "model/AutoSaver.h"
 #include "model/Project.h"
@@ -38,82 +39,108 @@ struct Written
     bool existed = false;       // a file was there before the write
     bool changedOnDisk = false; // not written: the file is no longer the version the project last read or wrote
     bool folderMissing = false; // nor is its folder there
+    bool lookFailed = false;    // not written: the file could not be looked at
     FileStamp found, after;     // what was at the path when looked at, and after the write
 };
 
-// Message thread only. What waits for each write's answer, by the unsaved work that counts it and its number: the
-// answer holds nothing of the tree, which stays on this thread.
-std::map<std::pair<const UnsavedWork*, int>, std::function<void (const Written&)>> waitingForWrites;
+/** What the dialogs of one engine keep between calls. */
+struct DialogState
+{
+    // What waits for each write's answer, by its number in the unsaved work: the answer holds nothing of the tree,
+    // which stays on this thread.
+    std::map<int, std::function<void (const Written&)>> waitingForWrites;
 
-// Message thread only. The files whose second save was refused while the first hangs, said once; the files whose
-// question whether to save over them, changed, is open.
-std::set<juce::String> refusalsTold;  // process-wide: a file and its hanging write are the system's, whoever asks
-std::set<juce::String> questionsOpen; // process-wide: a file is the system's, whichever window asks about it
+    // The files whose second save was refused while the first hangs, said once; the files whose question whether
+    // to save over them, changed, is open.
+    std::set<juce::String> refusalsTold, questionsOpen;
+};
+
+DialogState& stateOf (Engine& engine) { return engine.stateOf<DialogState>(); }
 
 /**
-    Writes the copy to the file on the worker of its folder (FileWork), having
-    looked first, when a stamp is expected, whether the file is still that
-    version: it is then not written. The answer comes on the message thread,
-    unless the engine has gone by then; a write that takes long is said in a
-    notice.
+    Looks, when a stamp is expected, whether the file is still that version
+    (it is then not written), and writes the copy to the file. A look that
+    fails is no change: the write fails with the disk's reason.
+*/
+Written lookThenWrite (const UnsavedWork::Copy& copy, const juce::File& file, const std::optional<FileStamp>& expected)
+{
+    Written w;
+
+    if (expected.has_value())
+    {
+        w.found = FileStamp::of (file);
+
+        // A version that could not be looked at when it was read or written cannot be told from another: the
+        // program's own is taken to be there.
+        w.changedOnDisk = w.found.error == 0 && expected->error == 0 && w.found != *expected;
+        w.folderMissing = w.changedOnDisk && w.found.missing && ! file.getParentDirectory().isDirectory();
+
+        if (w.found.error != 0)
+        {
+            w.lookFailed = true;
+            w.result = juce::Result::fail (describeWriteError (w.found.error));
+            std::cerr << "Korvel: " << file.getFullPathName() << " could not be looked at before it was written ("
+                      << w.result.getErrorMessage() << "); the file that was there is unchanged." << std::endl;
+            return w;
+        }
+    }
+
+    if (w.changedOnDisk)
+        return w;
+
+    w.existed = file.existsAsFile();
+
+    if (copy.bytes == nullptr || copy.bytes->isEmpty())
+        w.result = juce::Result::fail ("there is nothing to write");
+    else if (! file.exists())
+        w.result = createFolderForWriting (file.getParentDirectory());
+
+    if (w.result.wasOk())
+        w.result = writeFileSafely (copy.bytes->getData(), copy.bytes->getSize(), file);
+
+    if (w.result.wasOk())
+        w.after = FileStamp::of (file);
+    else
+        std::cerr << "Korvel: " << file.getFullPathName() << " could not be written (" << w.result.getErrorMessage()
+                  << (w.existed ? "); the file that was there is unchanged." : ").") << std::endl;
+
+    return w;
+}
+
+/**
+    Writes the copy to the file on the worker of its folder (FileWork)
+    (lookThenWrite). The answer comes on the message thread, unless the engine
+    has gone by then; a write that takes long is said in a notice.
 */
 void writeOnWorker (Engine& engine, const UnsavedWork::Copy& copy, const juce::File& file,
                     std::optional<FileStamp> expected, std::function<void (const Written&)> done)
 {
     auto& work = UnsavedWork::of (engine);
     const auto write = work.writeStarted (copy, file);
-    waitingForWrites[{ &work, write }] = std::move (done);
+    stateOf (engine).waitingForWrites[write] = std::move (done);
 
     tellWhenSlow (
         engine, ProjectFileDialogs::slowWriteNoticeMs, [&work, file] { return work.isWriting (file); },
         "Saving Takes Long", "writing", file, "the title loses its * once the file is written.");
 
     work.getFileWork().run (file.getParentDirectory(),
-                            [&work, copy, file, expected, write, post = engine.getMessageThreadPoster()]
+                            [&engine, &work, copy, file, expected, write, post = engine.getMessageThreadPoster()]
                             {
-                                Written w;
-
-                                if (expected.has_value())
-                                {
-                                    w.found = FileStamp::of (file);
-                                    w.changedOnDisk = w.found != *expected;
-                                    w.folderMissing =
-                                        w.changedOnDisk && w.found.missing && ! file.getParentDirectory().isDirectory();
-                                }
-
-                                if (! w.changedOnDisk)
-                                {
-                                    w.existed = file.existsAsFile();
-
-                                    if (copy.bytes == nullptr || copy.bytes->isEmpty())
-                                        w.result = juce::Result::fail ("there is nothing to write");
-                                    else if (! file.exists())
-                                        w.result = createFolderForWriting (file.getParentDirectory());
-
-                                    if (w.result.wasOk())
-                                        w.result = writeFileSafely (copy.bytes->getData(), copy.bytes->getSize(), file);
-
-                                    if (w.result.wasOk())
-                                        w.after = FileStamp::of (file);
-                                    else
-                                        std::cerr << "Korvel: " << file.getFullPathName() << " could not be written ("
-                                                  << w.result.getErrorMessage()
-                                                  << (w.existed ? "); the file that was there is unchanged." : ").")
-                                                  << std::endl;
-                                }
+                                const auto w = lookThenWrite (copy, file, expected);
 
                                 // The answer is on its way before the write counts as ended: what waits for the writes
-                                // finds it.
+                                // finds it. It runs only while the engine lives.
                                 post (
-                                    [key = std::make_pair (&work, write), w]
+                                    [&engine, write, w]
                                     {
-                                        const auto waiting = waitingForWrites.find (key);
+                                        auto& waiting = stateOf (engine).waitingForWrites;
+                                        const auto found = waiting.find (write);
 
-                                        if (waiting == waitingForWrites.end())
+                                        if (found == waiting.end())
                                             return;
 
-                                        const auto done = std::move (waiting->second);
-                                        waitingForWrites.erase (waiting);
+                                        const auto done = std::move (found->second);
+                                        waiting.erase (found);
                                         done (w);
                                     });
 
@@ -124,7 +151,7 @@ void writeOnWorker (Engine& engine, const UnsavedWork::Copy& copy, const juce::F
 /** Says, once while the first hangs, that a second save of the file was not started. */
 void tellStillWriting (Engine& engine, const juce::File& file)
 {
-    if (! refusalsTold.insert (file.getFullPathName()).second)
+    if (! stateOf (engine).refusalsTold.insert (file.getFullPathName()).second)
         return;
 
     engine.getAlerts().tell ({ "Still Saving",
@@ -136,16 +163,51 @@ void tellStillWriting (Engine& engine, const juce::File& file)
                                {} });
 }
 
-/**
-    Makes the tree's bytes here (for the open project, as the newest copy of
-    the unsaved work), and writes them on the file's worker; a write that
-    fails is said on the engine's alerts, with the file and why. A project
-    whose file is no longer the version expected is not written: the user is
-    asked (askBeforeSavingOver). Answers whether the file was written.
-*/
-void writeThenTell (Engine& engine, const juce::ValueTree& tree, const juce::File& file, bool isProject,
-                    std::optional<FileStamp> expected, std::function<void (bool)> onDone)
+/** Says that the file was not written, and why. */
+void tellNotWritten (Engine& engine, const juce::File& file, const Written& w)
 {
+    const auto& reason = w.result.getErrorMessage();
+    AlertSpec spec;
+    spec.title = "Not Saved: " + reason.substring (0, 1).toUpperCase() + reason.substring (1);
+    spec.message = w.lookFailed
+                       ? "Korvel could not look at " + file.getFullPathName() + " before writing it: " + reason +
+                             ". Nothing was written, and the file that was there is unchanged."
+                       : "Korvel could not write " + file.getFullPathName() + ": " + reason + "." +
+                             (w.existed ? " The file that was there is unchanged." : "");
+    spec.icon = AlertSpec::Icon::warning;
+    spec.buttons = { { "OK", 0 } };
+    engine.getAlerts().show (spec, {});
+}
+
+/** What a write is of: the open project of an identity, to its own file or to one chosen for it; or another tree. */
+struct WriteOf
+{
+    std::optional<juce::int64> project;
+    bool toChosenFile = false; // the file was chosen for the project (Save As), not its own
+    juce::ValueTree tree;      // what else is written (an export), when no project
+};
+
+/**
+    Makes the bytes here (for the open project, as the newest copy of the
+    unsaved work), and writes them on the file's worker; a write that fails is
+    said on the engine's alerts, with the file and why. A project whose file
+    is no longer the version expected is not written: the user is asked
+    (askBeforeSavingOver). Answers whether the file was written.
+*/
+void writeThenTell (Engine& engine, const WriteOf& what, const juce::File& file, std::optional<FileStamp> expected,
+                    std::function<void (bool)> onDone)
+{
+    auto* project = what.project.has_value() ? Project::findIn (engine, *what.project) : nullptr;
+
+    // Whoever asks for a project's write has made sure that the project asked about is still open: its bytes go into
+    // its own file, or into one chosen for it, and into no other.
+    const bool itsOwn = project != nullptr && (what.toChosenFile || file == project->getFile());
+    KORVEL_ASSERT_RULE (! what.project.has_value() || itsOwn,
+                        "a project is written only while it is open, into its own file or one chosen for it.");
+
+    if (what.project.has_value() && ! itsOwn)
+        return answer (onDone, false);
+
     auto& work = UnsavedWork::of (engine);
 
     // A write that hangs is not joined by another of the same file: it would hang behind it.
@@ -155,54 +217,89 @@ void writeThenTell (Engine& engine, const juce::ValueTree& tree, const juce::Fil
         return answer (onDone, false);
     }
 
-    refusalsTold.erase (file.getFullPathName());
-    auto* project = Project::findIn (engine);
-    const bool ofProject = isProject && project != nullptr && project->getTree() == tree;
+    stateOf (engine).refusalsTold.erase (file.getFullPathName());
     UnsavedWork::Copy copy;
 
-    if (ofProject)
+    if (project != nullptr)
     {
         copy = AutoSaver::makeCopy (*project);
     }
     else
     {
-        copy.bytes = std::make_shared<const juce::MemoryBlock> (xmlFileBytesOf (tree));
+        copy.bytes = std::make_shared<const juce::MemoryBlock> (xmlFileBytesOf (what.tree));
         copy.edit = -1; // no edit of the project: nothing it holds is kept by it
     }
 
-    writeOnWorker (
-        engine, copy, file, expected,
-        [&engine, tree, file, isProject, edit = copy.edit, onDone] (const Written& w)
-        {
-            if (w.changedOnDisk)
-                return ProjectFileDialogs::askBeforeSavingOver (engine, tree, file, w.found, w.folderMissing, onDone);
+    writeOnWorker (engine, copy, file, expected,
+                   [&engine, identity = what.project, file, edit = copy.edit, onDone] (const Written& w)
+                   {
+                       if (w.changedOnDisk && identity.has_value())
+                           return ProjectFileDialogs::askBeforeSavingOver (engine, *identity, file, w.found,
+                                                                           w.folderMissing, onDone);
 
-            if (w.result.failed())
-            {
-                const auto& reason = w.result.getErrorMessage();
-                AlertSpec spec;
-                spec.title = "Not Saved: " + reason.substring (0, 1).toUpperCase() + reason.substring (1);
-                spec.message = "Korvel could not write " + file.getFullPathName() + ": " + reason + "." +
-                               (w.existed ? " The file that was there is unchanged." : "");
-                spec.icon = AlertSpec::Icon::warning;
-                spec.buttons = { { "OK", 0 } };
-                engine.getAlerts().show (spec, {});
-                return answer (onDone, false);
-            }
+                       if (w.result.failed())
+                       {
+                           tellNotWritten (engine, file, w);
+                           return answer (onDone, false);
+                       }
 
-            // Only a file that now holds the project becomes its file; an edit made while it was written
-            // still waits to be saved.
-            if (auto* open = Project::findIn (engine); isProject && open != nullptr && open->getTree() == tree)
-            {
-                open->setFile (file, w.after);
+                       // Only a file that now holds the project becomes its file, and only while it is open; an edit
+                       // made while it was written still waits to be saved.
+                       if (auto* open = identity.has_value() ? Project::findIn (engine, *identity) : nullptr)
+                       {
+                           open->setFile (file, w.after);
 
-                if (open->getEditCount() == edit)
-                    open->setSaved (true);
-            }
+                           if (open->getEditCount() == edit)
+                               open->setSaved (true);
+                       }
 
-            addToRecentFiles (engine, file);
-            answer (onDone, true);
-        });
+                       addToRecentFiles (engine, file);
+                       answer (onDone, true);
+                   });
+}
+
+/** What the save dialog asks, for the pattern, starting at the file or folder. */
+FileChooserSpec saveChooserSpec (const juce::String& pattern, const juce::File& initialLocation)
+{
+    FileChooserSpec spec;
+    spec.title = "Please select where you would like to save the file...";
+    spec.initialLocation = initialLocation;
+    spec.wildcard = wildcardFor (pattern);
+    spec.saving = true;
+    spec.warnAboutOverwriting = true;
+    return spec;
+}
+
+/** saveProjectAs of the project of the identity: nothing is written once it is no longer open. */
+void saveProjectAsOf (Engine& engine, juce::int64 identity, std::function<void (bool)> onDone)
+{
+    FileChoosers::of (engine).choose (saveChooserSpec (projectPattern, getDefaultProjectFolder (engine)),
+                                      [&engine, identity, onDone] (const juce::File& chosen)
+                                      {
+                                          // Another project opened while the dialog was open: it was not asked for.
+                                          if (chosen == juce::File() || Project::findIn (engine, identity) == nullptr)
+                                              return answer (onDone, false);
+
+                                          writeThenTell (engine, { identity, true, {} }, chosen, std::nullopt, onDone);
+                                      });
+}
+
+/** saveProject of the project of the identity: nothing is written once it is no longer open. */
+void saveProjectOf (Engine& engine, juce::int64 identity, std::function<void (bool)> onDone)
+{
+    auto* project = Project::findIn (engine, identity);
+
+    if (project == nullptr)
+        return answer (onDone, false);
+
+    if (! project->hasFile())
+        return saveProjectAsOf (engine, identity, std::move (onDone));
+
+    // The question whether to save over a changed file is on screen already: it is not asked again.
+    if (stateOf (engine).questionsOpen.count (project->getFile().getFullPathName()) != 0)
+        return answer (onDone, false);
+
+    writeThenTell (engine, { identity, false, {} }, project->getFile(), project->getFileStamp(), std::move (onDone));
 }
 } // namespace
 
@@ -274,41 +371,31 @@ void ProjectFileDialogs::saveValueTreeWithDialog (Engine& engine, const juce::Va
                                                   const juce::String& pattern, const juce::File& initialLocation,
                                                   std::function<void (bool)> onDone)
 {
-    FileChooserSpec spec;
-    spec.title = "Please select where you would like to save the file...";
-    spec.initialLocation = initialLocation;
-    spec.wildcard = wildcardFor (pattern);
-    spec.saving = true;
-    spec.warnAboutOverwriting = true;
+    if (auto* project = Project::findIn (engine);
+        project != nullptr && pattern == projectPattern && tree == project->getTree())
+        return saveProjectAsOf (engine, project->getIdentity(), std::move (onDone));
 
-    FileChoosers::of (engine).choose (spec,
-                                      [&engine, tree, pattern, onDone] (const juce::File& chosen)
-                                      {
-                                          if (chosen == juce::File())
-                                              return answer (onDone, false);
+    FileChoosers::of (engine).choose (
+        saveChooserSpec (pattern, initialLocation),
+        [&engine, tree, onDone] (const juce::File& chosen)
+        {
+            if (chosen == juce::File())
+                return answer (onDone, false);
 
-                                          writeThenTell (engine, tree, chosen, pattern == projectPattern, std::nullopt,
-                                                         onDone);
-                                      });
+            writeThenTell (engine, { std::nullopt, false, tree }, chosen, std::nullopt, onDone);
+        });
 }
 
-void ProjectFileDialogs::saveProject (Engine& engine, const juce::ValueTree& projectTree,
-                                      std::function<void (bool)> onDone)
+void ProjectFileDialogs::saveProject (Engine& engine, std::function<void (bool)> onDone)
 {
-    auto* project = Project::findIn (engine);
+    if (auto* project = Project::findIn (engine))
+        return saveProjectOf (engine, project->getIdentity(), std::move (onDone));
 
-    if (project == nullptr || ! project->hasFile())
-        return saveValueTreeWithDialog (engine, projectTree, projectPattern, std::move (onDone));
-
-    // The question whether to save over a changed file is on screen already: it is not asked again.
-    if (questionsOpen.count (project->getFile().getFullPathName()) != 0)
-        return answer (onDone, false);
-
-    writeThenTell (engine, projectTree, project->getFile(), true, project->getFileStamp(), std::move (onDone));
+    answer (onDone, false);
 }
 
-void ProjectFileDialogs::askBeforeSavingOver (Engine& engine, const juce::ValueTree& projectTree,
-                                              const juce::File& file, const FileStamp& found, bool folderMissing,
+void ProjectFileDialogs::askBeforeSavingOver (Engine& engine, juce::int64 projectIdentity, const juce::File& file,
+                                              const FileStamp& found, bool folderMissing,
                                               std::function<void (bool)> onDone)
 {
     enum
@@ -318,7 +405,9 @@ void ProjectFileDialogs::askBeforeSavingOver (Engine& engine, const juce::ValueT
         saveAs = 2
     };
 
-    if (! questionsOpen.insert (file.getFullPathName()).second)
+    auto& questionsOpen = stateOf (engine).questionsOpen;
+
+    if (Project::findIn (engine, projectIdentity) == nullptr || ! questionsOpen.insert (file.getFullPathName()).second)
         return answer (onDone, false);
 
     const auto folder = file.getParentDirectory();
@@ -348,43 +437,47 @@ void ProjectFileDialogs::askBeforeSavingOver (Engine& engine, const juce::ValueT
     {
         spec.title = "Project File Changed";
         spec.message = name + " in " + folder.getFullPathName() +
-                       (found.error != 0
-                            ? " cannot be looked at (" + juce::String (std::generic_category().message (found.error)) +
-                                  "), so Korvel cannot tell whether another program changed it since Korvel opened "
-                                  "or last saved it."
-                            : " was changed by another program (a sync tool, another copy of Korvel, a backup) "
-                              "since Korvel opened or last saved it.") +
-                       " \"Save Over It\" replaces that file with the project as you have it here, and what the "
-                       "file holds now is kept nowhere; \"Save As...\" keeps it and writes the project to another "
-                       "file.";
+                       " was changed by another program (a sync tool, another copy of Korvel, a backup) since Korvel "
+                       "opened or last saved it. \"Save Over It\" replaces that file with the project as you have it "
+                       "here, and what the file holds now is kept nowhere; \"Save As...\" keeps it and writes the "
+                       "project to another file.";
     }
 
     // Only a click writes over the file: Return, pressed as for an ordinary save, keeps it.
     spec.buttons = { { saveOverText, saveOver, true }, { "Save As...", saveAs }, { "Cancel", cancel } };
 
-    engine.getAlerts().show (spec,
-                             [&engine, projectTree, file, onDone] (int result)
-                             {
-                                 questionsOpen.erase (file.getFullPathName());
+    engine.getAlerts().show (
+        spec,
+        [&engine, projectIdentity, file, onDone] (int result)
+        {
+            stateOf (engine).questionsOpen.erase (file.getFullPathName());
+            auto* project = Project::findIn (engine, projectIdentity);
 
-                                 if (result == saveOver)
-                                     return writeThenTell (engine, projectTree, file, true, std::nullopt, onDone);
+            // The project asked about was replaced meanwhile, or its file is another now: the
+            // question has gone with it, and nothing is written.
+            if (project == nullptr || result == cancel)
+                return answer (onDone, false);
 
-                                 if (result == saveAs)
-                                     return saveProjectAs (engine, projectTree, onDone);
+            if (result == saveAs)
+                return saveProjectAsOf (engine, projectIdentity, onDone);
 
-                                 answer (onDone, false);
-                             });
+            if (result == saveOver && project->getFile() == file)
+                return writeThenTell (engine, { projectIdentity, false, {} }, file, std::nullopt, onDone);
+
+            answer (onDone, false);
+        });
 }
 
-void ProjectFileDialogs::saveProjectAs (Engine& engine, const juce::ValueTree& projectTree,
-                                        std::function<void (bool)> onDone)
+void ProjectFileDialogs::saveProjectAs (Engine& engine, std::function<void (bool)> onDone)
 {
-    saveValueTreeWithDialog (engine, projectTree, projectPattern, std::move (onDone));
+    if (auto* project = Project::findIn (engine))
+        return saveProjectAsOf (engine, project->getIdentity(), std::move (onDone));
+
+    answer (onDone, false);
 }
 
-void ProjectFileDialogs::askToSave (Engine& engine, const juce::ValueTree& projectTree, const juce::String& title,
-                                    const juce::String& message, bool confirmSave, std::function<void (bool)> onDone)
+void ProjectFileDialogs::askToSave (Engine& engine, const juce::String& title, const juce::String& message,
+                                    bool confirmSave, std::function<void (bool)> onDone)
 {
     auto* project = Project::findIn (engine);
 
@@ -405,37 +498,44 @@ void ProjectFileDialogs::askToSave (Engine& engine, const juce::ValueTree& proje
 
     // The engine stays for as long as the program (or the test) runs: the confirmation after the save goes to its
     // alerts too.
-    engine.getAlerts().show (spec,
-                             [&engine, projectTree, confirmSave, onDone] (int result)
-                             {
-                                 if (result == dontSave)
-                                     return answer (onDone, true);
+    engine.getAlerts().show (
+        spec,
+        [&engine, identity = project->getIdentity(), title, message, confirmSave, onDone] (int result)
+        {
+            if (result != save && result != dontSave)
+                return answer (onDone, false);
 
-                                 if (result != save)
-                                     return answer (onDone, false);
+            // Another project replaced the one asked about: the question is about the one open now.
+            if (Project::findIn (engine, identity) == nullptr)
+                return askToSave (engine, title, message, confirmSave, onDone);
 
-                                 saveProject (engine, projectTree,
-                                              [&engine, confirmSave, onDone] (bool written)
-                                              {
-                                                  // What follows may open a new main window: the confirmation comes
-                                                  // after it, so that it lies above it rather than hidden behind it.
-                                                  answer (onDone, written);
+            if (result == dontSave)
+                return answer (onDone, true);
 
-                                                  if (written && confirmSave)
-                                                  {
-                                                      AlertSpec saved;
-                                                      saved.title = "File Saved!";
-                                                      saved.message = "The file was saved";
-                                                      saved.buttons = { { "OK", 0 } };
-                                                      engine.getAlerts().show (saved, {});
-                                                  }
-                                              });
-                             });
+            saveProjectOf (engine, identity,
+                           [&engine, title, message, confirmSave, onDone] (bool written)
+                           {
+                               if (! written)
+                                   return answer (onDone, false);
+
+                               // Asked again: an edit made while the file was written, or another project opened
+                               // meanwhile, is not dropped unasked. What follows may open a new main window: the
+                               // confirmation comes after it, so that it lies above it rather than hidden behind it.
+                               askToSave (engine, title, message, confirmSave, onDone);
+
+                               if (confirmSave)
+                               {
+                                   AlertSpec saved;
+                                   saved.title = "File Saved!";
+                                   saved.message = "The file was saved";
+                                   saved.buttons = { { "OK", 0 } };
+                                   engine.getAlerts().show (saved, {});
+                               }
+                           });
+        });
 }
 
-void ProjectFileDialogs::askToSaveBeforeLoading (Engine& engine, const juce::ValueTree& projectTree,
-                                                 std::function<void (bool)> onDone)
+void ProjectFileDialogs::askToSaveBeforeLoading (Engine& engine, std::function<void (bool)> onDone)
 {
-    askToSave (engine, projectTree, "Load Project", "Save the current Project before loading a new one?", true,
-               std::move (onDone));
+    askToSave (engine, "Load Project", "Save the current Project before loading a new one?", true, std::move (onDone));
 }

@@ -14,8 +14,10 @@ class Engine;
     and questions answer later, on the message thread, through the callback
     (FileChoosers and Alerts); so do the writes, which the file's worker
     makes (FileWork): the message thread only makes the bytes. A second save
-    of a file whose first has not ended is not started, and said once. The project and the recent files are those of
-    the engine handed in. Message thread only.
+    of a file whose first has not ended is not started, and said once. The
+    project and the recent files are those of the engine handed in; a question
+    or a write's answer acts on the project it was about, and a project is
+    written only into its own file or one chosen for it. Message thread only.
 */
 namespace ProjectFileDialogs
 {
@@ -40,10 +42,11 @@ void loadValueTreeWithDialog (
     std::function<void (const juce::File& chosen, juce::ValueTree loaded, const juce::String& why)> onDone);
 
 /**
-    Asks where to save and writes the tree there. With "*.korvel" the file
-    becomes the open project's file and the project counts as saved, once it
-    was written; with any other pattern (an exported device or arrangement)
-    the project's file and saved state stay as they were. A write that fails
+    Asks where to save and writes the tree there. With "*.korvel" and the
+    open project's tree, this is saveProjectAs: the file becomes the
+    project's file and the project counts as saved, once it was written; any
+    other tree or pattern (an exported device or arrangement) leaves the
+    project's file and saved state as they were. A write that fails
     is said in an alert, with the file and why. Answers whether the file was
     written (false also when the dialog was dismissed).
 */
@@ -55,39 +58,46 @@ void saveValueTreeWithDialog (Engine& engine, const juce::ValueTree& tree, const
                               const juce::File& initialLocation, std::function<void (bool written)> onDone);
 
 /**
-    Writes the project to its file, or asks for one when it has none; a write
-    that fails is said as above. A file that is no longer the one the project
-    last read or wrote (another program replaced or changed it, or it or its
-    folder is gone) is not written over unasked: askBeforeSavingOver.
+    Writes the engine's open project to its file, or asks for one when it has
+    none; a write that fails is said as above, and so is a look at the file
+    that fails (the disk's own reason). A file that is no longer the one the
+    project last read or wrote (another program replaced or changed it, or it
+    or its folder is gone) is not written over unasked: askBeforeSavingOver.
 */
-void saveProject (Engine& engine, const juce::ValueTree& projectTree, std::function<void (bool written)> onDone = {});
+void saveProject (Engine& engine, std::function<void (bool written)> onDone = {});
 
 /**
-    Says on the alerts that the project's file was changed on disk (what was
-    found there), or is gone, with its folder or not, and asks: write over it
-    (a click only), "Save As..." (saveProjectAs) or "Cancel". Nothing is
-    written until the answer; while the question is open, it is not asked
+    Says on the alerts that the file of the project of this identity
+    (Project::getIdentity) was changed on disk (what was found there), or is
+    gone, with its folder or not, and asks: write over it (a click only),
+    "Save As..." (saveProjectAs) or "Cancel". Nothing is written until the
+    answer, and nothing at all once that project is no longer open (the answer
+    is false); while the question about the file is open, it is not asked
     again (the answer is false at once).
 */
-void askBeforeSavingOver (Engine& engine, const juce::ValueTree& projectTree, const juce::File& file,
-                          const FileStamp& found, bool folderMissing, std::function<void (bool written)> onDone);
+void askBeforeSavingOver (Engine& engine, juce::int64 projectIdentity, const juce::File& file, const FileStamp& found,
+                          bool folderMissing, std::function<void (bool written)> onDone);
 
 /** How long a save may be written before a notice says which file is taking long, on which folder. */
 constexpr int slowWriteNoticeMs = 3000;
 
-/** Always asks for a file for the project. */
-void saveProjectAs (Engine& engine, const juce::ValueTree& projectTree, std::function<void (bool written)> onDone = {});
+/** Always asks for a file for the engine's open project; nothing is written once another project has replaced it. */
+void saveProjectAs (Engine& engine, std::function<void (bool written)> onDone = {});
 
 /**
-    Answers true at once when the project has no unsaved changes; otherwise
-    asks, on the alerts, "Save", "Don't Save" or "Cancel" with the title and message. True
-    means what was asked for may go on: after a successful save (confirmed in
-    an alert when confirmSave is set) or "Don't Save".
+    Answers true at once when the engine's open project has no unsaved
+    changes; otherwise asks, on the alerts, "Save", "Don't Save" or "Cancel"
+    with the title and message. True means what was asked for may go on:
+    after a successful save (confirmed in an alert when confirmSave is set) or
+    "Don't Save". The question is about the project open when it is asked: its
+    "Save" writes that project to its own file; answered once another project
+    has replaced it, it is asked again about the one open then (true at once
+    when that one is saved). After a save, an edit made while it was written
+    is asked about too.
 */
-void askToSave (Engine& engine, const juce::ValueTree& projectTree, const juce::String& title,
-                const juce::String& message, bool confirmSave, std::function<void (bool mayGoOn)> onDone);
+void askToSave (Engine& engine, const juce::String& title, const juce::String& message, bool confirmSave,
+                std::function<void (bool mayGoOn)> onDone);
 
-/** askToSave before another project replaces this one, confirming a save. */
-void askToSaveBeforeLoading (Engine& engine, const juce::ValueTree& projectTree,
-                             std::function<void (bool mayLoad)> onDone);
+/** askToSave before another project replaces the open one, confirming a save. */
+void askToSaveBeforeLoading (Engine& engine, std::function<void (bool mayLoad)> onDone);
 } // namespace ProjectFileDialogs

@@ -39,8 +39,10 @@ protected:
         own.setProperty (IDs::PerformMode, true, nullptr);
         const auto ownFile = folder.getChildFile ("Own.korvel");
         EXPECT_TRUE (writeValueTreeToXmlFile (own, ownFile));
+        alerts->answerWith = 1; // "Don't Save": the project the last file opened as goes
         app->openProjectFile (ownFile);
         waitForFileWork();
+        alerts->answerWith.reset();
         alerts->shown.clear();
 
         const auto copy = folder.getChildFile (damaged.getFileName());
@@ -121,8 +123,8 @@ TEST_F (DamagedProjectTest, EachKindOfDamageEndsAsItShould)
            Case { "windows-text-in-tag.korvel", false, true, 1 },
            // As the fuzzer found it: broken UTF-8 too, but also a value out of quotes and unclosed tags.
            Case { "invalid-utf8-in-tag.korvel", true, false, 1 },
-           // Not a project: an empty project that can never be saved over the file.
-           Case { "wrong-root-arrangement.korvel", false, false, 0 },
+           // Not a project: refused, whichever way it is opened, and the user's project stays.
+           Case { "wrong-root-arrangement.korvel", true, false, 1 },
            Case { "cords-to-missing-nodes.korvel", false, true, 0 },
            Case { "huge-attributes.korvel", false, true, 2 }, // far-future version: a question; unknown kinds: a notice
            Case { "old-form-shared-ids.korvel", false, true, 2 } })
@@ -192,7 +194,7 @@ TEST_F (DamagedProjectTest, AByteThatIsNotUtf8CostsOnlyItselfAndTheUserIsToldOnc
 
     // Saved, the file holds the text as read: it opens whole, and nothing more is said.
     bool saved = false;
-    ProjectFileDialogs::saveProject (engine(), app->getProjectTree(), [&saved] (bool ok) { saved = ok; });
+    ProjectFileDialogs::saveProject (engine(), [&saved] (bool ok) { saved = ok; });
     waitForFileWork();
     ASSERT_TRUE (saved);
     alerts->shown.clear();

@@ -687,7 +687,7 @@ TEST_F (SecondStartTest, WhatCannotBeOpenedSaysWhyAndTheRunningProjectStays)
     const auto endless = folder.getChildFile ("Endless.korvel");
     ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (endless, true));
 
-    // Nothing there to open: said at once, before the running project is offered for saving.
+    // Nothing there to open: said at once, and the running project is not even offered for saving.
     const std::tuple<juce::File, juce::String, juce::String> missing[] = {
         { folder.getChildFile ("Gone.korvel"), "Project Not Found", "there is no file at that path" },
         { folder.getChildFile ("Gone/Show.korvel"), "Project Not Found", "there is no file at that path" },
@@ -711,11 +711,9 @@ TEST_F (SecondStartTest, WhatCannotBeOpenedSaysWhyAndTheRunningProjectStays)
     alerts->shown.clear();
     app->anotherInstanceStarted (preset.getFullPathName());
     waitForFileWork();
-    ASSERT_TRUE (alerts->answer ("Don't Save"));
-    waitForFileWork();
-    ASSERT_EQ (alerts->shown.size(), 2u);
-    EXPECT_EQ (alerts->shown[1].title, "Project Load Error");
-    EXPECT_EQ (alerts->shown[1].message,
+    ASSERT_EQ (alerts->shown.size(), 1u);
+    EXPECT_EQ (alerts->shown[0].title, "Project Load Error");
+    EXPECT_EQ (alerts->shown[0].message,
                "Korvel could not open \"" + preset.getFullPathName() + "\": it is not a Korvel project.");
 
     EXPECT_TRUE ((bool) app->getProjectTree()[IDs::PerformMode]);

@@ -586,17 +586,17 @@ TEST_F (MenuAndToolbar, TheFileMenuSavesOpensEmptiesTheAutoSaveFolderAndQuits)
     findMainWindow ("[Untitled Project] *", true);
     expectCalm ("New Project");
 
-    // Open: the new project is unsaved, so first the question ("Don't Save"), then the framework's open dialog, a
-    // project chosen by its name.
+    // Open: the framework's open dialog, a project chosen by its name; once it is read, the new project, unsaved, is
+    // asked about ("Don't Save").
     pick (fileMenu, 3);
-    const auto question = clickIn ("Load Project", Point (170, 111)); // "Don't Save"
-    ASSERT_TRUE (question.has_value());
-    ASSERT_TRUE (x->waitForWindowToClose (*question));
     const auto openDialog = clickIn ("Please select a file to open...", fileNameBox);
     ASSERT_TRUE (openDialog.has_value());
     x->type ("Opened.korvel");
     x->pressKey ("Return");
     ASSERT_TRUE (x->waitForWindowToClose (*openDialog));
+    const auto question = clickIn ("Load Project", Point (170, 111)); // "Don't Save"
+    ASSERT_TRUE (question.has_value());
+    ASSERT_TRUE (x->waitForWindowToClose (*question));
     findMainWindow ("[Opened.korvel]", true);
     expectCalm ("Open");
 
@@ -667,7 +667,7 @@ TEST_F (MenuAndToolbar, AProjectThatNeverEndsChosenInFileOpenIsRefusedOnScreenAn
 
         expectWindow ("Project Load Error", "Return");
         const auto error = errorOutput.loadFileAsString();
-        EXPECT_TRUE (error.contains (project.getFullPathName() + " could not be read as an XML file: " + why)) << error;
+        EXPECT_TRUE (error.contains ("\"" + project.getFullPathName() + "\" was not opened: " + why)) << error;
         findMainWindow ("[Untitled Project]");
         EXPECT_FALSE (korvel->waitForExit (0)) << "the program ended";
         shoot ("refused " + project.getFileName());

@@ -1676,3 +1676,266 @@ TEST_F (StalledDisk, AWindowThatCannotAnswerLeavesTheNewestCopyMadeInAnAutoSaveA
         << error;
     EXPECT_EQ (project.loadFileAsString().toStdString(), smallProject);
 }
+
+namespace
+{
+/** A project as smallProject, its arrangement named for it and holding three scenes: its own content, told apart. */
+std::string otherProjectNamed (const std::string& name)
+{
+    auto text = smallProject;
+    const std::string scene =
+        "      <SCENE Title=\"Scene 1\" IsGlobal=\"0\" IgnoreGlobalScenes=\"0\" IsStartUpScene=\"0\""
+        " Description=\"\" Colour=\"\"/>\n";
+    text.replace (text.find ("Name=\"Show\" NumScenes=\"1\""), 25, "Name=\"" + name + "\" NumScenes=\"3\"");
+    text.insert (text.find (scene) + scene.size(), scene + scene);
+    return text;
+}
+
+/** The program's runs that open a project from a share whose read of it is held, while the open project is edited. */
+class OpenFromStalledShare : public StalledDisk
+{
+protected:
+    /** A later start of the same user, handing the path over to the copy that runs; it ends at once. */
+    void handOver (const juce::File& file)
+    {
+        auto environment = user.environment (xServer.display, midi.port());
+        environment.insert (environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+        PeerProcess later ({ KORVEL_PROGRAM, file.getFullPathName().toStdString() }, environment);
+        ASSERT_TRUE (later.waitForExit (15000)) << "the later start did not end";
+        EXPECT_EQ (later.getExitCode(), 0);
+    }
+
+    /** Opens the project through File > Open Recent, its entry the given one of the list (0: the newest). */
+    void openRecent (int entry)
+    {
+        const auto origin = x->current (*mainWindow).bounds.getPosition();
+        x->focus (*mainWindow);
+        auto before = x->getWindows();
+        x->click (origin + juce::Point<int> (20, 10));
+        const auto menu = x->waitForNewWindow (before, 5000);
+        ASSERT_TRUE (menu.has_value()) << "the File menu did not open";
+        x->waitForProgramsToRest();
+        before = x->getWindows();
+        x->click (origin + juce::Point<int> (48, 94));
+        const auto recent = x->waitForNewWindow (before, 5000);
+        ASSERT_TRUE (recent.has_value()) << "the recent projects did not show";
+        x->waitForProgramsToRest();
+        shoot ("open recent");
+        const auto itemHeight = recent->bounds.getHeight() / 2; // two entries
+        x->click (recent->bounds.getPosition() + juce::Point<int> (40, itemHeight * entry + itemHeight / 2));
+        ASSERT_TRUE (x->waitForWindowToClose (*recent));
+    }
+
+    /** Opens the file through File > Open, its path typed into the chooser. */
+    void openThroughTheChooser (const juce::File& file)
+    {
+        x->focus (*mainWindow);
+        x->pressKey ("ctrl+o");
+        const auto chooser = waitForWindow ("Please select a file to open...", 15000);
+        ASSERT_TRUE (chooser.has_value()) << "no chooser";
+        x->waitForProgramsToRest();
+        x->click (chooser->bounds.getPosition() + juce::Point<int> (324, 438)); // its file name
+        x->type (file.getFullPathName().toStdString());
+        x->pressKey ("Return"); // to the file's folder, its name kept
+        x->waitForProgramsToRest();
+        x->pressKey ("Return");
+        ASSERT_TRUE (x->waitForWindowToClose (*chooser)) << "the chooser did not take the file";
+    }
+
+    /** Adds a scene, and waits for the title to show it unsaved. */
+    void edit (const std::string& title)
+    {
+        x->waitForProgramsToRest();
+        x->focus (x->current (*mainWindow));
+        x->pressKey ("shift+S");
+        ASSERT_TRUE (waitForWindow (title + " *", 15000).has_value()) << "the edit was not made";
+    }
+
+    /** The question windows shown now, of these titles. */
+    std::vector<XSession::Window> questionsShown (const std::vector<std::string>& titles)
+    {
+        std::vector<XSession::Window> shown;
+
+        for (const auto& w : x->getWindows())
+            if (std::find (titles.begin(), titles.end(), w.title) != titles.end())
+                shown.push_back (w);
+
+        return shown;
+    }
+
+    const juce::File song = user.home.getChildFile ("Song.korvel");
+    const juce::File other = share.getFolder().getChildFile ("Other.korvel");
+    const std::string otherText = otherProjectNamed ("Other");
+};
+} // namespace
+
+// The figures: Song open and saved, Other named on a share whose read stalled; the window went on, the
+// performer edited Song, and once the share answered Other replaced Song unasked: SIGTERM then ended with status 0
+// and the edit nowhere. However the open was asked for, the edit is now asked about once the file is read, and the
+// end keeps it.
+TEST_F (OpenFromStalledShare, AnEditMadeWhileTheOpenWaitsForTheShareIsAskedAboutOnceTheFileIsReadAndTheEndKeepsIt)
+{
+    enum class Way
+    {
+        secondStart,
+        commandLine,
+        openRecent,
+        fileOpen
+    };
+
+    const struct
+    {
+        const char* name;
+        Way way;
+    } ways[] = {
+        { "a second start", Way::secondStart },
+        { "the command line", Way::commandLine },
+        { "Open Recent", Way::openRecent },
+        { "File > Open", Way::fileOpen },
+    };
+
+    for (const auto& w : ways)
+    {
+        SCOPED_TRACE (w.name);
+        autoSaves.deleteRecursively();
+        ASSERT_TRUE (song.replaceWithData (smallProject.data(), smallProject.size()));
+        ASSERT_TRUE (other.replaceWithData (otherText.data(), otherText.size()));
+        writeSettings (
+            settingsWith ("  <VALUE name=\"RecentFiles\" val=\"" + other.getFullPathName().toStdString() + "\"/>\n"));
+
+        // The project open is Song, saved; or, started with the file on the command line, the empty project.
+        const bool started = w.way == Way::commandLine;
+        const std::string title = started ? "[Untitled Project]" : "[Song.korvel]";
+
+        if (started)
+        {
+            ASSERT_TRUE (share.holdReads());
+            startProgram ({ other.getFullPathName().toStdString() });
+        }
+        else
+        {
+            startProgram ({ song.getFullPathName().toStdString() });
+        }
+
+        mainWindow = waitForWindow (title, 60000);
+        ASSERT_TRUE (mainWindow.has_value()) << "no main window: " << errorOutput.loadFileAsString();
+
+        if (! started)
+        {
+            ASSERT_TRUE (share.holdReads());
+
+            if (w.way == Way::secondStart)
+                ASSERT_NO_FATAL_FAILURE (handOver (other));
+            else if (w.way == Way::openRecent)
+                ASSERT_NO_FATAL_FAILURE (openRecent (1)); // Song, opened last, comes first
+            else
+                ASSERT_NO_FATAL_FAILURE (openThroughTheChooser (other));
+        }
+
+        ASSERT_NO_FATAL_FAILURE (edit (title));
+        ASSERT_TRUE (share.answer());
+
+        // Read, the file waits for the answer about the edit: the project stays as it is meanwhile.
+        const auto question = waitForWindow ("Load Project", 15000);
+        shoot (std::string ("asked after ") + w.name);
+        EXPECT_TRUE (question.has_value()) << "the project was replaced without a question";
+        EXPECT_TRUE (isShown (title + " *"));
+        EXPECT_FALSE (isShown ("[Other.korvel]"));
+
+        // The end, the question standing, keeps the edit.
+        ASSERT_TRUE (korvel->sendSignal (SIGTERM));
+        ASSERT_TRUE (korvel->waitForExit (30000)) << "the program did not end";
+        const auto error = errorOutput.loadFileAsString();
+        EXPECT_EQ (mostScenesIn (autoSaves), 2) << "the edit is not in an auto-save: " << error;
+        EXPECT_EQ (korvel->getExitCode(), 0) << error;
+        EXPECT_EQ (song.loadFileAsString().toStdString(), smallProject);
+        EXPECT_EQ (other.loadFileAsString().toStdString(), otherText);
+    }
+}
+
+// The figures: a question ("Load Project" for a later open, or Quit's) stood while an open from a stalled
+// share landed and replaced the project unasked; "Save" then wrote the edited project into the landed one's file, and
+// the edits never reached their own.
+TEST_F (OpenFromStalledShare, SaveOnAQuestionLeftStandingWhileAnotherOpenLandsWritesTheEditedProjectIntoItsOwnFile)
+{
+    const auto third = user.home.getChildFile ("Third.korvel");
+    const auto thirdText = otherProjectNamed ("Third");
+
+    for (const bool quitting : { true, false })
+    {
+        SCOPED_TRACE (quitting ? "Quit" : "Load Project");
+        ASSERT_TRUE (song.replaceWithData (smallProject.data(), smallProject.size()));
+        ASSERT_TRUE (other.replaceWithData (otherText.data(), otherText.size()));
+        ASSERT_TRUE (third.replaceWithData (thirdText.data(), thirdText.size()));
+        writeSettings (settingsWith (""));
+
+        startProgram ({ song.getFullPathName().toStdString() });
+        mainWindow = waitForWindow ("[Song.korvel]", 60000);
+        ASSERT_TRUE (mainWindow.has_value()) << "no main window: " << errorOutput.loadFileAsString();
+        ASSERT_TRUE (share.holdReads());
+        ASSERT_NO_FATAL_FAILURE (handOver (other));
+        ASSERT_NO_FATAL_FAILURE (edit ("[Song.korvel]"));
+
+        // The question, then the share answers beneath it.
+        if (quitting)
+        {
+            x->pressKey ("ctrl+q");
+            ASSERT_TRUE (waitForWindow ("Quit", 15000).has_value()) << "Ctrl+Q asked nothing";
+        }
+        else
+        {
+            ASSERT_NO_FATAL_FAILURE (handOver (third));
+            ASSERT_TRUE (waitForWindow ("Load Project", 15000).has_value()) << "the later open asked nothing";
+        }
+
+        const std::vector<std::string> titles { "Quit", "Load Project", "File Saved!" };
+        std::vector<unsigned long> seen; // in the order they came
+
+        for (const auto& q : questionsShown (titles))
+            seen.push_back (q.id);
+
+        ASSERT_TRUE (share.answer());
+        waitUntil ([&] { return questionsShown (titles).size() > 1 || isShown ("[Other.korvel]"); }, 15000);
+        shoot (std::string ("landed under ") + (quitting ? "Quit" : "Load Project"));
+
+        // "Save" on each question, the newest first, as they stack; the confirmations closed with OK.
+        for (int round = 0; round < 8; ++round)
+        {
+            x->waitForProgramsToRest();
+            auto shown = questionsShown (titles);
+
+            if (shown.empty())
+                break;
+
+            for (const auto& q : shown)
+                if (std::find (seen.begin(), seen.end(), q.id) == seen.end())
+                    seen.push_back (q.id);
+
+            const auto newest = std::find_if (
+                seen.rbegin(), seen.rend(),
+                [&] (unsigned long id)
+                { return std::any_of (shown.begin(), shown.end(), [id] (const auto& q) { return q.id == id; }); });
+            const auto question =
+                *std::find_if (shown.begin(), shown.end(), [&] (const auto& q) { return q.id == *newest; });
+            x->focus (question);
+            x->pressKey ("Return");
+            ASSERT_TRUE (x->waitForWindowToClose (question)) << question.title << " stayed open";
+        }
+
+        if (quitting)
+        {
+            ASSERT_TRUE (korvel->waitForExit (30000)) << "Save on Quit did not end the program";
+            EXPECT_EQ (korvel->getExitCode(), 0);
+        }
+        else
+        {
+            EXPECT_TRUE (waitForWindow ("[Third.korvel]", 15000).has_value()) << "the later open did not go on";
+            ASSERT_TRUE (korvel->sendSignal (SIGTERM));
+            ASSERT_TRUE (korvel->waitForExit (30000)) << "the program did not end";
+        }
+
+        EXPECT_EQ (other.loadFileAsString().toStdString(), otherText) << "the landed project's file was written over";
+        EXPECT_EQ (third.loadFileAsString().toStdString(), thirdText);
+        EXPECT_EQ (scenesIn (song), 2) << "the edit is not in the edited project's own file";
+    }
+}

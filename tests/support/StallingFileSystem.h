@@ -65,11 +65,22 @@ public:
     /** Every request from now on waits, unanswered, until answer(). */
     bool hold() { return tell ("hold"); }
 
+    /**
+        The next read of a file's bytes waits, unanswered, until answer(), and
+        every request after it with it; looks at files and folders made before
+        it are answered.
+    */
+    bool holdReads() { return tell ("hold reads"); }
+
     /** The requests waiting are answered, and those after them. */
     bool answer() { return tell ("answer"); }
 
     /** Every request that would change something fails with the error number (EIO, ENOSPC) until succeed(). */
     bool fail (int error) { return tell ("fail " + std::to_string (error)); }
+
+    /** Every look at what the folder holds fails with the error number (EIO: a share that timed out) until succeed().
+     */
+    bool failLooks (int error) { return tell ("fail looks " + std::to_string (error)); }
 
     bool succeed() { return tell ("ok"); }
 

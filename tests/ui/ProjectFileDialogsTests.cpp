@@ -11,9 +11,11 @@
 #include "support/ScopedSmallDisk.h"
 #include "support/ScriptedAlerts.h"
 #include "support/ScriptedFileChoosers.h"
+#include "support/StallingFileSystem.h"
 #include "support/TemporaryUserFolders.h"
 #include "ui/ProjectFileDialogs.h"
 
+#include <cerrno>
 #include <functional>
 #include <optional>
 
@@ -95,8 +97,7 @@ TEST_F (ProjectFileDialogsTest, SaveAsNamesTheProjectAfterItsFileAndAnExportChan
     choosers.answerWith = show;
     ASSERT_FALSE (project->isSaved());
 
-    EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProjectAs (*engine, project->getTree(), done); }),
-               true);
+    EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProjectAs (*engine, done); }), true);
 
     ASSERT_EQ (choosers.asked.size(), 1u);
     EXPECT_EQ (choosers.asked[0].title, "Please select where you would like to save the file...");
@@ -115,8 +116,7 @@ TEST_F (ProjectFileDialogsTest, SaveAsNamesTheProjectAfterItsFileAndAnExportChan
     // A change, then Save: written in place, without a dialog.
     project->getTree().setProperty (IDs::PerformMode, true, nullptr);
     EXPECT_FALSE (project->isSaved());
-    EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProject (*engine, project->getTree(), done); }),
-               true);
+    EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProject (*engine, done); }), true);
     EXPECT_EQ (choosers.asked.size(), 1u);
     EXPECT_TRUE (project->isSaved());
     EXPECT_TRUE (show.loadFileAsString().contains ("PerformMode=\"1\""));
@@ -157,8 +157,7 @@ TEST_F (ProjectFileDialogsTest, ADismissedDialogOrAFailedWriteLeavesTheProjectWi
     {
         choosers.answerWith = c.chosen;
         testing::internal::CaptureStderr();
-        const auto written =
-            answerOf ([&] (auto done) { ProjectFileDialogs::saveProject (*engine, project->getTree(), done); });
+        const auto written = answerOf ([&] (auto done) { ProjectFileDialogs::saveProject (*engine, done); });
         testing::internal::GetCapturedStderr();
 
         EXPECT_EQ (written, false) << c.name;
@@ -170,8 +169,7 @@ TEST_F (ProjectFileDialogsTest, ADismissedDialogOrAFailedWriteLeavesTheProjectWi
 
     // The next save still asks for a file rather than writing to the one that failed.
     choosers.answerWith = fileNamed ("Show.korvel");
-    EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProject (*engine, project->getTree(), done); }),
-               true);
+    EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProject (*engine, done); }), true);
     EXPECT_EQ (choosers.asked.size(), 3u);
     EXPECT_EQ (getProjectName (*engine), "Show.korvel");
 }
@@ -185,8 +183,7 @@ TEST_F (ProjectFileDialogsTest, ASaveTheDiskRefusesSaysOnScreenWhichFileAndWhyAn
 
     const auto show = disk.getFolder().getChildFile ("Show.korvel");
     choosers.answerWith = show;
-    ASSERT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProjectAs (*engine, project->getTree(), done); }),
-               true);
+    ASSERT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProjectAs (*engine, done); }), true);
     const auto saved = show.loadFileAsString();
 
     struct Case
@@ -225,9 +222,9 @@ TEST_F (ProjectFileDialogsTest, ASaveTheDiskRefusesSaysOnScreenWhichFileAndWhyAn
             [&] (auto done)
             {
                 if (c.saveAs)
-                    ProjectFileDialogs::saveProjectAs (*engine, project->getTree(), done);
+                    ProjectFileDialogs::saveProjectAs (*engine, done);
                 else
-                    ProjectFileDialogs::saveProject (*engine, project->getTree(), done);
+                    ProjectFileDialogs::saveProject (*engine, done);
             });
         testing::internal::GetCapturedStderr();
 
@@ -275,8 +272,7 @@ TEST_F (ProjectFileDialogsTest, UnsavedChangesAreOfferedForSavingBeforeAnotherPr
         alerts.answerWith = c.button;
         choosers.answerWith = c.chooseFile ? fileNamed ("Saved" + juce::String (++n) + ".korvel") : juce::File();
 
-        EXPECT_EQ (answerOf ([&] (auto done)
-                             { ProjectFileDialogs::askToSaveBeforeLoading (*engine, project->getTree(), done); }),
+        EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::askToSaveBeforeLoading (*engine, done); }),
                    c.mayLoad);
 
         if (c.button < 0)
@@ -320,7 +316,7 @@ TEST_F (ProjectFileDialogsTest, TheSavedConfirmationComesAfterWhatFollowsTheSave
     choosers.answerWith = fileNamed ("Before New.korvel");
     std::vector<juce::String> shownWhenLoading;
 
-    ProjectFileDialogs::askToSaveBeforeLoading (*engine, project->getTree(),
+    ProjectFileDialogs::askToSaveBeforeLoading (*engine,
                                                 [&] (bool mayLoad)
                                                 {
                                                     EXPECT_TRUE (mayLoad);
@@ -394,8 +390,7 @@ TEST_F (ProjectFileDialogsTest, ASavedProjectReloadsByteForByte)
 
     const auto first = fileNamed ("First.korvel");
     choosers.answerWith = first;
-    ASSERT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProjectAs (*engine, project->getTree(), done); }),
-               true);
+    ASSERT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProjectAs (*engine, done); }), true);
 
     juce::ValueTree read;
     ASSERT_TRUE (loadValueTreeFromXmlFile (*engine, first, read, "*.korvel"));
@@ -404,8 +399,7 @@ TEST_F (ProjectFileDialogsTest, ASavedProjectReloadsByteForByte)
 
     const auto second = fileNamed ("Second.korvel");
     choosers.answerWith = second;
-    ASSERT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProjectAs (*engine, project->getTree(), done); }),
-               true);
+    ASSERT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProjectAs (*engine, done); }), true);
 
     juce::MemoryBlock before, after;
     ASSERT_TRUE (first.loadFileAsData (before));
@@ -425,8 +419,7 @@ TEST_F (ProjectFileDialogsTest, TheDialogsAskThroughTheEngineTheyAreHandedWhileA
     choosers.answerWith = juce::File();
     laterChoosers.answerWith = juce::File();
 
-    EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProjectAs (*engine, project->getTree(), done); }),
-               false);
+    EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProjectAs (*engine, done); }), false);
     std::optional<juce::ValueTree> loaded;
     ProjectFileDialogs::loadValueTreeWithDialog (*engine, "*.korvel", [&] (juce::ValueTree tree) { loaded = tree; });
 
@@ -490,9 +483,7 @@ TEST_F (ProjectFileDialogsTest, AFileChangedOnDiskOrGoneIsNotWrittenOverUntilThe
         fileNamed ("Unplugged").deleteRecursively();
         ASSERT_TRUE (show.getParentDirectory().createDirectory());
         choosers.answerWith = show;
-        ASSERT_EQ (
-            answerOf ([&] (auto done) { ProjectFileDialogs::saveProjectAs (*engine, project->getTree(), done); }),
-            true);
+        ASSERT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProjectAs (*engine, done); }), true);
         choosers.answerWith.reset();
 
         // An edit here, and the change on disk.
@@ -508,7 +499,7 @@ TEST_F (ProjectFileDialogsTest, AFileChangedOnDiskOrGoneIsNotWrittenOverUntilThe
             SCOPED_TRACE (answer);
             alerts.shown.clear();
             std::optional<bool> result;
-            ProjectFileDialogs::saveProject (*engine, project->getTree(), [&] (bool r) { result = r; });
+            ProjectFileDialogs::saveProject (*engine, [&] (bool r) { result = r; });
             settle();
 
             ASSERT_EQ (alerts.shown.size(), 1u);
@@ -547,8 +538,7 @@ TEST_F (ProjectFileDialogsTest, AFileChangedOnDiskOrGoneIsNotWrittenOverUntilThe
         // Written over by the program itself, it is the project's own again: the next save asks nothing.
         project->getTree().setProperty (IDs::PerformMode, ! (bool) project->getTree()[IDs::PerformMode], nullptr);
         alerts.shown.clear();
-        EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProject (*engine, project->getTree(), done); }),
-                   true);
+        EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProject (*engine, done); }), true);
         EXPECT_TRUE (alerts.shown.empty());
     }
 }
@@ -558,26 +548,22 @@ TEST_F (ProjectFileDialogsTest, SaveAgainWhileTheQuestionAboutAChangedFileIsOpen
     // Ctrl+S with the question open stacked a second one.
     const auto show = fileNamed ("Show.korvel");
     choosers.answerWith = show;
-    ASSERT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProjectAs (*engine, project->getTree(), done); }),
-               true);
+    ASSERT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProjectAs (*engine, done); }), true);
     choosers.answerWith.reset();
     project->getTree().setProperty (IDs::PerformMode, true, nullptr);
     ASSERT_TRUE (replaceAsAnotherProgramDoes (show, "<KORVEL version=\"2.0.5\" Theirs=\"1\"/>\r\n"));
     alerts.shown.clear();
 
-    EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProject (*engine, project->getTree(), done); }),
-               std::nullopt);
+    EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProject (*engine, done); }), std::nullopt);
     ASSERT_EQ (alerts.shown.size(), 1u);
     EXPECT_EQ (alerts.shown[0].title, "Project File Changed");
 
-    EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProject (*engine, project->getTree(), done); }),
-               false);
+    EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProject (*engine, done); }), false);
     EXPECT_EQ (alerts.shown.size(), 1u) << "asked twice";
 
     // Answered, the next save asks again.
     ASSERT_TRUE (alerts.answer ("Cancel"));
-    EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProject (*engine, project->getTree(), done); }),
-               std::nullopt);
+    EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProject (*engine, done); }), std::nullopt);
     EXPECT_EQ (alerts.shown.size(), 2u);
     ASSERT_TRUE (alerts.answer ("Cancel"));
 }
@@ -588,16 +574,15 @@ TEST_F (ProjectFileDialogsTest, SaveAsFromTheQuestionKeepsTheOtherVersionAndAQui
     const auto mine = fileNamed ("Mine.korvel");
     const juce::String theirs ("<KORVEL version=\"2.0.5\" Theirs=\"1\"/>\r\n");
     choosers.answerWith = show;
-    ASSERT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProjectAs (*engine, project->getTree(), done); }),
-               true);
+    ASSERT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProjectAs (*engine, done); }), true);
     choosers.answerWith.reset();
     project->getTree().setProperty (IDs::PerformMode, true, nullptr);
     ASSERT_TRUE (replaceAsAnotherProgramDoes (show, theirs));
 
     // Quit's "Save" meets the changed file: asked, and cancelled there, the quit does not go on and nothing is written.
     std::optional<bool> mayQuit;
-    ProjectFileDialogs::askToSave (*engine, project->getTree(), "Quit", "Save the current Project before exiting?",
-                                   false, [&] (bool r) { mayQuit = r; });
+    ProjectFileDialogs::askToSave (*engine, "Quit", "Save the current Project before exiting?", false,
+                                   [&] (bool r) { mayQuit = r; });
     ASSERT_TRUE (alerts.answer ("Save"));
     settle();
     ASSERT_EQ (alerts.shown.size(), 2u);
@@ -610,8 +595,8 @@ TEST_F (ProjectFileDialogsTest, SaveAsFromTheQuestionKeepsTheOtherVersionAndAQui
 
     // "Save As...": the project goes to another file; theirs stays.
     mayQuit.reset();
-    ProjectFileDialogs::askToSave (*engine, project->getTree(), "Quit", "Save the current Project before exiting?",
-                                   false, [&] (bool r) { mayQuit = r; });
+    ProjectFileDialogs::askToSave (*engine, "Quit", "Save the current Project before exiting?", false,
+                                   [&] (bool r) { mayQuit = r; });
     ASSERT_TRUE (alerts.answer ("Save"));
     settle();
     ASSERT_TRUE (alerts.answer ("Save As..."));
@@ -646,11 +631,186 @@ TEST_F (ProjectFileDialogsTest, TheProgramsOwnSavesOpensAndSavesThroughALinkAreN
     for (int save = 0; save < 3; ++save)
     {
         project->getTree().setProperty (IDs::PerformMode, save % 2 == 0, nullptr);
-        EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProject (*engine, project->getTree(), done); }),
-                   true);
+        EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProject (*engine, done); }), true);
         EXPECT_TRUE (alerts.shown.empty()) << "save " << save << " asked: " << alerts.shown[0].title;
         EXPECT_TRUE (link.isSymbolicLink());
     }
 
     EXPECT_TRUE (real.loadFileAsString().contains ("PerformMode=\"1\""));
+}
+
+namespace
+{
+/** A project that shows whose it is in its file: a root property the other's lacks. */
+juce::ValueTree projectMarked (const juce::Identifier& mark)
+{
+    auto root = Project::createEmptyProjectTree();
+    root.setProperty (mark, true, nullptr);
+    return root;
+}
+} // namespace
+
+// A question left standing while another project replaced the one it asked about saved the tree it was given into the
+// file of the project open when it was answered.
+TEST_F (ProjectFileDialogsTest, AQuestionAnsweredOnceAnotherProjectWasOpenedWritesNothingOfTheOneItAskedAbout)
+{
+    const auto song = fileNamed ("Song.korvel");
+    const auto other = fileNamed ("Other.korvel");
+    const auto chosen = fileNamed ("Chosen.korvel");
+
+    struct Case
+    {
+        const char* question;
+        std::function<void (std::function<void (bool)>)> ask;
+        const char* button; // nullptr: the save dialog, answered with a file
+        bool otherEdited;
+        std::optional<bool> answered;
+    };
+
+    const auto askQuit = [this] (std::function<void (bool)> done)
+    { ProjectFileDialogs::askToSave (*engine, "Quit", "Save the current Project before exiting?", false, done); };
+    const auto askBeforeLoading = [this] (std::function<void (bool)> done)
+    { ProjectFileDialogs::askToSaveBeforeLoading (*engine, done); };
+    const auto saveOverChanged = [&, this] (std::function<void (bool)> done)
+    {
+        EXPECT_TRUE (replaceAsAnotherProgramDoes (song, "<KORVEL version=\"2.0.5\" Theirs=\"1\"/>\r\n"));
+        ProjectFileDialogs::saveProject (*engine, done);
+    };
+    const auto saveAs = [this] (std::function<void (bool)> done) { ProjectFileDialogs::saveProjectAs (*engine, done); };
+
+    // "Save" on a question about the project asked about the one open then, which, saved, lets what was asked go on.
+    const Case cases[] = {
+        { "Quit", askQuit, "Save", false, true },
+        { "Quit", askQuit, "Save", true, std::nullopt },
+        { "Load Project", askBeforeLoading, "Save", false, true },
+        { "Load Project", askBeforeLoading, "Don't Save", true, std::nullopt },
+        { "Project File Changed", saveOverChanged, "Save Over It", false, false },
+        { "Project File Changed", saveOverChanged, "Save As...", false, false },
+        { "the save dialog", saveAs, nullptr, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.question) + ", " + (c.button != nullptr ? c.button : "a file chosen") +
+                      (c.otherEdited ? ", the other project edited" : ""));
+        song.deleteFile();
+        chosen.deleteFile();
+        ASSERT_TRUE (writeValueTreeToXmlFile (projectMarked ("Other"), other));
+        const auto otherBytes = other.loadFileAsString();
+
+        // Song, saved, then edited; the question about it stands.
+        project->loadProject (projectMarked ("Song"));
+        choosers.answerWith = song;
+        ASSERT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProjectAs (*engine, done); }), true);
+        choosers.answerWith.reset();
+        project->getTree().setProperty (IDs::PerformMode, true, nullptr);
+        alerts.shown.clear();
+        std::optional<bool> result;
+        c.ask ([&] (bool r) { result = r; });
+        settle();
+        ASSERT_FALSE (result.has_value());
+        const auto songBefore = song.loadFileAsString();
+
+        // Another project replaces it meanwhile, as an open that lands does.
+        juce::ValueTree read;
+        ASSERT_TRUE (loadValueTreeFromXmlFile (*engine, other, read, "*.korvel"));
+        project->loadProject (read);
+
+        if (c.otherEdited)
+            project->getTree().setProperty (IDs::GlobalMute, true, nullptr);
+
+        const auto shownBefore = alerts.shown.size();
+
+        if (c.button != nullptr)
+            ASSERT_TRUE (alerts.answer (juce::String (c.button)));
+        else
+            ASSERT_TRUE (choosers.answer (chosen));
+
+        settle();
+        EXPECT_EQ (result, c.answered);
+        EXPECT_EQ (other.loadFileAsString(), otherBytes) << "the project opened since was written over";
+        EXPECT_FALSE (chosen.exists());
+        EXPECT_EQ (song.loadFileAsString(), songBefore);
+        EXPECT_EQ (project->getFile(), other);
+
+        // Asked again about the project open now, whose unsaved edits are not dropped unasked.
+        EXPECT_EQ (alerts.shown.size(), shownBefore + (c.otherEdited ? 1u : 0u));
+
+        if (c.otherEdited)
+        {
+            EXPECT_EQ (alerts.shown.back().title, c.question);
+            ASSERT_TRUE (alerts.answer ("Cancel"));
+            EXPECT_EQ (result, false);
+            EXPECT_FALSE (project->isSaved());
+        }
+
+        while (alerts.getNumOpen() > 0)
+            alerts.answer (0);
+    }
+}
+
+// A save before loading lands after an edit made while it was written: the load that follows would drop that edit.
+TEST_F (ProjectFileDialogsTest, AnEditMadeWhileTheSaveBeforeLoadingIsWrittenIsAskedAboutBeforeTheLoadGoesOn)
+{
+    const auto song = fileNamed ("Song.korvel");
+    choosers.answerWith = song;
+    ASSERT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProjectAs (*engine, done); }), true);
+    project->getTree().setProperty (IDs::PerformMode, true, nullptr);
+    alerts.shown.clear();
+
+    std::optional<bool> mayLoad;
+    ProjectFileDialogs::askToSaveBeforeLoading (*engine, [&] (bool r) { mayLoad = r; });
+    ASSERT_TRUE (alerts.answer ("Save"));
+    project->getTree().setProperty (IDs::GlobalMute, true, nullptr); // while the file is written
+    settle();
+
+    EXPECT_FALSE (mayLoad.has_value()) << "the load went on with the edit unsaved";
+    EXPECT_TRUE (song.loadFileAsString().contains ("PerformMode=\"1\""));
+    ASSERT_EQ (alerts.shown.size(), 3u);
+    EXPECT_EQ (alerts.shown[1].title, "Load Project");
+    EXPECT_EQ (alerts.shown[2].title, "File Saved!");
+
+    ASSERT_TRUE (alerts.answer ("Save"));
+    settle();
+    EXPECT_EQ (mayLoad, true);
+    EXPECT_TRUE (song.loadFileAsString().contains ("GlobalMute=\"1\""));
+    EXPECT_TRUE (project->isSaved());
+}
+
+// A share that timed out as the save looked at the file was said to hold a file changed by another program.
+TEST_F (ProjectFileDialogsTest, ASaveWhoseLookAtTheFileFailsSaysTheDisksReasonAndAsksNothing)
+{
+    testing_support::StallingFileSystem share (fileNamed ("Share Backing"), fileNamed ("Share"));
+
+    if (! share.whyNotActive().empty())
+        GTEST_SKIP() << share.whyNotActive();
+
+    const auto show = share.getFolder().getChildFile ("Show.korvel");
+    choosers.answerWith = show;
+    ASSERT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProjectAs (*engine, done); }), true);
+    const auto saved = show.loadFileAsString();
+    project->getTree().setProperty (IDs::PerformMode, true, nullptr);
+    alerts.shown.clear();
+
+    ASSERT_TRUE (share.failLooks (EIO));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProject (*engine, done); }), false);
+    const auto said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE (share.succeed());
+
+    ASSERT_EQ (alerts.shown.size(), 1u);
+    EXPECT_EQ (alerts.shown[0].title, "Not Saved: Input/output error");
+    EXPECT_TRUE (alerts.shown[0].message.contains (show.getFullPathName() + " before writing it: input/output error"))
+        << alerts.shown[0].message;
+    EXPECT_FALSE (alerts.shown[0].message.contains ("another program")) << alerts.shown[0].message;
+    EXPECT_TRUE (said.find ("input/output error") != std::string::npos) << said;
+    alerts.answer (0);
+    EXPECT_FALSE (project->isSaved());
+    EXPECT_EQ (show.loadFileAsString(), saved);
+
+    // The disk answers again: the save writes, asking nothing.
+    alerts.shown.clear();
+    EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProject (*engine, done); }), true);
+    EXPECT_TRUE (alerts.shown.empty());
+    EXPECT_TRUE (show.loadFileAsString().contains ("PerformMode=\"1\""));
 }

@@ -3,9 +3,13 @@
 // the folder it is given (every file and folder below it) at the mount point,
 // and answers each request at once until told otherwise on its standard input:
 //   hold        every request from now on waits, unanswered, until "answer"
+//   hold reads  the next read of a file's bytes waits, unanswered, until "answer";
+//               looks at files and folders are answered until it comes
 //   answer      the waiting requests are answered, and those after them
 //   fail ERRNO  every request that would change something fails with ERRNO
 //               (5 is EIO, 28 ENOSPC); reading still works
+//   fail looks ERRNO  every look at what the folder holds (its own aside)
+//               fails with ERRNO, as a share that times out does
 //   ok          nothing fails any more
 // It says "mounted" on its standard output once it answers, and "done" after
 // each command; it unmounts as it ends (at the end of its standard input, or
@@ -37,16 +41,16 @@ namespace
 std::string backing;
 std::mutex lock;
 std::condition_variable answered;
-bool holding = false;
-int failing = 0;
+bool holding = false, holdingReads = false;
+int failing = 0, failingLooks = 0;
 
 std::string real (const char* path) { return backing + path; }
 
-/** Waits while requests are held; the error a change is failed with (0: none). */
-int gate (bool changes)
+/** Waits while requests (or reads) are held; the error a change is failed with (0: none). */
+int gate (bool changes, bool reads = false)
 {
     std::unique_lock<std::mutex> l (lock);
-    answered.wait (l, [] { return ! holding; });
+    answered.wait (l, [reads] { return ! holding && ! (reads && holdingReads); });
     return changes ? failing : 0;
 }
 
@@ -66,6 +70,11 @@ void* initialise (fuse_conn_info*, fuse_config* config)
 int getAttributes (const char* path, struct stat* info, fuse_file_info*)
 {
     gate (false);
+
+    if (std::string (path) != "/")
+        if (const std::lock_guard<std::mutex> l (lock); failingLooks != 0)
+            return -failingLooks;
+
     return result (::lstat (real (path).c_str(), info));
 }
 
@@ -114,7 +123,7 @@ int create (const char* path, mode_t mode, fuse_file_info* file)
 
 int readFile (const char*, char* buffer, size_t size, off_t offset, fuse_file_info* file)
 {
-    gate (false);
+    gate (false, true);
     return result ((int) ::pread ((int) file->fh, buffer, size, offset));
 }
 
@@ -245,12 +254,16 @@ void takeCommands (fuse* fileSystem)
 
             if (line == "hold")
                 holding = true;
+            else if (line == "hold reads")
+                holdingReads = true;
             else if (line == "answer")
-                holding = false;
+                holding = holdingReads = false;
+            else if (line.rfind ("fail looks ", 0) == 0)
+                failingLooks = std::stoi (line.substr (11));
             else if (line.rfind ("fail ", 0) == 0)
                 failing = std::stoi (line.substr (5));
             else if (line == "ok")
-                failing = 0;
+                failing = failingLooks = 0;
         }
 
         answered.notify_all();
@@ -259,7 +272,7 @@ void takeCommands (fuse* fileSystem)
 
     {
         const std::lock_guard<std::mutex> l (lock);
-        holding = false;
+        holding = holdingReads = false;
     }
 
     answered.notify_all();
