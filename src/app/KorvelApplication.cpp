@@ -532,11 +532,12 @@ void KorvelApplication::switchToProject (const juce::File& file, const std::stri
 
     // The framework reaches files by UTF-8 names only: this one was read through its own bytes, nor can it be
     // written under that name. Saves go to the name as read here, beside it, unless a file of that name is there
-    // already (it would be overwritten) or the folder's own name is no text either.
+    // already (it would be overwritten) or the folder's own name is no text either. That name is the file the
+    // worker looked at before it read the bytes.
     const auto folder = path.substr (0, path.rfind ('/'));
-    const bool besideIt = CommandLineProject::isText (folder) && ! file.exists();
+    const bool besideIt = CommandLineProject::isText (folder) && stamp.missing;
 
-    getProject().setFile (besideIt ? file : juce::File());
+    getProject().setFile (besideIt ? file : juce::File(), besideIt ? stamp : FileStamp {});
     loadProject (loaded);
 
     // No file holds it under its new name yet: it waits to be saved, and quitting offers that.

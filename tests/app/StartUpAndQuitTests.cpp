@@ -746,6 +746,17 @@ TEST_F (SecondStartTest, AProjectNamedByBytesThatAreNoTextSaysSoWhenSomeOfItsOwn
     EXPECT_TRUE (notice->message.contains ("(1 byte")) << notice->message;
     EXPECT_TRUE (std::any_of (alerts->shown.begin(), alerts->shown.end(),
                               [] (const AlertSpec& a) { return a.title == "Project Name Not UTF-8"; }));
+
+    // Saves go beside it, under its name in UTF-8; once a file of that name is there, to a file the user chooses.
+    const auto besideIt = folder.getChildFile (juce::CharPointer_UTF8 ("caf\xc3\xa9.korvel"));
+    EXPECT_EQ (app->getProject().getFile(), besideIt);
+    ASSERT_TRUE (besideIt.replaceWithText ("<KORVEL version=\"2.0.5\"/>\n"));
+    alerts->answerWith = 1; // "Don't Save": the project opened above goes
+    app->anotherInstanceStarted (CommandLineProject::joinArguments ({ path }));
+    waitForFileWork();
+    alerts->answerWith.reset();
+    EXPECT_TRUE (opened());
+    EXPECT_FALSE (app->getProject().hasFile());
 }
 
 TEST_F (SecondStartTest, ANewerProjectAsksFirstAndCancelQuitsWithoutTouchingTheFile)
