@@ -258,11 +258,26 @@ public:
 
     ~ProgramOnLargeProject() { end(); }
 
-    /** Starts the program on the project, as it starts with the file on its command line. */
+    /**
+        Starts the program on the project, as it starts with the file on its command line, and runs the message loop
+        until the project, read on its folder's worker, is open in the window (two minutes at most).
+    */
     void start()
     {
         app = std::make_unique<KorvelApplication> (oscPort, Engine::Options {}, seams);
         app->initialise ("\"" + file.getFullPathName() + "\"");
+        const auto started = SteadyClock::now();
+
+        while (! isOpen() && SteadyClock::now() - started < std::chrono::minutes (2))
+            settleMessagesFor (1);
+    }
+
+    /** Whether the project is the program's and its window shows its scene. */
+    bool isOpen()
+    {
+        auto* engine = app != nullptr ? app->getEngine() : nullptr;
+        auto* project = engine != nullptr ? Project::findIn (*engine) : nullptr;
+        return project != nullptr && project->getFile() == file && getCanvas() != nullptr;
     }
 
     /** Ends the program, when it runs, and lets what its end left run. */
