@@ -236,14 +236,22 @@ juce::Result writeValueTreeToXmlFileSilently (const juce::ValueTree& tree, const
 
 juce::MemoryBlock xmlFileBytesOf (const juce::ValueTree& tree)
 {
-    const auto xml = tree.isValid() ? tree.createXml() : nullptr;
+    auto xml = tree.isValid() ? tree.createXml() : nullptr;
 
     if (xml == nullptr)
         return {};
 
-    juce::MemoryOutputStream text;
-    xml->writeTo (text, treeFileFormat());
-    return text.getMemoryBlock();
+    // Written straight into the block returned: a large project's bytes are not copied again.
+    juce::MemoryBlock bytes;
+    {
+        juce::MemoryOutputStream text (bytes, false);
+        xml->writeTo (text, treeFileFormat());
+    }
+
+    // Taking the document down costs nearly as much as writing it: the message loop does it once what asked for the
+    // bytes (a save, an auto-save) has handed them to their write.
+    juce::MessageManager::callAsync ([document = std::shared_ptr<juce::XmlElement> (std::move (xml))] {});
+    return bytes;
 }
 
 juce::int64 xmlFileSizeOf (const juce::ValueTree& tree)

@@ -97,7 +97,10 @@ juce::Result writeValueTreeToXmlFile (Engine& engine, const juce::ValueTree& tre
 /** Writes a file that is no project (not ".korvel" or ".krv"), as the above does without markAsSaved. */
 juce::Result writeValueTreeToXmlFile (const juce::ValueTree& tree, const juce::File& file);
 
-/** The bytes writeValueTreeToXmlFile writes for the tree, made without writing them; empty for an invalid tree. */
+/**
+    The bytes writeValueTreeToXmlFile writes for the tree, made without writing them; empty for an invalid tree. The
+    document they are written from is let go afterwards, by the message loop.
+*/
 juce::MemoryBlock xmlFileBytesOf (const juce::ValueTree& tree);
 
 /** How many bytes the file that writeValueTreeToXmlFile writes for the tree takes, counted without writing it. */
