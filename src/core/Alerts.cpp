@@ -23,6 +23,10 @@ Alerts& Engine::getAlerts() const noexcept
 
 void Alerts::tell (const AlertSpec& spec) { show (spec, {}); }
 
+void Alerts::untell (const AlertSpec&) {}
+
+void Alerts::retell (const AlertSpec&, const AlertSpec& now) { tell (now); }
+
 void Alerts::showWithTextFields (const AlertSpec& spec, std::function<void (int, const juce::StringArray&)> onResult)
 {
     juce::StringArray texts;

@@ -72,6 +72,20 @@ public:
         Its buttons are not shown. By default, as show without an answer.
     */
     virtual void tell (const AlertSpec& spec);
+
+    /**
+        Takes back a notice told earlier (its title and message as told), for
+        what it said is over: its text goes from the notice of its title, and
+        the notice with it when nothing else is left there. By default, nothing.
+    */
+    virtual void untell (const AlertSpec& told);
+
+    /**
+        Says a notice told earlier anew (another message of the same title) in
+        its place, where it is still shown; one the user closed stays closed.
+        By default, tells the new one.
+    */
+    virtual void retell (const AlertSpec& told, const AlertSpec& now);
 };
 
 /** Where alerts go until the program hands its engine its windows: standard error, and no answer ever comes. */

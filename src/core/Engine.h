@@ -29,6 +29,7 @@ class ArrangementManager;
 class Clock;
 class DeviceManager;
 class DuverGloveDeviceManager;
+class FileWorkUnderway;
 class HaloRingDiscoverer;
 class InstalledAttachments;
 class LeapMotionAPI;
@@ -55,6 +56,7 @@ using EngineSlots =
     ServiceList<PendingPreset,             // a preset load still waiting for its devices ends first
                 InstalledAttachments,      // then the files the loads of presets installed, whoever still holds them
                 ToldPresetFiles,           // the preset files the user was told were not read whole
+                FileWorkUnderway,          // the file work whose answers are still to come, and its notices
                 ArrangementManager,        // the arrangement manager: its scenes let go of devices and outputs first
                 DeviceManager,             // the device manager, with the devices of the project
                 LeapMotionAPI,             // the hand tracker's runtime connection, once no hand-tracker device listens

@@ -86,10 +86,13 @@ std::optional<juce::File> targetOfUnfinishedWrite (const juce::File& file)
     return file.getSiblingFile (name.substring (0, mark) + file.getFileExtension());
 }
 
-juce::Result writeFileSafely (const void* data, size_t numBytes, const juce::File& target)
+juce::Result writeFileSafely (const void* data, size_t numBytes, const juce::File& target, FileProgress* progress)
 {
     // A request to end the program at once lets the file be finished and named first.
     const TerminationRequests::HoldOff finishedFirst;
+
+    if (progress != nullptr)
+        progress->total = (juce::int64) numBytes;
 
     // A link stays a link: the file it names is the one replaced, from a temporary file in that file's folder.
     juce::File destination;
@@ -102,7 +105,7 @@ juce::Result writeFileSafely (const void* data, size_t numBytes, const juce::Fil
         const auto temporary = temporaryFileFor (destination);
 
         // A name taken meanwhile by another writer: another one.
-        if (const auto error = FileSystemWrites::writeNewFile (temporary, data, numBytes, destination);
+        if (const auto error = FileSystemWrites::writeNewFile (temporary, data, numBytes, destination, progress);
             is (error, std::errc::file_exists) && attempt < 100)
             continue;
         else if (error != 0)

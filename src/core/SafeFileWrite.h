@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileProgress.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -13,9 +15,10 @@
     replaced. The file replaced keeps its mode; one the user may not write is
     left as it is ("no permission to write there"). The result is a failure,
     with why in describeWriteError's words, unless the target now holds the
-    bytes.
+    bytes. How far it has come is kept in progress, when given.
 */
-juce::Result writeFileSafely (const void* data, size_t numBytes, const juce::File& target);
+juce::Result writeFileSafely (const void* data, size_t numBytes, const juce::File& target,
+                              FileProgress* progress = nullptr);
 
 /** As writeFileSafely, for an XML document in the given format. */
 juce::Result writeXmlFileSafely (const juce::XmlElement& document, const juce::File& target,

@@ -10,6 +10,7 @@
 #include "devices/ring/HaloRingDiscoverer.h"
 #include "devices/sensormodule/SensorModuleDeviceManager.h"
 #include "model/ArrangementManager.h"
+#include "model/FileWorkUnderway.h"
 #include "model/ProcessorFactory.h"
 #include "model/SoloManager.h"
 #include "model/UndoController.h"

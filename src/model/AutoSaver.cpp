@@ -4,6 +4,7 @@
 #include "core/ModelIDs.h"
 #include "core/SafeFileWrite.h"
 #include "core/TextValidation.h"
+#include "model/FileWorkNotice.h"
 #include "model/ProjectFiles.h"
 #include "platform/FolderSize.h"
 #include "platform/UserFolders.h"
@@ -45,52 +46,51 @@ void AutoSaver::timerCallback()
     const bool withSeconds = ticksBetweenSaves < 60;
     writing = true;
 
-    // A disk that does not answer is said, in a notice that leaves the keys to the user, a few seconds on.
-    engine.callAfterDelay (slowWriteNoticeMs,
-                           [weak = std::weak_ptr<AutoSaver*> (self), &engine, folder]
-                           {
-                               if (auto saver = weak.lock(); saver != nullptr && (*saver)->writing)
-                                   engine.getAlerts().tell ({ "Auto-Save Taking Long",
-                                                              "Korvel is still writing an auto-save of \"" +
-                                                                  (*saver)->project.getProjectName() + "\" into " +
-                                                                  folder.getFullPathName() +
-                                                                  ": the disk does not answer. Korvel goes on "
-                                                                  "meanwhile, and tries again once it has.",
-                                                              AlertSpec::Icon::warning,
-                                                              {} });
-                           });
+    // A write that takes long is said, in a notice that leaves the keys to the user, a few seconds on.
+    auto progress = std::make_shared<FileProgress>();
+    progress->total = (juce::int64) copy.bytes->getSize();
+    slowWrite = FileWorkNotice::watch (engine, slowWriteNoticeMs,
+                                       { "Auto-Save Taking Long", "an auto-save of \"" + copy.projectName + "\"",
+                                         folder, true, "the next auto-save follows once this one is written." },
+                                       progress);
 
     // Counted as underway from now: the end waits for it, a bounded while, from the moment it is asked for.
     const auto write = work.writeStarted (copy, folder);
 
-    work.getFileWork().run (folder,
-                            [&work, copy, folder, withSeconds, write, weak = std::weak_ptr<AutoSaver*> (self)]
-                            {
-                                const auto file = folder.getChildFile (
-                                    UnsavedWork::autoSaveNameFor (copy.projectName, copy.madeAt, withSeconds, folder));
-                                work.writeNamed (write, file);
-                                auto result = createFolderForWriting (folder);
+    work.getFileWork().run (
+        folder,
+        [&work, copy, folder, withSeconds, write, progress, weak = std::weak_ptr<AutoSaver*> (self)]
+        {
+            const auto file =
+                folder.getChildFile (UnsavedWork::autoSaveNameFor (copy.projectName, copy.madeAt, withSeconds, folder));
+            work.writeNamed (write, file);
+            auto result = createFolderForWriting (folder);
 
-                                if (result.wasOk())
-                                    result = writeFileSafely (copy.bytes->getData(), copy.bytes->getSize(), file);
+            if (result.wasOk())
+                result = writeFileSafely (copy.bytes->getData(), copy.bytes->getSize(), file, progress.get());
 
-                                // The saver goes on the message thread: one found there stays for the call. The answer
-                                // is on its way before the write counts as ended, so that what waits for the writes
-                                // finds it.
-                                FileWork::answer (
-                                    [weak, file, result]
-                                    {
-                                        if (auto saver = weak.lock())
-                                            (*saver)->written (file, result);
-                                    });
+            progress->ended = true;
 
-                                work.writeEnded (write, result.wasOk());
-                            });
+            // The saver goes on the message thread: one found there stays for the call. The answer
+            // is on its way before the write counts as ended, so that what waits for the writes
+            // finds it.
+            FileWork::answer (
+                [weak, file, result]
+                {
+                    if (auto saver = weak.lock())
+                        (*saver)->written (file, result);
+                });
+
+            work.writeEnded (write, result.wasOk());
+        });
 }
 
 void AutoSaver::written (const juce::File& file, const juce::Result& result)
 {
     writing = false;
+
+    if (slowWrite != nullptr)
+        std::exchange (slowWrite, nullptr)->end();
 
     if (result.wasOk())
     {

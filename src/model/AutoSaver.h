@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class FileWorkNotice;
+
 /**
     Writes a dated copy of the open project into the auto-save folder about
     every five minutes while it has unsaved changes and perform mode is off,
@@ -108,6 +110,7 @@ private:
     int ticksBetweenSaves = 300;
     bool lastSaveFailed = false;
     bool writing = false;                                                         // an auto-save is on its worker
+    std::shared_ptr<FileWorkNotice> slowWrite;                                    // the notice of it taking long
     const std::shared_ptr<AutoSaver*> self = std::make_shared<AutoSaver*> (this); // its answer finds it gone
 
     JUCE_DECLARE_NON_COPYABLE (AutoSaver)

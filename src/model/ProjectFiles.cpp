@@ -8,14 +8,14 @@
 #include "core/OutsideXml.h"
 #include "core/SafeFileWrite.h"
 #include "core/UnsavedWork.h"
+#include "model/FileWorkNotice.h"
+#include "model/FileWorkUnderway.h"
 #include "model/Project.h"
 #include "platform/FileStamp.h"
 #include "platform/FileSystemReads.h"
 #include "platform/UserFolders.h"
 
-#include <atomic>
 #include <iostream>
-#include <map>
 
 namespace
 {
@@ -110,63 +110,36 @@ void tellOfReplacedBytes (Engine& engine, const juce::StringArray& notices)
     engine.callAfterDelay (0, [&engine, spec] { engine.getAlerts().show (spec, {}); });
 }
 
-void tellWhenSlow (Engine& engine, int delayMs, std::function<bool()> stillUnderway, const juce::String& title,
-                   const juce::String& verb, const juce::File& file, const juce::String& then)
-{
-    engine.callAfterDelay (delayMs,
-                           [&engine, stillUnderway = std::move (stillUnderway), title, verb, file, then]
-                           {
-                               if (stillUnderway())
-                                   engine.getAlerts().tell ({ title,
-                                                              "Korvel is still " + verb + " \"" + file.getFileName() +
-                                                                  "\" in " +
-                                                                  file.getParentDirectory().getFullPathName() +
-                                                                  ": the disk there does not answer. Korvel goes on "
-                                                                  "meanwhile, and " +
-                                                                  then,
-                                                              AlertSpec::Icon::warning,
-                                                              {} });
-                           });
-}
-
 void readOutsideFile (Engine& engine, const juce::File& file, size_t limit,
                       std::function<void (const OutsideFileRead&)> onRead, const std::string& path, bool onlyLook)
 {
-    auto underway = std::make_shared<std::atomic<bool>> (true);
+    auto progress = std::make_shared<FileProgress>();
+    auto notice =
+        FileWorkNotice::watch (engine, slowReadNoticeMs,
+                               { "Opening Takes Long", "\"" + file.getFileName() + "\"", file.getParentDirectory(),
+                                 false, "carries on with the file once it is read." },
+                               progress);
 
-    tellWhenSlow (
-        engine, slowReadNoticeMs, [underway] { return underway->load(); }, "Opening Takes Long", "reading", file,
-        "carries on with the file once it is read.");
-
-    // What waits for the answer stays on this thread: it may hold trees, which are not to be touched on the worker.
-    static std::map<int, std::function<void (const OutsideFileRead&)>> waiting;
-    static int nextRead = 0; // process-wide: numbers every engine's reads, all answered on the message thread
-    const auto read = ++nextRead;
-    waiting[read] = std::move (onRead);
+    auto& underway = engine.service<FileWorkUnderway>();
+    const auto read = underway.waitForRead (std::move (onRead), std::move (notice));
 
     UnsavedWork::of (engine).getFileWork().run (
         file.getParentDirectory(),
-        [file, limit, path = path.empty() ? file.getFullPathName().toStdString() : path, onlyLook, underway, read,
-         post = engine.getMessageThreadPoster()]
+        [file, limit, path = path.empty() ? file.getFullPathName().toStdString() : path, onlyLook, progress, read,
+         &underway, post = engine.getMessageThreadPoster()]
         {
             OutsideFileRead found;
             // Looked at before it is read: a change while it is read then shows as one at the next save.
             found.stamp = FileStamp::of (file);
-            found.read =
-                onlyLook ? FileSystemReads::lookAt (path, limit) : FileSystemReads::readWholeFile (path, limit);
-            underway->store (false);
+            found.read = onlyLook ? FileSystemReads::lookAt (path, limit)
+                                  : FileSystemReads::readWholeFile (path, limit, progress.get());
+            progress->ended = true;
+
+            // The engine, and with it what waits, stays for the call: the poster drops it once the engine has gone.
             post (
-                [read, found = std::move (found)]
+                [read, &underway, found = std::move (found)]
                 {
-                    const auto answer = waiting.find (read);
-
-                    if (answer == waiting.end())
-                        return;
-
-                    const auto onRead = std::move (answer->second);
-                    waiting.erase (answer);
-
-                    if (onRead)
+                    if (const auto onRead = underway.takeRead (read))
                         onRead (found);
                 });
         });

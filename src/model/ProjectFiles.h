@@ -32,15 +32,6 @@ struct OutsideFileRead
     FileSystemReads::WholeFile read;
 };
 
-/**
-    After delayMs, while stillUnderway answers true, says in a notice that
-    does not take the keys that the file is still being read or written
-    (verb: "reading", "writing") on its folder, whose disk does not answer,
-    and what comes then ("the title loses its * once the file is written.").
-*/
-void tellWhenSlow (Engine& engine, int delayMs, std::function<bool()> stillUnderway, const juce::String& title,
-                   const juce::String& verb, const juce::File& file, const juce::String& then);
-
 /** How long a read may take before a notice says which file is taking long, on which folder. */
 constexpr int slowReadNoticeMs = 3000;
 
@@ -49,7 +40,8 @@ constexpr int slowReadNoticeMs = 3000;
     of it) on its folder's worker (FileWork), so that a disk that stops
     answering holds up no window; onRead has what was found, on the message
     thread, unless the engine has gone by then. A read still underway after
-    slowReadNoticeMs is said in a notice that does not take the keys. path:
+    slowReadNoticeMs is said in a notice that does not take the keys
+    (FileWorkNotice), until it ends. path:
     the system's bytes of the name, where the framework cannot name the file
     (empty: the file's own). With onlyLook the file is looked at, not read
     (FileSystemReads::lookAt). Message thread.

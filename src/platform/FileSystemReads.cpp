@@ -13,6 +13,9 @@ namespace FileSystemReads
 {
 namespace
 {
+// Read a piece at a time, so that a slow disk shows that it gives them.
+constexpr size_t pieceBytes = 256 << 10;
+
 // A test's hook between the look at a file and its open.
 std::atomic<void (*) (const std::string&)> lookedAtHook { nullptr }; // process-wide: a file is the process's
 std::atomic<void (*) (const std::string&)> openedHook { nullptr };   // as above
@@ -139,7 +142,8 @@ int openRegularFile (const std::string& path, size_t limit, struct stat& status,
 }
 
 /** Reads what the descriptor holds, at most limit bytes, into the file's bytes; refused past them when asked. */
-void readUpTo (int fd, const struct stat& status, size_t limit, bool refuseMore, WholeFile& read)
+void readUpTo (int fd, const struct stat& status, size_t limit, bool refuseMore, WholeFile& read,
+               FileProgress* progress = nullptr)
 {
     // One byte past the limit tells a file that grew beyond it, without holding more.
     size_t total = 0;
@@ -153,10 +157,17 @@ void readUpTo (int fd, const struct stat& status, size_t limit, bool refuseMore,
             read.bytes.setSize (std::min (most, std::max ({ expected, total * 2, (size_t) 65536 })));
         }
 
-        const auto got = ::read (fd, static_cast<char*> (read.bytes.getData()) + total, read.bytes.getSize() - total);
+        // A piece at a time, so that a slow disk shows that it gives them.
+        const auto got = ::read (fd, static_cast<char*> (read.bytes.getData()) + total,
+                                 std::min (read.bytes.getSize() - total, pieceBytes));
 
         if (got > 0)
+        {
             total += (size_t) got;
+
+            if (progress != nullptr)
+                progress->bytes += got;
+        }
         else if (got == 0)
             break;
         else if (errno != EINTR)
@@ -177,7 +188,7 @@ WholeFile lookAt (const std::string& path, size_t limit)
     return lookAt (path, limit, status);
 }
 
-WholeFile readWholeFile (const std::string& path, size_t limit)
+WholeFile readWholeFile (const std::string& path, size_t limit, FileProgress* progress)
 {
     struct stat status = {};
     WholeFile read;
@@ -186,7 +197,10 @@ WholeFile readWholeFile (const std::string& path, size_t limit)
     if (fd < 0)
         return read;
 
-    readUpTo (fd, status, limit, true, read);
+    if (progress != nullptr)
+        progress->total = (juce::int64) status.st_size;
+
+    readUpTo (fd, status, limit, true, read, progress);
     ::close (fd);
     return read;
 }
@@ -252,8 +266,8 @@ std::optional<std::string> currentPath (int descriptor, [[maybe_unused]] const s
     return path;
 }
 
-WholeFile readWholeFile (const juce::File& file, size_t limit)
+WholeFile readWholeFile (const juce::File& file, size_t limit, FileProgress* progress)
 {
-    return readWholeFile (file.getFullPathName().toStdString(), limit);
+    return readWholeFile (file.getFullPathName().toStdString(), limit, progress);
 }
 } // namespace FileSystemReads

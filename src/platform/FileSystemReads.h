@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileProgress.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -48,11 +50,15 @@ struct WholeFile
 */
 WholeFile lookAt (const std::string& path, size_t limit = maxFileBytes);
 
-/** Reads the file named by the system's bytes (which need not be UTF-8), at most limit bytes of it. */
-WholeFile readWholeFile (const std::string& path, size_t limit = maxFileBytes);
+/**
+    Reads the file named by the system's bytes (which need not be UTF-8), at
+    most limit bytes of it; how far it has come is kept in progress, when
+    given (its size once looked at, and the bytes read).
+*/
+WholeFile readWholeFile (const std::string& path, size_t limit = maxFileBytes, FileProgress* progress = nullptr);
 
 /** As above, for a file the framework names. */
-WholeFile readWholeFile (const juce::File& file, size_t limit = maxFileBytes);
+WholeFile readWholeFile (const juce::File& file, size_t limit = maxFileBytes, FileProgress* progress = nullptr);
 
 /**
     The first bytes of a regular file, at most count of them, whatever its

@@ -15,8 +15,9 @@ namespace
 {
 std::atomic<juce::int64> bytesWritten { 0 }; // process-wide: the end waits on every write of the process
 
-// Written a piece at a time, so that a slow disk shows that it takes them.
-constexpr size_t pieceBytes = 4 << 20;
+// Written a piece at a time, so that a slow disk shows that it takes them: a share that takes 100 KB a second
+// still moves a piece within the few seconds that count as silence.
+constexpr size_t pieceBytes = 256 << 10;
 } // namespace
 
 namespace FileSystemWrites
@@ -94,7 +95,8 @@ int findLinkedFile (const juce::File& file, juce::File& linked)
     return 0;
 }
 
-int writeNewFile (const juce::File& file, const void* data, size_t numBytes, const juce::File& replacing)
+int writeNewFile (const juce::File& file, const void* data, size_t numBytes, const juce::File& replacing,
+                  FileProgress* progress)
 {
     struct stat earlier = {};
     const bool replaces = replacing != juce::File() && ::stat (replacing.getFullPathName().toRawUTF8(), &earlier) == 0;
@@ -121,6 +123,9 @@ int writeNewFile (const juce::File& file, const void* data, size_t numBytes, con
             next += written;
             left -= (size_t) written;
             bytesWritten.fetch_add (written);
+
+            if (progress != nullptr)
+                progress->bytes += written;
         }
         else if (written == 0)
         {

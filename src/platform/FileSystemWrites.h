@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileProgress.h"
+
 #include <juce_core/juce_core.h>
 
 /**
@@ -27,9 +29,11 @@ int findLinkedFile (const juce::File& file, juce::File& linked);
     When the file is to replace another that exists, it takes that one's mode
     and, as far as the system lets it, its owner; and it is not made at all
     (EACCES) when the user may not write the file it is to replace, as the
-    system would refuse a write into that file itself.
+    system would refuse a write into that file itself. How far it has come
+    is kept in progress, when given (the bytes handed to the system).
 */
-int writeNewFile (const juce::File& file, const void* data, size_t numBytes, const juce::File& replacing = {});
+int writeNewFile (const juce::File& file, const void* data, size_t numBytes, const juce::File& replacing = {},
+                  FileProgress* progress = nullptr);
 
 /**
     How many bytes writeNewFile has handed to the system so far, on any

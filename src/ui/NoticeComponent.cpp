@@ -16,6 +16,7 @@ NoticeComponent::NoticeComponent (const juce::String& titleText, const juce::Str
     text.setScrollbarsShown (true);
     text.setFont (juce::Font (14.0f));
     text.setText (bodyText, false);
+    paragraphs.add (bodyText);
 
     setComponentStyle (okButton, StyleNames::buttonPrimary);
     okButton.onClick = [this]
@@ -32,8 +33,26 @@ NoticeComponent::NoticeComponent (const juce::String& titleText, const juce::Str
 
 void NoticeComponent::addText (const juce::String& paragraph)
 {
-    text.setText (text.getText() + "\n\n" + paragraph, false);
+    paragraphs.add (paragraph);
+    text.setText (paragraphs.joinIntoString ("\n\n"), false);
     text.moveCaretToEnd();
+}
+
+bool NoticeComponent::removeText (const juce::String& paragraph)
+{
+    paragraphs.remove (paragraphs.indexOf (paragraph));
+    text.setText (paragraphs.joinIntoString ("\n\n"), false);
+    return ! paragraphs.isEmpty();
+}
+
+void NoticeComponent::replaceText (const juce::String& paragraph, const juce::String& replacement)
+{
+    if (const auto index = paragraphs.indexOf (paragraph); index >= 0)
+        paragraphs.set (index, replacement);
+    else
+        paragraphs.add (replacement);
+
+    text.setText (paragraphs.joinIntoString ("\n\n"), false);
 }
 
 void NoticeComponent::paint (juce::Graphics& g)

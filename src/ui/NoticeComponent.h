@@ -27,12 +27,19 @@ public:
     /** Adds a paragraph after the text, and shows it. */
     void addText (const juce::String& paragraph);
 
+    /** Takes the paragraph out of the text (the first that reads so); whether any paragraph is left. */
+    bool removeText (const juce::String& paragraph);
+
+    /** Puts the second paragraph in place of the first (added after the text when it is not there). */
+    void replaceText (const juce::String& paragraph, const juce::String& replacement);
+
     void paint (juce::Graphics& g) override;
     void resized() override;
 
 private:
     BoldLabel title;
     juce::TextEditor text;
+    juce::StringArray paragraphs; // what the text shows, one after another
     juce::TextButton okButton { "OK" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NoticeComponent)

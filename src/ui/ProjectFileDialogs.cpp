@@ -6,6 +6,7 @@
 #include "core/ThreadChecks.h"
 #include "core/UnsavedWork.h"
 #include "model/AutoSaver.h"
+#include "model/FileWorkUnderway.h"
 #include "model/Project.h"
 #include "model/ProjectFiles.h"
 #include "ui/FileChoosers.h"
@@ -50,9 +51,8 @@ struct DialogState
     // which stays on this thread.
     std::map<int, std::function<void (const Written&)>> waitingForWrites;
 
-    // The files whose second save was refused while the first hangs, said once; the files whose question whether
-    // to save over them, changed, is open.
-    std::set<juce::String> refusalsTold, questionsOpen;
+    // The files whose question whether to save over them, changed, is open.
+    std::set<juce::String> questionsOpen;
 };
 
 DialogState& stateOf (Engine& engine) { return engine.stateOf<DialogState>(); }
@@ -62,7 +62,8 @@ DialogState& stateOf (Engine& engine) { return engine.stateOf<DialogState>(); }
     (it is then not written), and writes the copy to the file. A look that
     fails is no change: the write fails with the disk's reason.
 */
-Written lookThenWrite (const UnsavedWork::Copy& copy, const juce::File& file, const std::optional<FileStamp>& expected)
+Written lookThenWrite (const UnsavedWork::Copy& copy, const juce::File& file, const std::optional<FileStamp>& expected,
+                       FileProgress& progress)
 {
     Written w;
 
@@ -96,7 +97,7 @@ Written lookThenWrite (const UnsavedWork::Copy& copy, const juce::File& file, co
         w.result = createFolderForWriting (file.getParentDirectory());
 
     if (w.result.wasOk())
-        w.result = writeFileSafely (copy.bytes->getData(), copy.bytes->getSize(), file);
+        w.result = writeFileSafely (copy.bytes->getData(), copy.bytes->getSize(), file, &progress);
 
     if (w.result.wasOk())
         w.after = FileStamp::of (file);
@@ -117,50 +118,54 @@ void writeOnWorker (Engine& engine, const UnsavedWork::Copy& copy, const juce::F
 {
     auto& work = UnsavedWork::of (engine);
     const auto write = work.writeStarted (copy, file);
-    stateOf (engine).waitingForWrites[write] = std::move (done);
+    auto& underway = engine.service<FileWorkUnderway>();
+    const auto progress =
+        underway.writeStarted (engine, file, copy.bytes != nullptr ? (juce::int64) copy.bytes->getSize() : 0,
+                               { "Saving Takes Long", "\"" + file.getFileName() + "\"", file.getParentDirectory(), true,
+                                 "the title loses its * once the file is written." },
+                               ProjectFileDialogs::slowWriteNoticeMs);
 
-    tellWhenSlow (
-        engine, ProjectFileDialogs::slowWriteNoticeMs, [&work, file] { return work.isWriting (file); },
-        "Saving Takes Long", "writing", file, "the title loses its * once the file is written.");
+    // Its notices go as its answer comes.
+    stateOf (engine).waitingForWrites[write] = [&underway, file, done = std::move (done)] (const Written& w)
+    {
+        underway.writeEnded (file);
+        done (w);
+    };
 
-    work.getFileWork().run (file.getParentDirectory(),
-                            [&engine, &work, copy, file, expected, write, post = engine.getMessageThreadPoster()]
-                            {
-                                const auto w = lookThenWrite (copy, file, expected);
+    work.getFileWork().run (
+        file.getParentDirectory(),
+        [&engine, &work, copy, file, expected, write, progress, post = engine.getMessageThreadPoster()]
+        {
+            const auto w = lookThenWrite (copy, file, expected, *progress);
+            progress->ended = true;
 
-                                // The answer is on its way before the write counts as ended: what waits for the writes
-                                // finds it. It runs only while the engine lives.
-                                post (
-                                    [&engine, write, w]
-                                    {
-                                        auto& waiting = stateOf (engine).waitingForWrites;
-                                        const auto found = waiting.find (write);
+            // The answer is on its way before the write counts as ended: what waits for the writes
+            // finds it. It runs only while the engine lives.
+            post (
+                [&engine, write, w]
+                {
+                    auto& waiting = stateOf (engine).waitingForWrites;
+                    const auto found = waiting.find (write);
 
-                                        if (found == waiting.end())
-                                            return;
+                    if (found == waiting.end())
+                        return;
 
-                                        const auto done = std::move (found->second);
-                                        waiting.erase (found);
-                                        done (w);
-                                    });
+                    const auto done = std::move (found->second);
+                    waiting.erase (found);
+                    done (w);
+                });
 
-                                work.writeEnded (write, ! w.changedOnDisk && w.result.wasOk());
-                            });
+            work.writeEnded (write, ! w.changedOnDisk && w.result.wasOk());
+        });
 }
 
 /** Says, once while the first hangs, that a second save of the file was not started. */
 void tellStillWriting (Engine& engine, const juce::File& file)
 {
-    if (! stateOf (engine).refusalsTold.insert (file.getFullPathName()).second)
-        return;
-
-    engine.getAlerts().tell ({ "Still Saving",
-                               "Korvel is still writing \"" + file.getFileName() + "\" in " +
-                                   file.getParentDirectory().getFullPathName() +
-                                   ": the disk there does not answer. Another save of it starts once that one has "
-                                   "ended; until then the project keeps its *.",
-                               AlertSpec::Icon::warning,
-                               {} });
+    engine.service<FileWorkUnderway>().tellOfWrite (
+        engine, file,
+        { "Still Saving", "\"" + file.getFileName() + "\"", file.getParentDirectory(), true,
+          "another save of it starts once that one has ended; until then the project keeps its *." });
 }
 
 /** Says that the file was not written, and why. */
@@ -217,7 +222,6 @@ void writeThenTell (Engine& engine, const WriteOf& what, const juce::File& file,
         return answer (onDone, false);
     }
 
-    stateOf (engine).refusalsTold.erase (file.getFullPathName());
     UnsavedWork::Copy copy;
 
     if (project != nullptr)

@@ -217,6 +217,23 @@ void WindowAlerts::tell (const AlertSpec& spec)
     putNoticesInFront();
 }
 
+void WindowAlerts::untell (const AlertSpec& told)
+{
+    auto* window = findNotice (told.title);
+
+    if (window == nullptr || window->getNotice().removeText (told.message))
+        return;
+
+    window->setVisible (false);
+    watchWindows (isAnyNoticeShown());
+}
+
+void WindowAlerts::retell (const AlertSpec& told, const AlertSpec& now)
+{
+    if (auto* window = findNotice (told.title))
+        window->getNotice().replaceText (told.message, now.message);
+}
+
 void WindowAlerts::putNoticesInFront()
 {
     // A menu or another pop-up open now stays in front, and open: the notices come to the front again once it has

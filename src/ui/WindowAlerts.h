@@ -32,6 +32,12 @@ public:
     /** In the notice window of its title, shown (without the focus) or added to when already open. */
     void tell (const AlertSpec& spec) override;
 
+    /** Its text goes from the notice window of its title, which closes once it holds nothing. */
+    void untell (const AlertSpec& told) override;
+
+    /** In place of the text told, in the notice window of its title while it is shown. */
+    void retell (const AlertSpec& told, const AlertSpec& now) override;
+
     /** Closes the notice windows, before the program's other windows go. */
     void closeNotices();
 

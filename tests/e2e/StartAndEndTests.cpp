@@ -1395,6 +1395,20 @@ protected:
     }
 
     /**
+        Expects the notice to have gone within the time the issue asks (a
+        second) of what ended its work, allowing a loaded machine a few; the
+        figure is printed.
+    */
+    void expectGoneSoon (const XSession::Window& notice, const std::string& after)
+    {
+        const auto ended = SteadyClock::now();
+        EXPECT_TRUE (x->waitForWindowToClose (notice, 5000)) << "the notice stayed once " << after;
+        std::cout << "The notice went "
+                  << std::chrono::duration_cast<std::chrono::milliseconds> (SteadyClock::now() - ended).count()
+                  << " ms after " << after << std::endl;
+    }
+
+    /**
         Asks the program to end as a logout does and waits for it to have
         ended within the bound of its writes (10 s) and a loaded machine's
         allowance; then lets the disk answer, and returns the exit status.
@@ -1484,8 +1498,54 @@ TEST_F (StalledDisk, AProjectOpenedFromAShareThatStopsAnsweringLeavesTheWindowAn
     shoot ("opening takes long");
     EXPECT_FALSE (isShown ("[Show.korvel]")) << "the project opened before it was read";
 
+    const auto notice = waitForWindow ("Opening Takes Long", 1000);
     ASSERT_TRUE (share.answer());
     EXPECT_TRUE (waitForWindow ("[Show.korvel]", 15000).has_value()) << "the project did not open once read";
+    ASSERT_TRUE (notice.has_value());
+    expectGoneSoon (*notice, "the project opened");
+}
+
+// The issue's figures: "Saving Takes Long" stayed on screen after the file was written, still saying that the disk
+// there does not answer.
+TEST_F (StalledDisk, TheNoticeOfASaveThatTookLongGoesAsTheFileIsWritten)
+{
+    ASSERT_NO_FATAL_FAILURE (editAndSaveOnTheHeldShare());
+    const auto notice = waitForWindow ("Saving Takes Long", 15000);
+    ASSERT_TRUE (notice.has_value()) << "the slow save was not said";
+    EXPECT_TRUE (errorOutputHolding ("the disk there does not answer").contains ("the disk there does not answer"));
+
+    ASSERT_TRUE (share.answer());
+    EXPECT_TRUE (waitForWindow ("[Show.korvel]", 15000).has_value())
+        << "the title kept its * once the file was written";
+    expectGoneSoon (*notice, "the file was written");
+}
+
+// The issue's figures: a healthy disk writing a large project was said to be a disk that does not answer.
+TEST_F (StalledDisk, ASaveOntoASlowShareThatTakesItsBytesIsSaidAsWhatIsKnownAndNotAsADiskThatDoesNotAnswer)
+{
+    writeSettings (settingsWith (""));
+    const auto text = projectOfProcessors (5000, 60);
+    ASSERT_TRUE (project.replaceWithData (text.data(), text.size()));
+    ASSERT_NO_FATAL_FAILURE (startAndEdit ({ project.getFullPathName().toStdString() }, "[Show.korvel]"));
+
+    // Some six seconds for the project, its bytes going through all the while.
+    ASSERT_TRUE (share.slow (256 * 1024));
+    x->pressKey ("ctrl+s");
+    const auto notice = waitForWindow ("Saving Takes Long", 15000);
+    ASSERT_TRUE (notice.has_value()) << "the slow save was not said";
+    shoot ("slow save");
+
+    EXPECT_TRUE (waitForWindow ("[Show.korvel]", 60000).has_value())
+        << "the title kept its * once the file was written";
+    expectGoneSoon (*notice, "the file was written");
+
+    const auto error = errorOutput.loadFileAsString();
+    const auto said = error.fromFirstOccurrenceOf ("Korvel: Saving Takes Long: ", false, false)
+                          .upToFirstOccurrenceOf ("\n", false, false);
+    EXPECT_TRUE (said.startsWith ("Korvel is still writing ")) << error;
+    EXPECT_TRUE (said.contains (" MB to \"Show.korvel\" in " + share.getFolder().getFullPathName())) << error;
+    EXPECT_FALSE (error.contains ("does not answer")) << error;
+    EXPECT_EQ (scenesIn (project), 2) << "the edit (a second scene) is not in the file";
 }
 
 // The issue's figures: Ctrl+S of a project on a slow disk, then SIGTERM, SIGHUP or both a moment later, lost the

@@ -4,6 +4,7 @@
 #include "support/HandedPart.h"
 #include "support/OpenRequests.h"
 
+#include <algorithm>
 #include <optional>
 
 /**
@@ -51,7 +52,36 @@ public:
     void tell (const AlertSpec& spec) override
     {
         shown.push_back (spec);
+        standing.push_back (spec);
         ++numTold;
+    }
+
+    /** A notice taken back: it no longer stands. */
+    void untell (const AlertSpec& told) override
+    {
+        if (const auto found = findStanding (told); found != standing.end())
+            standing.erase (found);
+    }
+
+    /** A notice said anew: it stands in the place of the one told, and is recorded with the alerts shown. */
+    void retell (const AlertSpec& told, const AlertSpec& now) override
+    {
+        shown.push_back (now);
+
+        if (const auto found = findStanding (told); found != standing.end())
+            *found = now;
+    }
+
+    /** The messages of the notices of the title that stand now, oldest first. */
+    juce::StringArray standingNotices (const juce::String& title) const
+    {
+        juce::StringArray messages;
+
+        for (const auto& notice : standing)
+            if (notice.title == title)
+                messages.add (notice.message);
+
+        return messages;
     }
 
     /** Answers the oldest open alert with the given button result. Returns false when none is open. */
@@ -80,6 +110,14 @@ public:
     juce::StringArray typedTexts;
 
 private:
+    std::vector<AlertSpec>::iterator findStanding (const AlertSpec& told)
+    {
+        return std::find_if (standing.begin(), standing.end(),
+                             [&told] (const AlertSpec& notice)
+                             { return notice.title == told.title && notice.message == told.message; });
+    }
+
+    std::vector<AlertSpec> standing; // the notices told and not taken back
     testing_support::OpenRequests<int> open;
     testing_support::HandedPart<Alerts> handed;
 };

@@ -84,6 +84,9 @@ public:
 
     bool succeed() { return tell ("ok"); }
 
+    /** Every write from now on takes as long as its bytes take at this many a second (0: at once again). */
+    bool slow (long long bytesPerSecond) { return tell ("slow " + std::to_string (bytesPerSecond)); }
+
 private:
     bool tell (const std::string& command)
     {

@@ -7,6 +7,7 @@
 #include "model/ProjectFiles.h"
 #include "platform/UserFolders.h"
 #include "support/EngineTest.h"
+#include "support/FileWorkWaits.h"
 #include "support/ProvidedSettings.h"
 #include "support/ScopedSmallDisk.h"
 #include "support/ScriptedAlerts.h"
@@ -172,6 +173,53 @@ TEST_F (ProjectFileDialogsTest, ADismissedDialogOrAFailedWriteLeavesTheProjectWi
     EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProject (*engine, done); }), true);
     EXPECT_EQ (choosers.asked.size(), 3u);
     EXPECT_EQ (getProjectName (*engine), "Show.korvel");
+}
+
+// The figures: "Saving Takes Long" and "Still Saving" stayed on screen after the file was written, still
+// saying that the disk there does not answer.
+TEST_F (ProjectFileDialogsTest, TheNoticesOfASaveThatTakesLongGoTheMomentItsFileIsWritten)
+{
+    const auto show = fileNamed ("Shows/Show.korvel");
+    ASSERT_TRUE (show.getParentDirectory().createDirectory());
+    choosers.answerWith = show;
+    ASSERT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProject (*engine, done); }), true);
+    project->getTree().setProperty (IDs::PerformMode, true, nullptr);
+
+    testing_support::HeldFolderWork held (show.getParentDirectory(), UnsavedWork::of (*engine).getFileWork());
+    std::optional<bool> written;
+    juce::StringArray standingAtTheAnswer;
+    ProjectFileDialogs::saveProject (*engine,
+                                     [&] (bool ok)
+                                     {
+                                         written = ok;
+                                         standingAtTheAnswer = alerts.standingNotices ("Saving Takes Long");
+                                         standingAtTheAnswer.addArray (alerts.standingNotices ("Still Saving"));
+                                     });
+
+    advance (ProjectFileDialogs::slowWriteNoticeMs);
+    const auto slow = alerts.standingNotices ("Saving Takes Long");
+    ASSERT_EQ (slow.size(), 1) << slow.joinIntoString ("\n");
+    EXPECT_TRUE (slow[0].contains ("\"Show.korvel\" in " + show.getParentDirectory().getFullPathName())) << slow[0];
+    EXPECT_TRUE (slow[0].contains ("the disk there does not answer")) << slow[0];
+
+    // A second save is not started, and said once.
+    std::vector<bool> again;
+
+    for (int i = 0; i < 2; ++i)
+        ProjectFileDialogs::saveProject (*engine, [&again] (bool ok) { again.push_back (ok); });
+
+    testing_support::pumpMessages();
+    EXPECT_EQ (again, (std::vector<bool> { false, false }));
+    const auto still = alerts.standingNotices ("Still Saving");
+    ASSERT_EQ (still.size(), 1) << still.joinIntoString ("\n");
+    EXPECT_TRUE (still[0].contains ("the disk there does not answer")) << still[0];
+
+    held.release();
+    settle();
+    EXPECT_EQ (written, true);
+    EXPECT_TRUE (standingAtTheAnswer.isEmpty()) << standingAtTheAnswer.joinIntoString ("\n");
+    EXPECT_TRUE (alerts.standingNotices ("Saving Takes Long").isEmpty());
+    EXPECT_TRUE (alerts.standingNotices ("Still Saving").isEmpty());
 }
 
 TEST_F (ProjectFileDialogsTest, ASaveTheDiskRefusesSaysOnScreenWhichFileAndWhyAndTheProjectStaysUnsaved)

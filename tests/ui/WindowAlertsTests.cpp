@@ -127,6 +127,37 @@ TEST (WindowAlerts, NoticesOfOneTitleShareAWindowThatIsNotModal)
     alerts.closeNotices();
 }
 
+// A notice of work underway says what is known as it goes on, and goes with the work.
+TEST (WindowAlerts, ANoticeSaidAnewChangesInPlaceAndOneTakenBackLeavesTheOthersOfItsTitleOrItsWindowCloses)
+{
+    WindowAlerts alerts;
+    const AlertSpec song { "Saving Takes Long", "Still writing Song.", AlertSpec::Icon::warning, {} };
+    const AlertSpec songStalled { "Saving Takes Long", "Song: no answer.", AlertSpec::Icon::warning, {} };
+    const AlertSpec set { "Saving Takes Long", "Still writing Set.", AlertSpec::Icon::warning, {} };
+
+    alerts.tell (song);
+    alerts.tell (set);
+    alerts.retell (song, songStalled);
+    auto* window = alerts.findNotice (song.title);
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getNotice().getText(), "Song: no answer.\n\nStill writing Set.");
+
+    alerts.untell (songStalled);
+    ASSERT_EQ (alerts.findNotice (song.title), window);
+    EXPECT_EQ (window->getNotice().getText(), "Still writing Set.");
+
+    alerts.untell (set);
+    EXPECT_EQ (alerts.findNotice (song.title), nullptr);
+
+    // One the user closed stays closed when it is said anew.
+    alerts.tell (song);
+    testing_support::findChild<juce::TextButton> (*alerts.findNotice (song.title), "OK")->triggerClick();
+    testing_support::pumpMessages();
+    alerts.retell (song, songStalled);
+    EXPECT_EQ (alerts.findNotice (song.title), nullptr);
+    alerts.closeNotices();
+}
+
 namespace
 {
 /** A window the user types in, as the main window is while a notice comes. */

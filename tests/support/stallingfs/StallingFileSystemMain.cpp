@@ -11,6 +11,8 @@
 //   fail looks ERRNO  every look at what the folder holds (its own aside)
 //               fails with ERRNO, as a share that times out does
 //   ok          nothing fails any more
+//   slow RATE   every write takes as long as its bytes take at RATE bytes a
+//               second, as a slow share does (0: at once again)
 // It says "mounted" on its standard output once it answers, and "done" after
 // each command; it unmounts as it ends (at the end of its standard input, or
 // at SIGTERM). Only the test's mount namespace sees it.
@@ -22,6 +24,7 @@
 #include <fuse.h>
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -43,6 +46,7 @@ std::mutex lock;
 std::condition_variable answered;
 bool holding = false, holdingReads = false;
 int failing = 0, failingLooks = 0;
+long long slowRate = 0; // bytes a second a write takes; 0 for at once
 
 std::string real (const char* path) { return backing + path; }
 
@@ -131,6 +135,16 @@ int writeFile (const char*, const char* buffer, size_t size, off_t offset, fuse_
 {
     if (const auto error = gate (true); error != 0)
         return -error;
+
+    long long rate = 0;
+
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        rate = slowRate;
+    }
+
+    if (rate > 0)
+        std::this_thread::sleep_for (std::chrono::microseconds ((long long) size * 1000000 / rate));
 
     return result ((int) ::pwrite ((int) file->fh, buffer, size, offset));
 }
@@ -264,6 +278,8 @@ void takeCommands (fuse* fileSystem)
                 failing = std::stoi (line.substr (5));
             else if (line == "ok")
                 failing = failingLooks = 0;
+            else if (line.rfind ("slow ", 0) == 0)
+                slowRate = std::stoll (line.substr (5));
         }
 
         answered.notify_all();
