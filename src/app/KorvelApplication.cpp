@@ -73,6 +73,9 @@ KorvelApplication::KorvelApplication (int oscControlPort, Engine::Options engine
 {
     newVersionAvailable = false;
 
+    // Looked at off the message thread: a recent file on a disk that does not answer holds up nothing.
+    settings.getRecentFiles().lookAtFiles (engine->getUnsavedWork().getFileWork(), true);
+
     commandManager.registerAllCommandsForTarget (this); // quit, answered here
 
     // Every window of the program takes the shell's shortcuts: Ctrl+Q quits whichever window the keyboard is in.
@@ -172,7 +175,6 @@ void KorvelApplication::initialise (const juce::String& commandLine)
     provided.push_back (engine->provide<AttachmentUnpackProgress> (holders->attachmentUnpackProgress));
     provided.push_back (engine->provide<FileChoosers> (fileChoosers));
     provided.push_back (engine->provide<ProjectOpener> (*this));
-    provided.push_back (engine->provide<UnsavedWork> (UnsavedWork::ofThisProcess()));
 
     // A settings file that could not be read took the licence agreement with it: the user learns that first, and
     // why the licence is asked for again.
@@ -814,7 +816,7 @@ void KorvelApplication::systemRequestedQuit()
 
                                        // "Don't Save": the end has nothing to keep.
                                        if (! app->getProject().isSaved())
-                                           UnsavedWork::of (*app->engine).letGo();
+                                           app->engine->getUnsavedWork().letGo();
 
                                        // The settings changed last (the recent files, say) are written while a window
                                        // can still say that they could not be.
@@ -847,12 +849,12 @@ void KorvelApplication::terminationRequested()
 
     terminating = true;
 
-    // Only a project that was opened has work to keep: its newest state goes to the auto-save folder, written on a
-    // thread of its own, which the end waits for a bounded while (UnsavedWork::finish). A copy made already of
-    // every edit (for a save still being written) is not made again.
+    // Only a project that was opened has work to keep: its newest state is kept where the end keeps unsaved work,
+    // which the end waits for a bounded while (UnsavedWork::finish). A copy made already of every edit (for a save
+    // still being written) is not made again, nor written again while that save keeps pace.
     if (mainWindow != nullptr && ! getProject().isSaved())
     {
-        auto& work = UnsavedWork::of (*engine);
+        auto& work = engine->getUnsavedWork();
 
         if (const auto newest = work.getNewest(); newest.has_value() && newest->edit == getProject().getEditCount())
             work.keep (*newest);

@@ -499,12 +499,12 @@ juce::PopupMenu KorvelCommandTarget::makeFileMenu()
             if (files.wasFoundThere (i))
                 recent.addItem (recentFilesBaseId + i, files.getFile (i).getFullPathName());
 
-        files.lookAtFiles (UnsavedWork::of (engine).getFileWork());
+        files.lookAtFiles (engine.getUnsavedWork().getFileWork());
     }
 
     juce::PopupMenu autoSave;
     // Counted off the message thread: the menu shows the count of its last opening.
-    const auto size = AutoSaver::getAutoSaveFolderSizeTextCounted (UnsavedWork::of (engine).getFileWork());
+    const auto size = AutoSaver::getAutoSaveFolderSizeTextCounted (engine.getUnsavedWork().getFileWork());
     autoSave.addSectionHeader ("Size: " + (size.isNotEmpty() ? size : juce::String ("being counted")));
     autoSave.addCommandItem (&commandManager, openAutoSaveFolder);
     autoSave.addCommandItem (&commandManager, emptyAutoSaveFolder);

@@ -7,6 +7,7 @@
 #include "platform/TerminationRequests.h"
 #include "platform/UserFolders.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -15,13 +16,32 @@
 
 namespace
 {
+/**
+    What keeps the open project's unsaved edits for the end of this run: the
+    program's engine is handed it, and the end reads it after every window
+    and the engine have gone (never destroyed: a write left to a disk that
+    never answers still reports to it as the process ends).
+*/
+UnsavedWork& unsavedWorkOfThisRun()
+{
+    static auto* work = new UnsavedWork(); // process-wide: the end is the process's, after the engine has gone
+    return *work;
+}
+
+/** What is left of the time the end waits for the unsaved work's writes, counted from the request to end. */
+int writesMsLeft()
+{
+    return std::max (0, KorvelApplication::endWritesMs - TerminationRequests::msSinceTheBoundStarted());
+}
+
 juce::JUCEApplicationBase* createKorvelApplication()
 {
-    // A test of the whole program gives the remote control a port of its own, so that runs side by side keep apart.
-    if (const auto control = LoopbackTarget::fromEnvironment ("KORVEL_OSC_CONTROL_DOUBLE", 1))
-        return new KorvelApplication (control->ports[0]);
+    Engine::Options options;
+    options.unsavedWork = &unsavedWorkOfThisRun();
 
-    return new KorvelApplication();
+    // A test of the whole program gives the remote control a port of its own, so that runs side by side keep apart.
+    const auto control = LoopbackTarget::fromEnvironment ("KORVEL_OSC_CONTROL_DOUBLE", 1);
+    return new KorvelApplication (control ? control->ports[0] : KorvelOscControl::defaultPort, options, {});
 }
 
 /** The folder this start was made in, as the system's bytes; empty when it cannot be had. */
@@ -72,13 +92,20 @@ int main (int argc, char* argv[])
     KorvelApplication::useEndBound (
         []
         {
-            const auto kept =
-                UnsavedWork::ofThisProcess().finish (KorvelApplication::endWritesMs - KorvelApplication::endBoundMs);
+            const auto kept = unsavedWorkOfThisRun().finish (writesMsLeft());
 
             // The one thing of the orderly end that is left behind on disk otherwise.
             UserFolders::deleteTemporaryFilesFolder();
             ConsoleOutput::flush (lastWriteMs);
             std::_Exit (kept);
+        });
+
+    // Ctrl+C again ends the program at once: what that leaves in no file is said first, and reaches the terminal.
+    TerminationRequests::beforeEndingAtOnce (
+        []
+        {
+            unsavedWorkOfThisRun().endAtOnce();
+            ConsoleOutput::flush (lastWriteMs);
         });
     juce::JUCEApplicationBase::createInstance = &createKorvelApplication;
     std::vector<const char*> resolvedArgv { argv[0] };
@@ -91,7 +118,7 @@ int main (int argc, char* argv[])
     KorvelApplication::useInstanceLock (nullptr);
 
     // The auto-save the end asked for may still be on its way, or a save: waited for a bounded while.
-    const auto kept = UnsavedWork::ofThisProcess().finish (KorvelApplication::endWritesMs);
+    const auto kept = unsavedWorkOfThisRun().finish (writesMsLeft());
     ConsoleOutput::flush (lastWriteMs);
 
     // A write left to a disk that never answers goes on on its thread: nothing is taken down under it.

@@ -1,7 +1,5 @@
 #include "core/ApplicationSettings.h"
 
-#include "core/UnsavedWork.h"
-
 #include "core/ModelIDs.h"
 
 ApplicationSettings::ApplicationSettings (Clock& clock)
@@ -38,8 +36,6 @@ ApplicationSettings::ApplicationSettings (Clock& clock)
 
     recentFiles.setMaxNumberOfItems (maxRecentFiles);
     recentFiles.restoreFromString (getText (IDs::RecentFiles));
-    // Looked at off the message thread: a recent file on a disk that does not answer holds up nothing.
-    recentFiles.lookAtFiles (UnsavedWork::ofThisProcess().getFileWork(), true);
 
     // Written into the file as it changes, not only at the end, so that a save that fails is said while a window can
     // say it. The listeners hear of the list at the end, as before.

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/ThreadChecks.h"
+#include "core/UnsavedWork.h"
 #include "platform/FileWork.h"
 
 #include <utility>
@@ -12,7 +13,9 @@ Engine::Engine (Options engineOptions, const PlatformSeams& seams,
                 const std::function<void (Handed&)>& handBeforeServices)
     : EnginePlatformSeams (seams),
       options (engineOptions),
-      clock (engineOptions.clock)
+      clock (engineOptions.clock),
+      ownUnsavedWork (engineOptions.unsavedWork == nullptr ? std::make_unique<UnsavedWork>() : nullptr),
+      unsavedWork (engineOptions.unsavedWork != nullptr ? *engineOptions.unsavedWork : *ownUnsavedWork)
 {
     if (handBeforeServices)
     {

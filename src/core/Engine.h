@@ -44,6 +44,7 @@ class SensorModuleDeviceManager;
 class SoloManager;
 class ToldPresetFiles;
 class UndoController;
+class UnsavedWork;
 
 /**
     The engine's services, in the order in which they go when the engine goes
@@ -87,7 +88,8 @@ struct EnginePlatformSeams
 /**
     The engine: what the program runs on below its windows. This core of it
     keeps the options, the clock, the platform's seams it was handed (a
-    test's doubles), the flags, what wakes its device thread, the turn of its
+    test's doubles), what keeps the open project's unsaved work for the end
+    (with the file work), the flags, what wakes its device thread, the turn of its
     default colours and the one table of what is provided to it
     (what only the program around it can do, and what its services offer to
     the layers below them: provide()); the services themselves
@@ -138,6 +140,13 @@ public:
 
         /** The clock the engine runs on: a test's ManualClock, which outlives the engine; nullptr for the system's. */
         Clock* clock = nullptr;
+
+        /**
+            What keeps the open project's unsaved edits for the program's end:
+            the program's own, which outlives the engine; nullptr for one of
+            the engine's own (a test's).
+        */
+        UnsavedWork* unsavedWork = nullptr;
     };
 
     /**
@@ -189,6 +198,13 @@ public:
 
     /** The clock this engine and everything it owns run on: the one it was handed, else the system's. Any thread. */
     Clock& getClock() const noexcept;
+
+    /**
+        What keeps the open project's unsaved edits for the end, with the file
+        work that writes them: the one handed in the options, else the
+        engine's own. Any thread.
+    */
+    UnsavedWork& getUnsavedWork() const noexcept { return unsavedWork; }
 
     /**
         Calls the function once after the delay by this engine's clock, on the
@@ -360,6 +376,8 @@ private:
 
     Options options;
     Clock* const clock;
+    const std::unique_ptr<UnsavedWork> ownUnsavedWork; // made only when none was handed; outlives the services
+    UnsavedWork& unsavedWork;
     const std::shared_ptr<DeviceEventSignal> deviceEvents = std::make_shared<DeviceEventSignal>();
     InterfaceTable provided;
     std::atomic<int> registrations { 0 }; // those provide() handed out and not yet returned

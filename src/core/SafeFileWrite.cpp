@@ -6,15 +6,27 @@
 
 #include <cerrno>
 #include <cstring>
+#include <random>
 #include <system_error>
 
 namespace
 {
-// The temporary file is the target's name with this and eight hexadecimal digits before its extension.
-const juce::String temporaryMark ("_temp");
+// The temporary file is the target's whole name between a dot (hidden, as such files are) and a dot, eight
+// hexadecimal digits and this ending: never a name a project, a preset or settings are opened by.
+const juce::String temporaryEnding (".korvel-tmp");
 constexpr int temporaryDigits = 8;
 
+// The names of earlier versions: the target's name with "_temp" and the digits before its extension.
+const juce::String earlierTemporaryMark ("_temp");
+
 size_t bytesOf (const juce::String& text) { return std::strlen (text.toRawUTF8()); }
+
+size_t temporaryNameBytesAdded() { return 2 + (size_t) temporaryDigits + bytesOf (temporaryEnding); }
+
+bool isHexDigits (const juce::String& text)
+{
+    return text.length() == temporaryDigits && text.containsOnly ("0123456789abcdef");
+}
 
 /**
     A fresh name beside the target; one taken meanwhile is refused by the exclusive create, which asks again. The
@@ -22,23 +34,13 @@ size_t bytesOf (const juce::String& text) { return std::strlen (text.toRawUTF8()
 */
 juce::File temporaryFileFor (const juce::File& target)
 {
-    const auto digits =
-        juce::String::toHexString ((juce::int64) (juce::uint32) juce::Random::getSystemRandom().nextInt())
-            .paddedLeft ('0', temporaryDigits);
+    // Each thread's own: writes run on many at once, and the framework's shared generator is not for that.
+    thread_local std::mt19937 random { std::random_device()() };
+    const auto digits = juce::String::toHexString ((juce::int64) random()).paddedLeft ('0', temporaryDigits);
     const auto room = FileSystemWrites::maxNameBytes (target.getParentDirectory());
-    auto stem = target.getFileNameWithoutExtension();
-    auto extension = target.getFileExtension();
-
-    // An extension that leaves no room is cut with the rest: the temporary file needs only a name of its own.
-    if (bytesOf (temporaryMark + digits + extension) >= room)
-    {
-        stem = target.getFileName();
-        extension = {};
-    }
-
-    const auto suffix = temporaryMark + digits + extension;
-    return target.getSiblingFile (cutToUtf8Bytes (stem, room > bytesOf (suffix) ? room - bytesOf (suffix) : 0) +
-                                  suffix);
+    const auto added = temporaryNameBytesAdded();
+    return target.getSiblingFile ("." + cutToUtf8Bytes (target.getFileName(), room > added ? room - added : 0) + "." +
+                                  digits + temporaryEnding);
 }
 
 bool is (int systemErrorNumber, std::errc kind)
@@ -69,6 +71,10 @@ juce::String describeWriteError (int systemErrorNumber)
     if (is (systemErrorNumber, std::errc::not_a_directory))
         return "a file stands where its folder should be";
 
+    // Only a write told to stop (FileProgress::stop) ends so.
+    if (is (systemErrorNumber, std::errc::operation_canceled))
+        return "it was stopped as Korvel ended";
+
     // The system's own words, as the rest of a sentence.
     const juce::String words (std::generic_category().message (systemErrorNumber));
     return words.substring (0, 1).toLowerCase() + words.substring (1);
@@ -76,17 +82,32 @@ juce::String describeWriteError (int systemErrorNumber)
 
 std::optional<juce::File> targetOfUnfinishedWrite (const juce::File& file)
 {
-    const auto name = file.getFileNameWithoutExtension();
-    const auto mark = name.length() - temporaryDigits - temporaryMark.length();
+    const auto name = file.getFileName();
 
-    if (mark <= 0 || name.substring (mark, mark + temporaryMark.length()) != temporaryMark ||
-        ! name.getLastCharacters (temporaryDigits).containsOnly ("0123456789abcdef"))
+    if (name.startsWithChar ('.') && name.endsWith (temporaryEnding))
+    {
+        const auto marked = name.dropLastCharacters (temporaryEnding.length());
+        const auto target = marked.substring (1, marked.length() - temporaryDigits - 1);
+
+        if (target.isEmpty() || marked[marked.length() - temporaryDigits - 1] != '.' ||
+            ! isHexDigits (marked.getLastCharacters (temporaryDigits)))
+            return std::nullopt;
+
+        return file.getSiblingFile (target);
+    }
+
+    const auto stem = file.getFileNameWithoutExtension();
+    const auto mark = stem.length() - temporaryDigits - earlierTemporaryMark.length();
+
+    if (mark <= 0 || stem.substring (mark, mark + earlierTemporaryMark.length()) != earlierTemporaryMark ||
+        ! isHexDigits (stem.getLastCharacters (temporaryDigits)))
         return std::nullopt;
 
-    return file.getSiblingFile (name.substring (0, mark) + file.getFileExtension());
+    return file.getSiblingFile (stem.substring (0, mark) + file.getFileExtension());
 }
 
-juce::Result writeFileSafely (const void* data, size_t numBytes, const juce::File& target, FileProgress* progress)
+juce::Result writeFileSafely (const void* data, size_t numBytes, const juce::File& target, FileProgress* progress,
+                              const std::function<bool()>& mayName)
 {
     // A request to end the program at once lets the file be finished and named first.
     const TerminationRequests::HoldOff finishedFirst;
@@ -111,6 +132,13 @@ juce::Result writeFileSafely (const void* data, size_t numBytes, const juce::Fil
         else if (error != 0)
             return failure (error);
 
+        // Abandoned once its bytes were whole, or told that another copy came first: the target stays as it was.
+        if ((progress != nullptr && progress->stop.load()) || (mayName && ! mayName()))
+        {
+            temporary.deleteFile();
+            return failure (ECANCELED);
+        }
+
         if (const auto error = FileSystemWrites::renameOver (temporary, destination); error != 0)
         {
             temporary.deleteFile();
@@ -132,7 +160,7 @@ juce::Result writeXmlFileSafely (const juce::XmlElement& document, const juce::F
 size_t maxWholeNameBytes (const juce::File& folder)
 {
     const auto most = FileSystemWrites::maxNameBytes (folder);
-    const auto added = (size_t) (temporaryMark.length() + temporaryDigits);
+    const auto added = temporaryNameBytesAdded();
     return most > added ? most - added : 0;
 }
 

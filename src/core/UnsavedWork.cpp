@@ -1,30 +1,60 @@
 #include "core/UnsavedWork.h"
 
-#include "core/Engine.h"
 #include "core/SafeFileWrite.h"
 #include "core/TextValidation.h"
-#include "platform/FileSystemWrites.h"
 #include "platform/UserFolders.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <iostream>
 #include <thread>
 
-UnsavedWork& UnsavedWork::ofThisProcess()
+/** A copy offered to every place at once: the first to hold it whole counts. Under the work's lock. */
+struct UnsavedWork::Race
 {
-    // Never destroyed: a write left to a disk that never answers still reports to it as the process ends.
-    static auto* work = new UnsavedWork(); // process-wide: the end is the process's, for every engine's work
-    return *work;
-}
+    enum class State
+    {
+        writing,
+        landed,
+        failed
+    };
 
-UnsavedWork& UnsavedWork::of (const Engine& engine)
+    struct Place
+    {
+        juce::File folder, target;
+        Pace pace;
+        State state = State::writing;
+        juce::String why;
+    };
+
+    Copy copy;
+    juce::String projectName;
+    std::vector<Place> places;
+    Clock::time_point began = Clock::now();
+    bool resolved = false;
+    bool cut = false; // stopped by the end's bound: its places' failures say nothing of their disks
+};
+
+namespace
 {
-    if (auto* given = engine.findProvided<UnsavedWork>())
-        return *given;
+// What the end leaves to its own copy after a save it waits for: a save that would end later falls behind.
+constexpr int endsCopyMs = 3000;
 
-    return ofThisProcess();
+// What a place's copy needs once a place before it has failed or fallen behind: the name given.
+constexpr int namingMs = 500;
+
+juce::String timeOfDay (const juce::Time& t) { return t.formatted ("%H:%M:%S"); }
+} // namespace
+
+UnsavedWork::~UnsavedWork()
+{
+    // A test's work: its writes end (their disks answer), and report to it.
+    std::unique_lock<std::mutex> l (lock);
+    changed.wait (l, [this] { return placesWriting == 0; });
+    l.unlock();
+
+    while (fileWork.isBusy())
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
 }
 
 juce::String UnsavedWork::autoSaveNameFor (const juce::String& projectName, juce::Time madeAt, bool withSeconds,
@@ -48,7 +78,7 @@ juce::String UnsavedWork::autoSaveNameFor (const juce::String& projectName, juce
 bool UnsavedWork::isAnyWriteUnderway() const
 {
     const std::lock_guard<std::mutex> l (lock);
-    return ! underway.empty() || keeping > 0;
+    return ! underway.empty() || racesOpen > 0;
 }
 
 void UnsavedWork::setProject (const juce::String& name, const juce::File& file, juce::int64 edits, bool saved)
@@ -57,6 +87,7 @@ void UnsavedWork::setProject (const juce::String& name, const juce::File& file, 
     projectName = name;
     projectFile = file;
     editsMade = edits;
+    lettingGo = false;
 
     if (saved)
         editsKept = edits;
@@ -82,6 +113,9 @@ void UnsavedWork::setEditsMade (juce::int64 edits)
 {
     const std::lock_guard<std::mutex> l (lock);
     editsMade = edits;
+
+    if (lettingGo)
+        editsKept = std::max (editsKept, edits);
 }
 
 void UnsavedWork::setKept (juce::int64 edit)
@@ -94,6 +128,7 @@ void UnsavedWork::setKept (juce::int64 edit)
 void UnsavedWork::letGo()
 {
     const std::lock_guard<std::mutex> l (lock);
+    lettingGo = true;
     editsKept = std::max (editsKept, editsMade);
     changed.notify_all();
 }
@@ -129,6 +164,8 @@ void UnsavedWork::setNewest (const Copy& copy)
 
     if (! newest.has_value() || newest->edit <= copy.edit)
         newest = copy;
+
+    changed.notify_all();
 }
 
 std::optional<UnsavedWork::Copy> UnsavedWork::getNewest() const
@@ -137,10 +174,18 @@ std::optional<UnsavedWork::Copy> UnsavedWork::getNewest() const
     return newest;
 }
 
-int UnsavedWork::writeStarted (const Copy& copy, const juce::File& target)
+int UnsavedWork::writeStarted (const Copy& copy, const juce::File& target, std::shared_ptr<FileProgress> progress)
 {
     const std::lock_guard<std::mutex> l (lock);
-    underway[nextWrite] = { target, copy.edit, copy.madeAt };
+    auto& write = underway[nextWrite];
+    write.target = target;
+    write.edit = copy.edit;
+    write.madeAt = copy.madeAt;
+    write.pace.size = copy.bytes != nullptr ? copy.bytes->getSize() : 0;
+
+    if (progress != nullptr)
+        write.pace.progress = std::move (progress);
+
     return nextWrite++;
 }
 
@@ -152,7 +197,7 @@ void UnsavedWork::writeNamed (int write, const juce::File& target)
         found->second.target = target;
 }
 
-void UnsavedWork::writeEnded (int write, bool landed)
+void UnsavedWork::writeEnded (int write, bool wasLanded)
 {
     const std::lock_guard<std::mutex> l (lock);
     const auto found = underway.find (write);
@@ -160,20 +205,27 @@ void UnsavedWork::writeEnded (int write, bool landed)
     if (found == underway.end())
         return;
 
-    if (landed)
+    if (wasLanded)
     {
         editsKept = std::max (editsKept, found->second.edit);
-
-        if (found->second.edit >= 0 && found->second.edit >= landedEdit)
-        {
-            landedEdit = found->second.edit;
-            landedFile = found->second.target;
-            landedMadeAt = found->second.madeAt;
-        }
+        landed (found->second.target, found->second.edit, found->second.madeAt);
     }
 
     underway.erase (found);
+
+    // A save that held the newest edits failed: at the end, they go to the places now.
+    considerKeeping (Clock::now());
     changed.notify_all();
+}
+
+void UnsavedWork::landed (const juce::File& file, juce::int64 edit, juce::Time madeAt)
+{
+    if (edit >= 0 && edit >= landedEdit)
+    {
+        landedEdit = edit;
+        landedFile = file;
+        landedMadeAt = madeAt;
+    }
 }
 
 bool UnsavedWork::isWriting (const juce::File& target) const
@@ -199,11 +251,8 @@ void UnsavedWork::usePlaces (std::vector<juce::File> folders)
     places = std::move (folders);
 }
 
-std::vector<juce::File> UnsavedWork::placesToKeep() const
+std::vector<juce::File> UnsavedWork::placesToKeep (const juce::File& projectFile)
 {
-    if (! places.empty())
-        return places;
-
     std::vector<juce::File> folders { UserFolders::getAutoSaveFolder() };
 
     if (projectFile != juce::File())
@@ -211,76 +260,330 @@ std::vector<juce::File> UnsavedWork::placesToKeep() const
 
     // The system's own, not the program's, which goes as it ends.
     folders.push_back (juce::File::getSpecialLocation (juce::File::tempDirectory));
-    return folders;
+
+    // The project kept in the auto-save folder, say: one place once.
+    std::vector<juce::File> each;
+
+    for (const auto& folder : folders)
+        if (std::find (each.begin(), each.end(), folder) == each.end())
+            each.push_back (folder);
+
+    return each;
 }
 
 void UnsavedWork::keep (const Copy& copy)
 {
-    {
-        const std::lock_guard<std::mutex> l (lock);
+    const std::lock_guard<std::mutex> l (lock);
+    ending = true;
 
-        if (copy.bytes == nullptr || copy.edit <= keptCopyEdit)
-            return;
+    if (copy.bytes != nullptr && (! newest.has_value() || newest->edit <= copy.edit))
+        newest = copy;
 
-        keptCopyEdit = copy.edit;
-        ++keeping;
-    }
-
-    // A thread of its own: a folder whose disk hangs holds this write alone, and only up to the end's bound.
-    std::thread ([this, copy] { keepNow (copy); }).detach();
+    considerKeeping (Clock::now());
 }
 
-void UnsavedWork::keepNow (Copy copy)
+bool UnsavedWork::isStalled (Pace& pace, Clock::time_point now) const
 {
-    std::vector<juce::File> folders;
-    juce::String name;
-
+    if (const auto bytes = pace.progress->bytes.load(); bytes != pace.lastBytes)
     {
-        const std::lock_guard<std::mutex> l (lock);
-        folders = placesToKeep();
-        name = projectName;
+        pace.lastBytes = bytes;
+        pace.lastMoved = now;
     }
 
-    // Counted as underway from keep on, so that nothing waiting for the writes misses this one starting.
-    const struct Kept
-    {
-        UnsavedWork& work;
+    return now - pace.lastMoved >= std::chrono::milliseconds (stalledMs);
+}
 
-        ~Kept()
+bool UnsavedWork::keepsPace (Pace& pace, Clock::time_point now, int thenMs) const
+{
+    const auto stalled = isStalled (pace, now);
+    const auto bytes = pace.lastBytes;
+    const auto left = std::max<juce::int64> (0, (juce::int64) pace.size - bytes);
+    const auto then = std::chrono::milliseconds (thenMs);
+
+    // Its bytes all handed over, it waits for its disk to take them: for as long as what follows it could still be
+    // done after it.
+    if (left == 0)
+        return ! finishBy.has_value() || now + then < *finishBy;
+
+    if (stalled)
+        return false;
+
+    if (! finishBy.has_value() || bytes == 0)
+        return true;
+
+    // At the pace it has had, it must end in time for what follows it.
+    const auto took = std::chrono::duration<double> (now - pace.startedAt).count();
+    const auto more = std::chrono::duration<double> ((double) left * took / (double) bytes);
+    return now + std::chrono::duration_cast<Clock::duration> (more) + then < *finishBy;
+}
+
+void UnsavedWork::considerKeeping (Clock::time_point now)
+{
+    if (! ending || lettingGo || editsKept >= editsMade || ! newest.has_value() || newest->bytes == nullptr ||
+        newest->edit <= keptCopyEdit)
+        return;
+
+    // A save or an auto-save of these edits underway is not joined by a second copy of the same bytes while it keeps
+    // pace: only if it fails or falls behind.
+    bool covered = false;
+
+    for (auto& [number, write] : underway)
+        if (write.edit >= newest->edit)
+            covered = keepsPace (write.pace, now, endsCopyMs) || covered;
+
+    if (! covered)
+        startRace (*newest);
+}
+
+void UnsavedWork::startRace (const Copy& copy)
+{
+    keptCopyEdit = copy.edit;
+    auto race = std::make_shared<Race>();
+    race->copy = copy;
+    race->projectName = projectName;
+    ++racesOpen;
+    ++placesWriting; // the thread that finds them, until they write
+    races.push_back (race);
+
+    // The places are found off the lock (the user's folders may be looked up on a disk), on a thread of their own.
+    std::thread (
+        [this, race, chosen = places, file = projectFile]
         {
-            const std::lock_guard<std::mutex> l (work.lock);
-            --work.keeping;
-            work.changed.notify_all();
-        }
-    } kept { *this };
+            const auto folders = chosen.empty() ? placesToKeep (file) : chosen;
+            const std::lock_guard<std::mutex> l (lock);
 
-    juce::StringArray failed;
+            // Stopped by the end before it began: nothing was written.
+            if (race->cut)
+            {
+                race->resolved = true;
+                --racesOpen;
+                --placesWriting;
+                changed.notify_all();
+                return;
+            }
 
-    for (const auto& folder : folders)
+            for (const auto& folder : folders)
+            {
+                auto& place = race->places.emplace_back();
+                place.folder = folder;
+                place.pace.size = race->copy.bytes->getSize();
+            }
+
+            placesWriting += (int) race->places.size() - 1;
+
+            // A thread of its own for each place: a disk that hangs holds its place's write alone.
+            for (size_t place = 0; place < race->places.size(); ++place)
+                std::thread ([this, race, place] { runPlace (race, place); }).detach();
+        })
+        .detach();
+}
+
+void UnsavedWork::runPlace (std::shared_ptr<Race> race, size_t place)
+{
+    const auto folder = race->places[place].folder;
+    const auto progress = race->places[place].pace.progress;
+    const auto& copy = race->copy;
+
+    auto result = createFolderForWriting (folder);
+
+    if (result.wasOk())
     {
         const auto target = folder.getChildFile (autoSaveNameFor (copy.projectName, copy.madeAt, false, folder));
-        const auto write = writeStarted (copy, target);
-        auto result = createFolderForWriting (folder);
 
-        if (result.wasOk())
-            result = writeFileSafely (copy.bytes->getData(), copy.bytes->getSize(), target);
-
-        writeEnded (write, result.wasOk());
-
-        if (result.wasOk())
         {
-            if (! failed.isEmpty())
-                std::cerr << "Korvel: " << failed.joinIntoString ("; ") << ". The unsaved changes of \"" << name
-                          << "\" were written to " << target.getFullPathName() << " instead." << std::endl;
-
-            return;
+            const std::lock_guard<std::mutex> l (lock);
+            race->places[place].target = target;
         }
 
-        failed.add (folder.getFullPathName() + " could not be written (" + result.getErrorMessage() + ")");
+        result = writeFileSafely (copy.bytes->getData(), copy.bytes->getSize(), target, progress.get(),
+                                  [this, &race = *race, place] { return mayLand (race, place); });
     }
 
+    placeEnded (*race, place, result);
+}
+
+bool UnsavedWork::mayLand (Race& race, size_t place)
+{
+    std::unique_lock<std::mutex> l (lock);
+    const auto given = [&race, place] { return race.resolved || race.places[place].pace.progress->stop.load(); };
+
+    // A place earlier in the order is preferred: it is waited for while it keeps pace.
+    const auto earlierKeepsPace = [this, &race, place]
+    {
+        const auto now = Clock::now();
+        return std::any_of (race.places.begin(), race.places.begin() + (std::ptrdiff_t) place,
+                            [this, now] (Race::Place& p)
+                            { return p.state == Race::State::writing && keepsPace (p.pace, now, namingMs); });
+    };
+
+    while (! given() && earlierKeepsPace())
+        changed.wait_for (l, std::chrono::milliseconds (50));
+
+    return ! given();
+}
+
+void UnsavedWork::placeEnded (Race& race, size_t place, const juce::Result& result)
+{
     const std::lock_guard<std::mutex> l (lock);
-    failures = failed;
+    auto& ended = race.places[place];
+    ended.state = result.wasOk() ? Race::State::landed : Race::State::failed;
+    ended.why = result.getErrorMessage();
+    --placesWriting;
+
+    if (! race.resolved && result.wasOk())
+    {
+        race.resolved = true;
+        --racesOpen;
+        editsKept = std::max (editsKept, race.copy.edit);
+        landed (ended.target, race.copy.edit, race.copy.madeAt);
+
+        juce::StringArray before;
+
+        for (auto& other : race.places)
+        {
+            other.pace.progress->stop = true;
+
+            if (&other == &ended)
+                continue;
+
+            if (&other < &ended)
+                before.add (other.folder.getFullPathName() +
+                            (other.state == Race::State::failed
+                                 ? " could not be written (" + other.why + ")"
+                                 : juce::String (" did not take them in time (its disk is slow or does not "
+                                                 "answer)")));
+        }
+
+        // Said before the end can take the answer: it is the end's last word on them.
+        if (! before.isEmpty())
+            std::cerr << "Korvel: " << before.joinIntoString ("; ") << ". The unsaved changes of \"" << race.projectName
+                      << "\" were written to " << ended.target.getFullPathName() << " instead." << std::endl;
+    }
+    else if (! race.resolved && std::all_of (race.places.begin(), race.places.end(),
+                                             [] (const Race::Place& p) { return p.state == Race::State::failed; }))
+    {
+        race.resolved = true;
+        --racesOpen;
+
+        if (! race.cut)
+        {
+            failures.clear();
+
+            for (const auto& p : race.places)
+                failures.add (p.folder.getFullPathName() + " could not be written (" + p.why + ")");
+        }
+    }
+
+    changed.notify_all();
+}
+
+juce::String UnsavedWork::describeLoss (const juce::String& whyCut) const
+{
+    const bool partly = landedEdit >= 0 && landedFile != juce::File();
+    juce::String said = "Korvel: " +
+                        (partly ? "the changes to \"" + projectName + "\" made after " + timeOfDay (landedMadeAt)
+                                : "the unsaved changes to \"" + projectName + "\"") +
+                        " are lost";
+
+    if (newest.has_value() && newest->edit > editsKept)
+    {
+        said << ": the copy made at " << timeOfDay (newest->madeAt) << " could not be written";
+
+        if (! failures.isEmpty() && racesOpen == 0 && newest->edit <= keptCopyEdit)
+            said << " (" << failures.joinIntoString ("; ") << ")";
+        else
+            said << " before " << whyCut;
+    }
+    else if (making > 0)
+    {
+        said << ": " << whyCut << " while their copy was being made";
+    }
+    else
+    {
+        said << ": Korvel had to end before its window could hand them over";
+    }
+
+    if (partly)
+        said << ". The newest copy is " << landedFile.getFullPathName() << ", the project as it was at "
+             << timeOfDay (landedMadeAt);
+    else if (projectFile != juce::File())
+        said << ". The newest copy is " << projectFile.getFullPathName() << ", as last saved";
+    else
+        said << ". There is no copy of them";
+
+    return said + ".";
+}
+
+void UnsavedWork::stopWrites (std::unique_lock<std::mutex>& l, int waitMs)
+{
+    const auto settled = [this] { return underway.empty() && placesWriting == 0; };
+
+    if (settled())
+        return;
+
+    // Every write still going, and the bytes they have written, by which those that still move are told.
+    const auto bytesWritten = [this]
+    {
+        juce::int64 bytes = 0;
+
+        for (auto& [number, write] : underway)
+            bytes += write.pace.progress->bytes.load();
+
+        for (auto& race : races)
+            for (auto& place : race->places)
+                bytes += place.pace.progress->bytes.load();
+
+        return bytes;
+    };
+
+    for (auto& [number, write] : underway)
+        write.pace.progress->stop = true;
+
+    for (auto& race : races)
+    {
+        race->cut = ! race->resolved;
+
+        for (auto& place : race->places)
+            place.pace.progress->stop = true;
+    }
+
+    // Waited for while they move: one whose disk does not answer would only hold the end.
+    const auto end = Clock::now() + std::chrono::milliseconds (waitMs);
+    auto lastBytes = bytesWritten();
+    auto lastMoved = Clock::now();
+
+    while (! settled() && Clock::now() < end && Clock::now() - lastMoved < std::chrono::milliseconds (stoppedStillMs))
+    {
+        changed.wait_for (l, std::chrono::milliseconds (10));
+
+        if (const auto bytes = bytesWritten(); bytes != lastBytes)
+        {
+            lastBytes = bytes;
+            lastMoved = Clock::now();
+        }
+    }
+}
+
+void UnsavedWork::endAtOnce()
+{
+    juce::String said;
+
+    {
+        std::unique_lock<std::mutex> l (lock);
+
+        // The orderly end has given its answer: it ends the program now.
+        if (status.has_value())
+            return;
+
+        endingAtOnce = true;
+        stopWrites (l, stopWaitMs);
+
+        if (editsMade > editsKept)
+            said = describeLoss ("Korvel was ended at once (Ctrl+C again)");
+    }
+
+    if (said.isNotEmpty())
+        std::cerr << said << std::endl;
 }
 
 int UnsavedWork::finish (int waitMs)
@@ -294,80 +597,39 @@ int UnsavedWork::finish (int waitMs)
     }
 
     finishing = true;
-    using Clock = std::chrono::steady_clock;
+    ending = true;
 
     // Bytes being made for a save or an auto-save hold the newest edits: never cut off. The writes' time counts from
     // when they are made.
     changed.wait (l, [this] { return making == 0; });
-    const auto deadline = Clock::now() + std::chrono::milliseconds (waitMs);
+    finishBy = Clock::now() + std::chrono::milliseconds (std::max (0, waitMs - stopWaitMs));
 
-    if (editsKept < editsMade && newest.has_value() && newest->edit > keptCopyEdit)
+    // The newest edits kept, by a write underway that keeps pace or by the end's own copy, and the writes underway
+    // waited for until the bound: a disk that never answers does not hold the end longer, nor at all once every edit
+    // is in a file.
+    const auto settled = [this] { return underway.empty() && racesOpen == 0; };
+
+    for (auto now = Clock::now(); now < *finishBy; now = Clock::now())
     {
-        const auto copy = *newest;
-        l.unlock();
-        keep (copy);
-        l.lock();
-    }
+        considerKeeping (now);
 
-    // A save or an auto-save underway is waited for, but not for a disk that never answers: past the deadline, only
-    // while the writes still get bytes through.
-    auto lastBytes = FileSystemWrites::getBytesWritten();
-    auto lastProgress = Clock::now();
-
-    while (! changed.wait_until (l,
-                                 std::min (Clock::now() + std::chrono::milliseconds (250),
-                                           std::max (deadline, lastProgress + std::chrono::milliseconds (stalledMs))),
-                                 [this] { return underway.empty() && keeping == 0; }))
-    {
-        const auto now = Clock::now();
-
-        if (const auto bytes = FileSystemWrites::getBytesWritten(); bytes != lastBytes)
-        {
-            lastBytes = bytes;
-            lastProgress = now;
-        }
-
-        if (now >= deadline && now >= lastProgress + std::chrono::milliseconds (stalledMs))
+        if (settled() || (racesOpen == 0 && editsKept >= editsMade &&
+                          std::all_of (underway.begin(), underway.end(),
+                                       [this, now] (auto& write) { return isStalled (write.second.pace, now); })))
             break;
+
+        changed.wait_until (l, std::min (*finishBy, now + std::chrono::milliseconds (100)));
     }
 
-    const auto time = [] (const juce::Time& t) { return t.formatted ("%H:%M:%S"); };
-    const auto lost = editsMade - editsKept;
+    stopWrites (l, stopWaitMs);
 
-    if (lost > 0)
-    {
-        const bool partly = landedEdit >= 0 && landedFile != juce::File();
-        juce::String said = "Korvel: " +
-                            (partly ? "the changes to \"" + projectName + "\" made after " + time (landedMadeAt)
-                                    : "the unsaved changes to \"" + projectName + "\"") +
-                            " are lost";
+    // An end at once under way (Ctrl+C again) ends the program by its signal, as the user asked, and says what is lost.
+    changed.wait (l, [this] { return ! endingAtOnce; });
 
-        if (newest.has_value() && newest->edit > editsKept)
-        {
-            said << ": the copy made at " << time (newest->madeAt) << " could not be written";
+    if (editsMade > editsKept)
+        std::cerr << describeLoss ("Korvel had to end (the disk did not take it in time)") << std::endl;
 
-            if (! failures.isEmpty())
-                said << " (" << failures.joinIntoString ("; ") << ")";
-            else if (! underway.empty() || keeping > 0)
-                said << " before Korvel had to end (the disk did not answer)";
-        }
-        else
-        {
-            said << ": Korvel had to end before its window could hand them over";
-        }
-
-        if (partly)
-            said << ". The newest copy is " << landedFile.getFullPathName() << ", the project as it was at "
-                 << time (landedMadeAt);
-        else if (projectFile != juce::File())
-            said << ". The newest copy is " << projectFile.getFullPathName() << ", as last saved";
-        else
-            said << ". There is no copy of them";
-
-        std::cerr << said << "." << std::endl;
-    }
-
-    status = lost > 0 ? 1 : 0;
+    status = editsMade > editsKept ? 1 : 0;
     changed.notify_all();
     return *status;
 }

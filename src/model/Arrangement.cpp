@@ -479,7 +479,7 @@ void Arrangement::openAssociatedFiles (const juce::ValueTree& arrangementNode, E
     opening->underway = paths.size();
 
     auto& opener = engine.getPlatform<FileOpener>();
-    auto& work = UnsavedWork::of (engine).getFileWork();
+    auto& work = engine.getUnsavedWork().getFileWork();
     const auto post = engine.getMessageThreadPoster();
 
     for (int i = 0; i < paths.size(); ++i)

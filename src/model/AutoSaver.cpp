@@ -40,7 +40,8 @@ void AutoSaver::timerCallback()
         return;
 
     auto& engine = project.getEngine();
-    auto& work = UnsavedWork::of (engine);
+    auto& work = engine.getUnsavedWork();
+    const UnsavedWork::Making making (work); // until the write is counted: an end at once waits for it
     const auto copy = makeCopy (project);
     const auto folder = getAutoSaveFolder();
     const bool withSeconds = ticksBetweenSaves < 60;
@@ -55,7 +56,7 @@ void AutoSaver::timerCallback()
                                        progress);
 
     // Counted as underway from now: the end waits for it, a bounded while, from the moment it is asked for.
-    const auto write = work.writeStarted (copy, folder);
+    const auto write = work.writeStarted (copy, folder, progress);
 
     work.getFileWork().run (
         folder,
@@ -125,12 +126,12 @@ void AutoSaver::tellFailure (const juce::File& file, const juce::String& why)
 void AutoSaver::keepUnsavedWork()
 {
     if (! project.isSaved())
-        UnsavedWork::of (project.getEngine()).keep (makeCopy (project));
+        project.getEngine().getUnsavedWork().keep (makeCopy (project));
 }
 
 UnsavedWork::Copy AutoSaver::makeCopy (Project& project)
 {
-    auto& work = UnsavedWork::of (project.getEngine());
+    auto& work = project.getEngine().getUnsavedWork();
     const UnsavedWork::Making making (work);
     UnsavedWork::Copy copy;
     copy.bytes = std::make_shared<const juce::MemoryBlock> (xmlFileBytesOf (project.getTree()));

@@ -53,8 +53,7 @@ Project::Project (Engine& engineToUse)
     root.addListener (this);
     openInEngine = engine.provide<OpenProject> (*this);
 
-    if (auto* work = engine.findProvided<UnsavedWork>())
-        work->setProject (getProjectName(), file, edits, saved);
+    engine.getUnsavedWork().setProject (getProjectName(), file, edits, saved);
 }
 
 Project::~Project()
@@ -124,8 +123,7 @@ void Project::loadProject (juce::ValueTree projectRoot)
     root.addListener (this);
     saved = ! upgradeChangedIt;
 
-    if (auto* work = engine.findProvided<UnsavedWork>())
-        work->setProject (getProjectName(), file, saved ? edits : ++edits, saved);
+    engine.getUnsavedWork().setProject (getProjectName(), file, saved ? edits : ++edits, saved);
 
     // The steps before named the tree that was replaced: undone now, they would change nothing the user sees.
     if (auto* undo = UndoController::getUndoManager (engine))
@@ -225,8 +223,7 @@ void Project::edited()
     saved = false;
     ++edits;
 
-    if (auto* work = engine.findProvided<UnsavedWork>())
-        work->setEditsMade (edits);
+    engine.getUnsavedWork().setEditsMade (edits);
 }
 
 void Project::setSaved (bool isNowSaved)
@@ -243,8 +240,7 @@ void Project::setSaved (bool isNowSaved)
 
     saved = true;
 
-    if (auto* work = engine.findProvided<UnsavedWork>())
-        work->setKept (edits);
+    engine.getUnsavedWork().setKept (edits);
 }
 
 void Project::setFile (const juce::File& newFile, const FileStamp& asFound)
@@ -252,6 +248,5 @@ void Project::setFile (const juce::File& newFile, const FileStamp& asFound)
     file = newFile;
     fileStamp = asFound;
 
-    if (auto* work = engine.findProvided<UnsavedWork>())
-        work->setProjectFile (getProjectName(), file);
+    engine.getUnsavedWork().setProjectFile (getProjectName(), file);
 }

@@ -123,7 +123,7 @@ void readOutsideFile (Engine& engine, const juce::File& file, size_t limit,
     auto& underway = engine.service<FileWorkUnderway>();
     const auto read = underway.waitForRead (std::move (onRead), std::move (notice));
 
-    UnsavedWork::of (engine).getFileWork().run (
+    engine.getUnsavedWork().getFileWork().run (
         file.getParentDirectory(),
         [file, limit, path = path.empty() ? file.getFullPathName().toStdString() : path, onlyLook, progress, read,
          &underway, post = engine.getMessageThreadPoster()]

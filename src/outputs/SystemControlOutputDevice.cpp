@@ -92,7 +92,7 @@ void SystemControlOutputDevice::openFile (Engine& engine, const juce::String& pa
 
     // Looked at and handed on by its folder's worker: a disk that does not answer holds up no window. Triggers that
     // come while an open of the file waits there are that one open, not one more each once the disk answers.
-    UnsavedWork::of (engine).getFileWork().runUnlessPending (
+    engine.getUnsavedWork().getFileWork().runUnlessPending (
         file.getParentDirectory(), "open " + file.getFullPathName(),
         [file, path, &opener = engine.getPlatform<FileOpener>(), post = engine.getMessageThreadPoster(), &engine]
         {

@@ -116,6 +116,12 @@ int writeNewFile (const juce::File& file, const void* data, size_t numBytes, con
 
     for (auto left = numBytes; left > 0 && error == 0;)
     {
+        if (progress != nullptr && progress->stop.load())
+        {
+            error = ECANCELED;
+            break;
+        }
+
         const auto written = ::write (fd, next, std::min (left, pieceBytes));
 
         if (written > 0)

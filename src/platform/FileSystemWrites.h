@@ -30,7 +30,8 @@ int findLinkedFile (const juce::File& file, juce::File& linked);
     and, as far as the system lets it, its owner; and it is not made at all
     (EACCES) when the user may not write the file it is to replace, as the
     system would refuse a write into that file itself. How far it has come
-    is kept in progress, when given (the bytes handed to the system).
+    is kept in progress, when given (the bytes handed to the system); told to
+    stop there, it ends at its next piece (ECANCELED, the file deleted).
 */
 int writeNewFile (const juce::File& file, const void* data, size_t numBytes, const juce::File& replacing = {},
                   FileProgress* progress = nullptr);

@@ -53,8 +53,12 @@ std::atomic<int> holdOffsOpen { 0 }; // process-wide: a signal is the process's
 std::atomic<long long (*)() noexcept> clockNs { nullptr }; // process-wide: a signal is the process's
 
 // The bound's thread waits on this; posted once by the first request or the program's decision, whichever is first.
-sem_t boundStarts;                      // process-wide: a signal is the process's
-std::atomic<bool> boundBound { false }; // process-wide: a signal is the process's
+sem_t boundStarts;                           // process-wide: a signal is the process's
+std::atomic<bool> boundBound { false };      // process-wide: a signal is the process's
+std::atomic<long long> boundStartedNs { 0 }; // process-wide: a signal is the process's; 0 before the bound started
+
+// What an end at once says before it comes; set once, before the signals may come.
+std::atomic<void (*)()> lastWordsAtOnce { nullptr }; // process-wide: a signal is the process's
 
 // A thread that does not block the signals (one made before takeSignals, in a test) hands them over through this.
 std::atomic<int> forwardWriteEnd { -1 }; // process-wide: a signal is the process's
@@ -159,6 +163,10 @@ void take (int signal) noexcept
             now - firstOfKindNs[kind].load() >= TerminationRequests::insistAfterMs * 1000000LL)
         {
             waitForHoldOffs (TerminationRequests::holdOffLimitMs);
+
+            if (const auto say = lastWordsAtOnce.load())
+                say();
+
             endAsByDefault (signal);
         }
 
@@ -362,6 +370,7 @@ void TerminationRequests::bindTheEnd (void (*endNow)(), bool (*keepsWorking)(), 
 
             // Woken at once, on a thread that does nothing else: counted from here, the request's time.
             const auto started = monotonicNs();
+            boundStartedNs.store (started);
             timespec end {};
             clock_gettime (CLOCK_MONOTONIC, &end);
             end.tv_sec += afterMs / 1000;
@@ -389,6 +398,14 @@ void TerminationRequests::bindTheEnd (void (*endNow)(), bool (*keepsWorking)(), 
 }
 
 void TerminationRequests::startTheBound() noexcept { postTheBound(); }
+
+int TerminationRequests::msSinceTheBoundStarted() noexcept
+{
+    const auto started = boundStartedNs.load();
+    return started == 0 ? 0 : (int) ((monotonicNs() - started) / 1000000LL);
+}
+
+void TerminationRequests::beforeEndingAtOnce (void (*lastWords)()) { lastWordsAtOnce.store (lastWords); }
 
 void TerminationRequests::useClock (long long (*nowNsToUse)() noexcept) noexcept { clockNs.store (nowNsToUse); }
 

@@ -17,7 +17,8 @@
     logout sends SIGHUP with SIGTERM), and change nothing, except Ctrl+C
     pressed again a second or more after the first: the user insists, and it
     ends the program at once (once a file being written under a HoldOff is
-    finished, at most holdOffLimitMs). A signal the program was started with
+    finished, at most holdOffLimitMs, and what that leaves unkept is said:
+    beforeEndingAtOnce). A signal the program was started with
     set to be ignored stays ignored.
 
     The program may also bound its end (bindTheEnd): a thread of its own then
@@ -93,6 +94,17 @@ public:
 
     /** The program has decided to end by itself: the bound counts from now. Any thread; never blocks. */
     static void startTheBound() noexcept;
+
+    /** How long ago the bound started (the first request, or the program's decision); 0 before. Any thread. */
+    static int msSinceTheBoundStarted() noexcept;
+
+    /**
+        What an end at once (Ctrl+C again) does last, once the file being
+        written is finished or its time is up: says what it leaves unkept.
+        Called on the signal thread; it must not wait long. Once per process,
+        before the signals may come.
+    */
+    static void beforeEndingAtOnce (void (*lastWords)());
 
     /**
         The monotonic clock's time in nanoseconds that the signal thread reads

@@ -116,14 +116,14 @@ Written lookThenWrite (const UnsavedWork::Copy& copy, const juce::File& file, co
 void writeOnWorker (Engine& engine, const UnsavedWork::Copy& copy, const juce::File& file,
                     std::optional<FileStamp> expected, std::function<void (const Written&)> done)
 {
-    auto& work = UnsavedWork::of (engine);
-    const auto write = work.writeStarted (copy, file);
+    auto& work = engine.getUnsavedWork();
     auto& underway = engine.service<FileWorkUnderway>();
     const auto progress =
         underway.writeStarted (engine, file, copy.bytes != nullptr ? (juce::int64) copy.bytes->getSize() : 0,
                                { "Saving Takes Long", "\"" + file.getFileName() + "\"", file.getParentDirectory(), true,
                                  "the title loses its * once the file is written." },
                                ProjectFileDialogs::slowWriteNoticeMs);
+    const auto write = work.writeStarted (copy, file, progress);
 
     // Its notices go as its answer comes.
     stateOf (engine).waitingForWrites[write] = [&underway, file, done = std::move (done)] (const Written& w)
@@ -213,7 +213,7 @@ void writeThenTell (Engine& engine, const WriteOf& what, const juce::File& file,
     if (what.project.has_value() && ! itsOwn)
         return answer (onDone, false);
 
-    auto& work = UnsavedWork::of (engine);
+    auto& work = engine.getUnsavedWork();
 
     // A write that hangs is not joined by another of the same file: it would hang behind it.
     if (work.isWriting (file))

@@ -33,6 +33,7 @@ protected:
     ApplicationTest()
     {
         storeSettings ({ { IDs::AgreedToEULA, true } });
+        engineOptions.unsavedWork = &unsavedWork;
         platformSeams.set<CrashReportingClient> (&crashClient)
             .set<VirtualMidiDriver> (&virtualMidi)
             .set<MidiInputPorts> (&midiInputs)
@@ -101,10 +102,9 @@ protected:
         Waits for the file work underway off the message thread (saves,
         auto-saves, reads of files asked for) to end, and for their answers.
     */
-    static void waitForFileWork()
+    void waitForFileWork()
     {
-        auto& work = UnsavedWork::ofThisProcess();
-        const auto idle = [&work] { return ! work.isAnyWriteUnderway() && ! work.getFileWork().isBusy(); };
+        const auto idle = [this] { return ! unsavedWork.isAnyWriteUnderway() && ! unsavedWork.getFileWork().isBusy(); };
 
         // An answer may start more work (a file looked at, then read).
         do
@@ -158,6 +158,9 @@ protected:
     FakeMidiInputPorts midiInputs;
     FakeMidiOutputPorts midiOutputs;
     const int oscPort = findFreePort();
+
+    // What keeps the program's unsaved work, as the program's own does: it outlives the application.
+    UnsavedWork unsavedWork;
 
     /** What the application's engine is made with: the doubles above, and what a test sets before it is made. */
     Engine::Options engineOptions;

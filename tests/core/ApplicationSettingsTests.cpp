@@ -165,9 +165,11 @@ TEST_F (ApplicationSettingsTest, RecentFilesKeepTheFirstTenThatStillExistAndAreS
     const auto newest = folders.getRoot().getChildFile ("New.korvel");
 
     {
-        // Whether each is still there is looked at off the message thread: the one that is not goes once the look
-        // has answered.
+        // Whether each is still there is looked at off the message thread, as the program asks at its start: the one
+        // that is not goes once the look has answered.
+        FileWork work;
         ApplicationSettings settings { clock };
+        settings.getRecentFiles().lookAtFiles (work, true);
         EXPECT_TRUE (testing_support::runMessageLoopUntil (
             [&] { return settings.getRecentFiles().getAllFilenames() == expected; }, 30000))
             << settings.getRecentFiles().toString();

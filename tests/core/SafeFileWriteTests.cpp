@@ -350,3 +350,63 @@ TEST (SafeFileWrite, AFileWhoseNameTakesAllTheFileSystemAllowsIsWrittenAndReplac
         }
     }
 }
+
+// An interrupted save left "Show_temp0a1b2c3d.korvel" beside the project: a cut copy that looked like a project. The
+// temporary file is hidden and never ends as the target does, and a write stopped, or told that another copy came
+// first, takes it away and leaves the target as it was.
+TEST (SafeFileWrite, ATemporaryFileNeverLooksLikeItsTargetAndAWriteStoppedTakesItAway)
+{
+    testing_support::TemporaryFolder folder;
+    const auto target = folder.getChildFile ("Show.korvel");
+    ASSERT_TRUE (target.replaceWithText (earlierProject));
+
+    // Told before it names the file: its bytes were whole, under the temporary name.
+    juce::File temporary;
+    const std::function<bool()> toldLate = [&]
+    {
+        for (const auto& name : fileNames (folder.get()))
+            if (name != target.getFileName())
+                temporary = folder.getChildFile (name);
+
+        return false;
+    };
+
+    // Stopped before its first byte.
+    FileProgress stopped;
+    stopped.stop = true;
+
+    for (const bool stops : { false, true })
+    {
+        EXPECT_TRUE (writeFileSafely (editedProject.toRawUTF8(), editedProject.getNumBytesAsUTF8(), target,
+                                      stops ? &stopped : nullptr, stops ? std::function<bool()>() : toldLate)
+                         .failed());
+        EXPECT_EQ (target.loadFileAsString(), earlierProject);
+        EXPECT_EQ (fileNames (folder.get()), juce::StringArray ("Show.korvel")) << "a temporary file was left";
+    }
+
+    const auto name = temporary.getFileName();
+    EXPECT_TRUE (name.startsWith (".") && ! name.endsWith (".korvel")) << name;
+    EXPECT_EQ (targetOfUnfinishedWrite (temporary), std::optional<juce::File> (target)) << name;
+
+    // The names of earlier versions are still known; a user's own files are no temporary files.
+    const struct
+    {
+        const char* name;
+        const char* target;
+    } names[] = {
+        { ".Show.korvel.0a1b2c3d.korvel-tmp", "Show.korvel" },
+        { ".Korvel.settings.ffffffff.korvel-tmp", "Korvel.settings" },
+        { "Show_temp0a1b2c3d.korvel", "Show.korvel" },
+        { ".Show.korvel.0a1b2c3g.korvel-tmp", nullptr },
+        { ".Show.korvel0a1b2c3d.korvel-tmp", nullptr },
+        { "..0a1b2c3d.korvel-tmp", nullptr },
+        { "Show.korvel", nullptr },
+        { ".Show.korvel", nullptr },
+        { "Notes_tempxyzxyzxy.korvel", nullptr },
+    };
+
+    for (const auto& n : names)
+        EXPECT_EQ (targetOfUnfinishedWrite (folder.getChildFile (n.name)),
+                   n.target != nullptr ? std::optional<juce::File> (folder.getChildFile (n.target)) : std::nullopt)
+            << n.name;
+}

@@ -149,6 +149,14 @@ protected:
         auto command = launcher;
         command.push_back (KORVEL_PROGRAM);
         command.insert (command.end(), programArguments.begin(), programArguments.end());
+
+        // Its standard error kept, where the test reads what the program said there.
+        if (errorOutput != juce::File())
+        {
+            command.insert (command.begin(), { "/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"$KORVEL_TEST_OUTPUT\"" });
+            environment.push_back ("KORVEL_TEST_OUTPUT=" + errorOutput.getFullPathName().toStdString());
+        }
+
         korvel = std::make_unique<PeerProcess> (command, environment);
         ASSERT_TRUE (korvel->isRunning());
     }
@@ -610,6 +618,9 @@ protected:
 
     /** What starts the program, with its path and arguments after these; nothing starts it directly. */
     std::vector<std::string> launcher;
+
+    /** Where the program's standard error goes, when a test reads it; empty: where the test's own goes. */
+    juce::File errorOutput;
 
     juce::File shots;
     OwnXServer xServer;

@@ -570,6 +570,7 @@ private:
 // sends nothing more, and Quit is acted on while it is flooded, and ends it after.
 TEST_F (RemoteControlSession, AFloodOfSwitchesSettlesAtOnceOnItsLastRequestsAndQuitAnswersDuringAndAfterIt)
 {
+    errorOutput = user.home.getChildFile ("stderr.txt");
     ASSERT_NO_FATAL_FAILURE (startOnProject (songs (partsOfEachSong), "Songs.korvel"));
     const auto controller = [] (int song, int part, int value) {
         return std::vector<std::uint8_t> { 0xb0, (std::uint8_t) (10 * song + part), (std::uint8_t) value };
@@ -639,7 +640,8 @@ TEST_F (RemoteControlSession, AFloodOfSwitchesSettlesAtOnceOnItsLastRequestsAndQ
     shoot ("after-the-floods");
 
     // Flooded again: Ctrl+Q asks whether to save the project the floods changed, as it is flooded, and "Don't
-    // Save" ends the program once the flood is over.
+    // Save", the flood going on, ends the program with status 0 and nothing said lost: the switches the flood made
+    // as the program closed are let go with the rest (they counted as lost, status 1).
     std::atomic<bool> stop { false };
     std::thread flooding (
         [&]
@@ -670,9 +672,11 @@ TEST_F (RemoteControlSession, AFloodOfSwitchesSettlesAtOnceOnItsLastRequestsAndQ
         },
         "the question whether to save");
     shoot ("quit-during-a-flood");
+    EXPECT_EQ (question.title, "Quit");
+    EXPECT_TRUE (answerDontSave (question));
     stop = true;
     flooding.join();
 
-    EXPECT_EQ (question.title, "Quit");
-    EXPECT_TRUE (answerDontSave (question));
+    const auto error = errorOutput.loadFileAsString();
+    EXPECT_FALSE (error.contains ("lost")) << error;
 }

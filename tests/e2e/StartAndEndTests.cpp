@@ -1413,16 +1413,21 @@ protected:
         ended within the bound of its writes (10 s) and a loaded machine's
         allowance; then lets the disk answer, and returns the exit status.
     */
-    int endAsALogoutDoes()
+    int endAsALogoutDoes() { return endAndLetTheDiskAnswer ({ SIGTERM, SIGHUP }); }
+
+    /** The same, for the signals given. */
+    int endAndLetTheDiskAnswer (const std::vector<int>& signals)
     {
         const auto processId = korvel->getProcessId();
         const auto told = SteadyClock::now();
-        korvel->sendSignal (SIGTERM);
-        korvel->sendSignal (SIGHUP);
+
+        for (const auto signal : signals)
+            korvel->sendSignal (signal);
+
         const bool ended = waitUntil ([&] { return hasEnded (processId); }, 20000);
         std::cout << "Ended "
                   << std::chrono::duration_cast<std::chrono::milliseconds> (SteadyClock::now() - told).count()
-                  << " ms after SIGTERM and SIGHUP" << std::endl;
+                  << " ms after " << signals.size() << " signal(s)" << std::endl;
         EXPECT_TRUE (ended) << "the program did not end within 20 s";
         share.answer();
         EXPECT_TRUE (korvel->waitForExit (20000)) << "the program was not reaped once the disk answered";
@@ -1641,6 +1646,157 @@ TEST_F (StalledDisk, AnAutoSaveFolderThatFailsAtTheEndLeavesTheWorkInTheNextPlac
     }
 }
 
+// The issue's figures: with the auto-save folder on a share that stalled, SIGTERM ended with status 1 after 10 s and
+// the edit nowhere, an Untitled project's too; on one that took the bytes slower than about 1.4 MB/s, with status 1
+// after 15 to 20 s or not at all, a cut temporary file left there. The project's folder and the temporary folder,
+// both sound, were only tried after it.
+TEST_F (StalledDisk, AnAutoSaveFolderThatStallsOrIsSlowHoldsBackNeitherTheProjectsFolderNorTheTemporaryFolder)
+{
+    const auto projects = user.home.getChildFile ("Projects"), temporary = user.home.getChildFile ("tmp");
+    ASSERT_TRUE (projects.createDirectory());
+    ASSERT_TRUE (temporary.createDirectory());
+    ASSERT_TRUE (autoSaves.getParentDirectory().createDirectory());
+    ASSERT_TRUE (share.getFolder().createSymbolicLink (autoSaves, true));
+    writeSettings (settingsWith (""));
+    extraEnvironment = { "TMPDIR=" + temporary.getFullPathName().toStdString() };
+
+    // Some 8 MB: sixteen seconds' worth at the slow share's pace.
+    const auto text = projectWithArchive (200, 160);
+    constexpr long long slowBytesPerSecond = 500 * 1000;
+    const auto opened = projects.getChildFile ("Show.korvel");
+
+    const struct
+    {
+        const char* what;
+        bool untitled, stalls;
+    } cases[] = {
+        { "the auto-save folder stalls", false, true },
+        { "the auto-save folder takes half a megabyte a second", false, false },
+        { "the auto-save folder stalls, the project Untitled", true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (opened.replaceWithData (text.data(), text.size()));
+
+        ASSERT_NO_FATAL_FAILURE (startAndEdit (c.untitled ? std::vector<std::string>()
+                                                          : std::vector { opened.getFullPathName().toStdString() },
+                                               c.untitled ? "[Untitled Project]" : "[Show.korvel]"));
+
+        ASSERT_TRUE (c.stalls ? share.hold() : share.slow (slowBytesPerSecond));
+        EXPECT_EQ (endAndLetTheDiskAnswer ({ SIGTERM }), 0) << errorOutput.loadFileAsString();
+        share.slow (0);
+
+        const auto kept = c.untitled ? temporary : projects;
+        EXPECT_EQ (mostScenesIn (kept), 2) << "the edit is not in " << kept.getFullPathName();
+        const auto error = errorOutput.loadFileAsString();
+        EXPECT_TRUE (error.contains (autoSaves.getFullPathName() + " did not take them in time")) << error;
+        EXPECT_TRUE (error.contains ("were written to " + kept.getFullPathName() + "/")) << error;
+
+        // The copy given up on the slow share took its temporary file away.
+        if (! c.stalls)
+        {
+            EXPECT_TRUE (share.getFolder().findChildFiles (juce::File::findFiles, false).isEmpty())
+                << share.getFolder().findChildFiles (juce::File::findFiles, false)[0].getFileName();
+        }
+
+        for (const auto& folder : { projects, temporary, share.getFolder() })
+            for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
+                file.deleteFile();
+    }
+}
+
+// The issue's figures: a save interrupted on a slow share (SIGTERM; SIGSTOP and SIGCONT, then SIGTERM; Ctrl+C twice)
+// left a cut "Show_tempXXXXXXXX.korvel" beside the project, which reads as a damaged project, and was never removed.
+TEST_F (StalledDisk, AnInterruptedSaveLeavesNothingBesideTheProjectThatLooksLikeAProject)
+{
+    // Some 8 MB: sixteen seconds' worth at the slow share's pace.
+    const auto text = projectWithArchive (200, 160);
+    writeSettings (settingsWith (""));
+
+    const struct
+    {
+        const char* what;
+        std::vector<std::pair<int, int>> signalsThenMs;
+        bool endsAtOnce;
+    } cases[] = {
+        { "SIGTERM", { { SIGTERM, 0 } }, false },
+        { "SIGSTOP and SIGCONT, then SIGTERM", { { SIGSTOP, 1000 }, { SIGCONT, 0 }, { SIGTERM, 0 } }, false },
+        { "Ctrl+C twice", { { SIGINT, 1200 }, { SIGINT, 0 } }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        autoSaves.deleteRecursively();
+        ASSERT_TRUE (project.replaceWithData (text.data(), text.size()));
+        ASSERT_NO_FATAL_FAILURE (startAndEdit ({ project.getFullPathName().toStdString() }, "[Show.korvel]"));
+        ASSERT_TRUE (share.slow (500 * 1000));
+        x->pressKey ("ctrl+s");
+        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+
+        for (const auto& [signal, thenMs] : c.signalsThenMs)
+        {
+            korvel->sendSignal (signal);
+            std::this_thread::sleep_for (std::chrono::milliseconds (thenMs));
+        }
+
+        ASSERT_TRUE (korvel->waitForExit (60000)) << "the program did not end";
+        share.slow (0);
+        EXPECT_EQ (korvel->getEndingSignal(), c.endsAtOnce ? SIGINT : 0)
+            << korvel->getExitCode() << errorOutput.loadFileAsString();
+        EXPECT_GE (scenesIn (project), 1) << "the project file is not whole";
+        EXPECT_TRUE (scenesIn (project) == 2 || mostScenesIn (autoSaves) == 2) << "the edit was lost";
+
+        // The save stopped as the program ended took its temporary file away, and the end's own copy its own.
+        const auto beside = share.getFolder().findChildFiles (juce::File::findFiles, false);
+        EXPECT_EQ (beside.size(), 1) << beside.getLast().getFileName();
+    }
+}
+
+// The issue's figures: with the save of a 150 MB project underway, SIGTERM ended the program 13 to 33 s later, having
+// written the save and an auto-save of the same bytes side by side. The save is waited for alone: one copy of the edit.
+TEST_F (StartAndEnd, ALargeSaveUnderwayAtTheEndIsWaitedForAndNoSecondCopyOfItIsWritten)
+{
+    const auto text = projectWithArchive (1250, 400);
+    ASSERT_GE (text.size(), (size_t) 150 * 1000 * 1000);
+    writeSettings (settingsWith (""));
+    const auto project = user.home.getChildFile ("Archive.korvel");
+    ASSERT_TRUE (project.replaceWithData (text.data(), text.size()));
+    startProgram ({ project.getFullPathName().toStdString() });
+
+    const auto window = waitForWindow ("[Archive.korvel]", 300000);
+    ASSERT_TRUE (window.has_value()) << "the project did not open within 5 minutes";
+    x->waitForProgramsToRest();
+
+    // An edit not saved: a scene added to the show.
+    x->focus (*window);
+    x->pressKey ("shift+S");
+    ASSERT_TRUE (waitForWindow ("[Archive.korvel] *", 60000).has_value()) << "the edit was not made";
+    x->waitForProgramsToRest();
+
+    x->pressKey ("ctrl+s");
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    const auto told = SteadyClock::now();
+    ASSERT_TRUE (korvel->sendSignal (SIGTERM));
+    const bool ended = korvel->waitForExit (120000);
+    std::cout << "Ended " << std::chrono::duration_cast<std::chrono::milliseconds> (SteadyClock::now() - told).count()
+              << " ms after SIGTERM, 50 ms into the save of " << text.size() / 1000000 << " MB" << std::endl;
+    ASSERT_TRUE (ended) << "the program did not end within 2 minutes";
+    EXPECT_EQ (korvel->getExitCode(), 0) << errorOutput.loadFileAsString();
+
+    // The edit is in one file: the project saved, or, where the request came before the save, an auto-save.
+    const auto autoSaves =
+        user.home.getChildFile (".config/Korvel/AutoSave").findChildFiles (juce::File::findFiles, false);
+    const bool saved = scenesIn (project) == 2;
+    std::cout << "The edit went " << (saved ? "into the project, saved" : "into an auto-save") << std::endl;
+    EXPECT_EQ (autoSaves.size(), saved ? 0 : 1) << "a second copy of the edit was written";
+    EXPECT_TRUE (saved || scenesIn (autoSaves[0]) == 2) << "the edit was lost";
+    EXPECT_EQ (user.home.get().findChildFiles (juce::File::findFiles, false, "*Archive*").size(), 1)
+        << "something was left beside the project";
+}
+
 // The issue's figures: a storm of signals during a save ended the program by a later signal's default action.
 TEST_F (StartAndEnd, AStormOfSignalsDuringASaveEndsTheProgramInOrderWithTheFilesWholeAndCtrlCAgainEndsItAtOnce)
 {
@@ -1672,13 +1828,19 @@ TEST_F (StartAndEnd, AStormOfSignalsDuringASaveEndsTheProgramInOrderWithTheFiles
         EXPECT_GE (scenesIn (file), 1) << file.getFullPathName() << " is not whole";
 }
 
-// Ctrl+C again a second or more after the first ends the program within 2 s, even while the auto-save's disk hangs.
-TEST_F (StalledDisk, CtrlCAgainEndsTheProgramWithinTwoSecondsWhileTheAutoSaveHangs)
+// Ctrl+C again a second or more after the first ends the program within 2 s, even while the auto-save's disk hangs,
+// and says first what it leaves in no file and where the newest copy is: it ended with nothing said.
+TEST_F (StalledDisk, CtrlCAgainEndsTheProgramWithinTwoSecondsWhileTheAutoSaveHangsAndSaysWhatIsLost)
 {
     const auto autoSaveParent = autoSaves.getParentDirectory();
     ASSERT_TRUE (autoSaveParent.createDirectory());
     ASSERT_TRUE (share.getFolder().createSymbolicLink (autoSaves, true));
     writeSettings (settingsWith (""));
+
+    // The temporary folder a file: no place takes the copy.
+    const auto temporary = user.home.getChildFile ("tmp");
+    ASSERT_TRUE (temporary.replaceWithText ("in the way"));
+    extraEnvironment = { "TMPDIR=" + temporary.getFullPathName().toStdString() };
     ASSERT_TRUE (project.replaceWithData (smallProject.data(), smallProject.size()));
     ASSERT_NO_FATAL_FAILURE (startAndEdit ({ project.getFullPathName().toStdString() }, "[Show.korvel]"));
 
@@ -1696,6 +1858,20 @@ TEST_F (StalledDisk, CtrlCAgainEndsTheProgramWithinTwoSecondsWhileTheAutoSaveHan
     share.answer();
     ASSERT_TRUE (korvel->waitForExit (20000));
     EXPECT_EQ (korvel->getEndingSignal(), SIGINT);
+
+    // One line says it all.
+    const auto error = errorOutputHolding ("are lost");
+    juce::String said;
+
+    for (const auto& line : juce::StringArray::fromLines (error))
+        if (line.contains ("are lost"))
+            said = line;
+
+    EXPECT_TRUE (said.startsWith ("Korvel: the unsaved changes to \"Show.korvel\" are lost: the copy made at "))
+        << error;
+    EXPECT_TRUE (said.endsWith ("before Korvel was ended at once (Ctrl+C again). The newest copy is " +
+                                project.getFullPathName() + ", as last saved."))
+        << error;
 }
 
 // The issue: when the message thread cannot answer within the bound, the end writes the newest copy it has (the one

@@ -1,3 +1,4 @@
+#include "core/UnsavedWork.h"
 #include "outputs/OutputIDs.h"
 #include "support/DocumentsThatAreNoFiles.h"
 #include "support/FileWorkWaits.h"
@@ -603,7 +604,7 @@ TEST_F (ArrangementTest, AssociatedDocumentsOpenButProgramsAreRefusedWithAMessag
         arrangement->addAssociatedFile (path);
 
     arrangement->openAssociatedFiles();
-    ASSERT_TRUE (testing_support::finishFileWork());
+    ASSERT_TRUE (testing_support::finishFileWork (engine->getUnsavedWork().getFileWork()));
 
     EXPECT_EQ (opener.launched, (std::vector<juce::File> { document, subfolder }));
     ASSERT_EQ (alerts.shown.size(), 1u) << "one alert for all refusals";
@@ -620,7 +621,7 @@ TEST_F (ArrangementTest, AssociatedDocumentsOpenButProgramsAreRefusedWithAMessag
     arrangementTree.setProperty (IDs::AssociatedProjectFileList,
                                  pipe.getFullPathName() + ";" + device.getFullPathName(), nullptr);
     arrangement->openAssociatedFiles();
-    ASSERT_TRUE (testing_support::finishFileWork());
+    ASSERT_TRUE (testing_support::finishFileWork (engine->getUnsavedWork().getFileWork()));
     EXPECT_EQ (opener.launched.size(), 2u) << "nothing more was handed to the desktop";
     ASSERT_EQ (alerts.shown.size(), 2u);
     EXPECT_EQ (alerts.shown[1].message, "The file \"" + pipe.getFullPathName() +
@@ -633,7 +634,7 @@ TEST_F (ArrangementTest, AssociatedDocumentsOpenButProgramsAreRefusedWithAMessag
     arrangementTree.setProperty (IDs::AssociatedProjectFileList, document.getFullPathName(), nullptr);
     opener.failWith = "no application is set for PDF files.";
     arrangement->openAssociatedFiles();
-    ASSERT_TRUE (testing_support::finishFileWork());
+    ASSERT_TRUE (testing_support::finishFileWork (engine->getUnsavedWork().getFileWork()));
     ASSERT_EQ (alerts.shown.size(), 3u);
     EXPECT_EQ (alerts.shown[2].title, "Associated File Not Opened");
     EXPECT_TRUE (alerts.shown[2].message.contains ("no application is set for PDF files."));

@@ -26,11 +26,7 @@ constexpr juce::int64 dayMs = 86400 * 1000;
 class AutoSaverTest : public EngineTest
 {
 protected:
-    void handToEngine (Engine::Handed& engineMade) override
-    {
-        engineMade.provide<Alerts> (&alerts);
-        engineMade.provide<UnsavedWork> (&work);
-    }
+    void handToEngine (Engine::Handed& engineMade) override { engineMade.provide<Alerts> (&alerts); }
 
     void SetUp() override
     {
@@ -65,7 +61,8 @@ protected:
     /** Waits for the writes underway to end, and their answers to come. */
     void settle()
     {
-        ASSERT_TRUE (testing_support::runMessageLoopUntil ([this] { return ! work.isAnyWriteUnderway(); }, 30000));
+        ASSERT_TRUE (testing_support::runMessageLoopUntil (
+            [this] { return ! engine->getUnsavedWork().isAnyWriteUnderway(); }, 30000));
         testing_support::pumpMessages();
     }
 
@@ -80,7 +77,6 @@ protected:
 
     TemporaryUserFolders folders;
     ScriptedAlerts alerts;
-    UnsavedWork work; // the engine's, which outlives it
     std::unique_ptr<Project> project;
 };
 } // namespace
@@ -384,7 +380,7 @@ TEST_F (AutoSaverTest, AProjectWhoseNameTakesAllTheFileSystemAllowsIsAutoSavedUn
         AutoSaver saver (*project);
         saver.keepUnsavedWork();
         settle();
-        ASSERT_EQ (work.getEditsKept(), project->getEditCount());
+        ASSERT_EQ (engine->getUnsavedWork().getEditsKept(), project->getEditCount());
 
         const auto names = autoSaveNames();
         ASSERT_EQ (names.size(), 1);

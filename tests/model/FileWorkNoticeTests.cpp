@@ -99,7 +99,7 @@ TEST_F (FileWorkNoticeTest, AReadHeldByItsFoldersDiskIsSaidAndItsNoticeHasGoneWh
 {
     const auto file = folder.getChildFile ("Other.korvel");
     ASSERT_TRUE (file.replaceWithText ("<KORVEL/>"));
-    testing_support::HeldFolderWork held (folder.get(), UnsavedWork::of (*engine).getFileWork());
+    testing_support::HeldFolderWork held (folder.get(), engine->getUnsavedWork().getFileWork());
 
     std::optional<juce::String> standingAtTheAnswer;
     readOutsideFile (*engine, file, FileSystemReads::maxFileBytes,

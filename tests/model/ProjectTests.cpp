@@ -1,5 +1,6 @@
 #include "core/ApplicationSettings.h"
 #include "core/ModelIDs.h"
+#include "core/UnsavedWork.h"
 #include "devices/DeviceIDs.h"
 #include "model/MusicIDs.h"
 #include "model/Project.h"
@@ -318,8 +319,9 @@ TEST_F (ProjectTest, AnEleventhRecentFilePushesTheOldestOut)
 
     // The list is stored at exit and read at the next start; files gone by then are dropped.
     ASSERT_TRUE (fileNamed ("Show 3.korvel").deleteFile());
-    // Whether they are there is looked at off the message thread, as the settings are read.
+    // Whether they are there is looked at off the message thread, as the program asks once the settings are read.
     ProvidedSettings restarted { *engine };
+    restarted.getRecentFiles().lookAtFiles (engine->getUnsavedWork().getFileWork(), true);
     EXPECT_TRUE (
         testing_support::runMessageLoopUntil ([&] { return restarted.getRecentFiles().getNumFiles() == 9; }, 30000));
     EXPECT_EQ (restarted.getRecentFiles().getNumFiles(), 9);

@@ -1,4 +1,5 @@
 #include "core/ModelIDs.h"
+#include "core/UnsavedWork.h"
 #include "model/MappingOutput.h"
 #include "model/Project.h"
 #include "outputs/GlobalMuteOutputDevice.h"
@@ -87,7 +88,8 @@ TEST_F (GlobalMuteOutput, InAMappingOutputOnlyItActsWhileTheGlobalMuteIsOn)
         manager().callOnDeviceThread ([mappingOutput, value] { mappingOutput->processValue (value); });
         drainDeviceThread();
         testing_support::pumpMessages();
-        EXPECT_TRUE (testing_support::finishFileWork()); // the document is opened on its folder's worker
+        EXPECT_TRUE (testing_support::finishFileWork (
+            engine->getUnsavedWork().getFileWork())); // the document is opened on its folder's worker
     };
 
     send (1.0f); // both act: the document opens and the mute goes on

@@ -1,4 +1,5 @@
 #include "core/Engine.h"
+#include "core/UnsavedWork.h"
 #include "devices/DeviceIDs.h"
 #include "engine/KorvelEngine.h"
 #include "outputs/SpeechOutputDevice.h"
@@ -17,7 +18,7 @@ class SystemControlOutput : public ::testing::Test
 {
 protected:
     // The opener and the alerts are the fixture's: the opens still underway end first.
-    void TearDown() override { EXPECT_TRUE (testing_support::finishFileWork()); }
+    void TearDown() override { EXPECT_TRUE (testing_support::finishFileWork (engine.getUnsavedWork().getFileWork())); }
 
     std::shared_ptr<SystemControlOutputDevice> makeLoadFile (const juce::String& path)
     {
@@ -73,7 +74,7 @@ TEST_F (SystemControlOutput, LoadFileOpensTheDocumentOffTheSendingThreadOncePerV
     {
         output->sendValueToOutput (value);
         EXPECT_TRUE (opener.launched.size() < 3u); // handed over, not opened on the sending thread
-        ASSERT_TRUE (testing_support::finishFileWork());
+        ASSERT_TRUE (testing_support::finishFileWork (engine.getUnsavedWork().getFileWork()));
     }
 
     EXPECT_EQ (opener.launched, (std::vector<juce::File> { first, first, first }));
@@ -82,7 +83,7 @@ TEST_F (SystemControlOutput, LoadFileOpensTheDocumentOffTheSendingThreadOncePerV
     output->sendValueToOutput (1.0f);
     node.setProperty (IDs::FilePath, second.getFullPathName(), nullptr);
     output->sendValueToOutput (1.0f);
-    ASSERT_TRUE (testing_support::finishFileWork());
+    ASSERT_TRUE (testing_support::finishFileWork (engine.getUnsavedWork().getFileWork()));
     ASSERT_EQ (opener.launched.size(), 5u);
     EXPECT_EQ (opener.launched[3], first);
     EXPECT_EQ (opener.launched[4], second);
@@ -99,7 +100,7 @@ TEST_F (SystemControlOutput, NothingIsOpenedForAMissingFileOrAnotherAction)
     {
         auto output = makeLoadFile (path);
         output->sendValueToOutput (1.0f);
-        ASSERT_TRUE (testing_support::finishFileWork());
+        ASSERT_TRUE (testing_support::finishFileWork (engine.getUnsavedWork().getFileWork()));
         EXPECT_TRUE (opener.launched.empty()) << path;
     }
 
@@ -109,7 +110,7 @@ TEST_F (SystemControlOutput, NothingIsOpenedForAMissingFileOrAnotherAction)
         auto output = makeLoadFile (document.getFullPathName());
         node.setProperty (IDs::Action, action.toString(), nullptr);
         output->sendValueToOutput (1.0f);
-        ASSERT_TRUE (testing_support::finishFileWork());
+        ASSERT_TRUE (testing_support::finishFileWork (engine.getUnsavedWork().getFileWork()));
         EXPECT_TRUE (opener.launched.empty()) << action.toString();
         EXPECT_EQ (output->getAction(), action);
         EXPECT_EQ (node[IDs::FilePath].toString(), document.getFullPathName());
@@ -127,7 +128,7 @@ TEST_F (SystemControlOutput, AProgramIsRefusedWithOneMessageOnScreenAtATime)
     for (int i = 0; i < 3; ++i)
         output->sendValueToOutput (1.0f);
 
-    ASSERT_TRUE (testing_support::finishFileWork());
+    ASSERT_TRUE (testing_support::finishFileWork (engine.getUnsavedWork().getFileWork()));
     EXPECT_TRUE (opener.launched.empty());
     ASSERT_EQ (alerts.shown.size(), 1u);
     EXPECT_EQ (alerts.shown[0].title, "File Not Opened");
@@ -135,7 +136,7 @@ TEST_F (SystemControlOutput, AProgramIsRefusedWithOneMessageOnScreenAtATime)
 
     ASSERT_TRUE (alerts.answer (1));
     output->sendValueToOutput (1.0f);
-    ASSERT_TRUE (testing_support::finishFileWork());
+    ASSERT_TRUE (testing_support::finishFileWork (engine.getUnsavedWork().getFileWork()));
     EXPECT_EQ (alerts.shown.size(), 2u);
     alerts.answer (1);
 }
@@ -146,7 +147,7 @@ TEST_F (SystemControlOutput, ARefusalOnScreenHoldsBackOnlyItsOwnEnginesNext)
     ASSERT_TRUE (program.replaceWithText ("#!/bin/sh\n"));
     auto output = makeLoadFile (program.getFullPathName());
     output->sendValueToOutput (1.0f);
-    ASSERT_TRUE (testing_support::finishFileWork());
+    ASSERT_TRUE (testing_support::finishFileWork (engine.getUnsavedWork().getFileWork()));
     ASSERT_EQ (alerts.shown.size(), 1u);
 
     // Another engine's output refused while this engine's refusal is still on screen: it shows its own.
@@ -158,7 +159,7 @@ TEST_F (SystemControlOutput, ARefusalOnScreenHoldsBackOnlyItsOwnEnginesNext)
     otherNode.setProperty (IDs::Action, IDs::LoadFile.toString(), nullptr);
     otherNode.setProperty (IDs::FilePath, program.getFullPathName(), nullptr);
     otherOutput->sendValueToOutput (1.0f);
-    ASSERT_TRUE (testing_support::finishFileWork());
+    ASSERT_TRUE (testing_support::finishFileWork (other.getUnsavedWork().getFileWork()));
 
     EXPECT_EQ (alerts.shown.size(), 1u);
     ASSERT_EQ (otherAlerts.shown.size(), 1u);
@@ -175,7 +176,7 @@ TEST_F (SystemControlOutput, AnOpenWaitsForItsFoldersDiskWhileTheMessageThreadGo
     ASSERT_TRUE (document.replaceWithText ("video"));
     auto output = makeLoadFile (document.getFullPathName());
 
-    testing_support::HeldFolderWork held (folder.get());
+    testing_support::HeldFolderWork held (folder.get(), engine.getUnsavedWork().getFileWork());
     output->sendValueToOutput (1.0f);
 
     // The message thread goes on answering while the folder's disk does not; the open waits for the disk.
@@ -183,7 +184,7 @@ TEST_F (SystemControlOutput, AnOpenWaitsForItsFoldersDiskWhileTheMessageThreadGo
     EXPECT_TRUE (opener.launched.empty());
 
     held.release();
-    ASSERT_TRUE (testing_support::finishFileWork());
+    ASSERT_TRUE (testing_support::finishFileWork (engine.getUnsavedWork().getFileWork()));
     EXPECT_EQ (opener.launched, (std::vector<juce::File> { document }));
     EXPECT_TRUE (alerts.shown.empty());
 }
@@ -193,7 +194,7 @@ TEST_F (SystemControlOutput, ThreeHundredTriggersWhileItsFoldersDiskDoesNotAnswe
     const auto document = folder.getChildFile ("intro.mp4");
     ASSERT_TRUE (document.replaceWithText ("video"));
     auto output = makeLoadFile (document.getFullPathName());
-    testing_support::HeldFolderWork held (folder.get());
+    testing_support::HeldFolderWork held (folder.get(), engine.getUnsavedWork().getFileWork());
 
     for (int i = 0; i < 300; ++i)
     {
@@ -202,12 +203,12 @@ TEST_F (SystemControlOutput, ThreeHundredTriggersWhileItsFoldersDiskDoesNotAnswe
     }
 
     held.release();
-    ASSERT_TRUE (testing_support::finishFileWork());
+    ASSERT_TRUE (testing_support::finishFileWork (engine.getUnsavedWork().getFileWork()));
     EXPECT_EQ (opener.launched, (std::vector<juce::File> { document }));
 
     // Once that open has run, the next trigger opens the file again.
     output->sendValueToOutput (1.0f);
-    ASSERT_TRUE (testing_support::finishFileWork());
+    ASSERT_TRUE (testing_support::finishFileWork (engine.getUnsavedWork().getFileWork()));
     EXPECT_EQ (opener.launched, (std::vector<juce::File> { document, document }));
 }
 

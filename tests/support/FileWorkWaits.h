@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/UnsavedWork.h"
+#include "platform/FileWork.h"
 #include "support/MessageLoop.h"
 
 #include <juce_events/juce_events.h>
@@ -11,10 +11,10 @@
 namespace testing_support
 {
 /**
-    Runs the message loop until the program's file work (FileWork) has ended
-    and its answers have been handled; false when it did not end in time.
+    Runs the message loop until the file work (FileWork, an engine's) has
+    ended and its answers have been handled; false when it did not end in time.
 */
-inline bool finishFileWork (FileWork& work = UnsavedWork::ofThisProcess().getFileWork())
+inline bool finishFileWork (FileWork& work)
 {
     // An answer may start more work.
     do
@@ -43,7 +43,7 @@ inline bool messageThreadAnswers()
 class HeldFolderWork
 {
 public:
-    explicit HeldFolderWork (const juce::File& folder, FileWork& work = UnsavedWork::ofThisProcess().getFileWork())
+    HeldFolderWork (const juce::File& folder, FileWork& work)
     {
         work.run (folder, [held = released.get_future().share()] { held.wait(); });
     }

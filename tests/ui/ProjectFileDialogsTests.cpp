@@ -69,7 +69,7 @@ protected:
     void settle()
     {
         ASSERT_TRUE (testing_support::runMessageLoopUntil (
-            [this] { return ! UnsavedWork::of (*engine).isAnyWriteUnderway(); }, 30000));
+            [this] { return ! engine->getUnsavedWork().isAnyWriteUnderway(); }, 30000));
         testing_support::pumpMessages();
     }
 
@@ -185,7 +185,7 @@ TEST_F (ProjectFileDialogsTest, TheNoticesOfASaveThatTakesLongGoTheMomentItsFile
     ASSERT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProject (*engine, done); }), true);
     project->getTree().setProperty (IDs::PerformMode, true, nullptr);
 
-    testing_support::HeldFolderWork held (show.getParentDirectory(), UnsavedWork::of (*engine).getFileWork());
+    testing_support::HeldFolderWork held (show.getParentDirectory(), engine->getUnsavedWork().getFileWork());
     std::optional<bool> written;
     juce::StringArray standingAtTheAnswer;
     ProjectFileDialogs::saveProject (*engine,

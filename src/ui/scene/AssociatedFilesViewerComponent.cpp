@@ -75,7 +75,7 @@ void AssociatedFilesViewerComponent::lookAtFiles()
         if (! looking.insert (path).second)
             continue;
 
-        UnsavedWork::of (engine).getFileWork().run (
+        engine.getUnsavedWork().getFileWork().run (
             folder,
             [path, weak = std::weak_ptr<AssociatedFilesViewerComponent*> (self), post = engine.getMessageThreadPoster()]
             {

@@ -1,5 +1,6 @@
 #include "OwnWindowManager.h"
 #include "XSession.h"
+#include "core/UnsavedWork.h"
 #include "devices/DeviceIDs.h"
 #include "engine/KorvelEngine.h"
 #include "presets/PresetTestHelpers.h"
@@ -246,7 +247,7 @@ TEST_F (PresetBuilderTest, AFailedSaveSaysWhyInOneAlert)
 
         // The file is written on its folder's worker, and the refusal said once its answer comes.
         testing_support::runMessageLoopUntil ([&] { return ! alerts.shown.empty(); }, 30000);
-        ASSERT_TRUE (testing_support::finishFileWork());
+        ASSERT_TRUE (testing_support::finishFileWork (engine->getUnsavedWork().getFileWork()));
         ASSERT_EQ (alerts.shown.size(), 1u);
         EXPECT_TRUE (alerts.shown[0].title.startsWith (c.title)) << alerts.shown[0].title;
         EXPECT_TRUE (alerts.shown[0].message.contains (chosen.getFullPathName())) << alerts.shown[0].message;

@@ -1,5 +1,6 @@
 #include "core/Engine.h"
 #include "core/ModelIDs.h"
+#include "core/UnsavedWork.h"
 #include "engine/KorvelEngine.h"
 #include "model/Arrangement.h"
 #include "support/ComponentImages.h"
@@ -24,7 +25,7 @@ class AssociatedFilesTest : public ::testing::Test
 {
 protected:
     // The rows' looks and the opens use the fixture's viewer and opener: they end first.
-    void TearDown() override { EXPECT_TRUE (testing_support::finishFileWork()); }
+    void TearDown() override { EXPECT_TRUE (testing_support::finishFileWork (engine.getUnsavedWork().getFileWork())); }
 
     juce::String makeFile (const juce::String& name)
     {
@@ -114,7 +115,7 @@ TEST_F (AssociatedFilesTest, DroppedFilesAreStoredInDropOrderAndShownAsRows)
     EXPECT_FALSE (v.isDraggingFiles());
     EXPECT_EQ (stored(), a + ";" + b);
     ASSERT_EQ (v.getNumRows(), 2);
-    ASSERT_TRUE (testing_support::finishFileWork());
+    ASSERT_TRUE (testing_support::finishFileWork (engine.getUnsavedWork().getFileWork()));
 
     ASSERT_NE (row (0), nullptr);
     EXPECT_EQ (row (0)->getNameLabel().getText(), "a.txt");
@@ -171,14 +172,14 @@ TEST_F (AssociatedFilesTest, RelocatingAMissingFileReplacesOnlyItsOwnEntry)
     const auto longer = makeFile ("set.pdf.bak");
     arrangement.setProperty (IDs::AssociatedProjectFileList, missing + ";" + longer, nullptr);
     makeViewer();
-    ASSERT_TRUE (testing_support::finishFileWork());
+    ASSERT_TRUE (testing_support::finishFileWork (engine.getUnsavedWork().getFileWork()));
     ASSERT_NE (row (0), nullptr);
     ASSERT_TRUE (row (0)->isMissing());
 
     const auto moved = makeFile ("moved.pdf");
     choosers.answerWith = juce::File (moved);
     row (0)->getSearchButton().triggerClick();
-    ASSERT_TRUE (testing_support::finishFileWork());
+    ASSERT_TRUE (testing_support::finishFileWork (engine.getUnsavedWork().getFileWork()));
 
     EXPECT_EQ (stored(), moved + ";" + longer) << "an entry that merely contains the old path stays";
     ASSERT_NE (row (0), nullptr);
@@ -195,7 +196,7 @@ TEST_F (AssociatedFilesTest, OpenHandsOnlyExistingDocumentsToTheDesktopAndRefuse
     EXPECT_EQ (v.getNumRows(), 4);
 
     v.getOpenButton().triggerClick();
-    ASSERT_TRUE (testing_support::finishFileWork());
+    ASSERT_TRUE (testing_support::finishFileWork (engine.getUnsavedWork().getFileWork()));
 
     ASSERT_EQ (opener.launched.size(), 1u);
     EXPECT_EQ (opener.launched[0], juce::File (doc));
@@ -209,7 +210,7 @@ TEST_F (AssociatedFilesTest, RowsAndOpenWaitForTheFoldersDiskWhileTheMessageThre
     const auto gone = folder.getChildFile ("gone.txt").getFullPathName();
     arrangement.setProperty (IDs::AssociatedProjectFileList, doc + ";" + gone, nullptr);
 
-    testing_support::HeldFolderWork held (folder.get());
+    testing_support::HeldFolderWork held (folder.get(), engine.getUnsavedWork().getFileWork());
     auto& v = makeViewer();
     v.getOpenButton().triggerClick();
     ASSERT_TRUE (testing_support::messageThreadAnswers());
@@ -221,7 +222,7 @@ TEST_F (AssociatedFilesTest, RowsAndOpenWaitForTheFoldersDiskWhileTheMessageThre
     EXPECT_TRUE (opener.launched.empty());
 
     held.release();
-    ASSERT_TRUE (testing_support::finishFileWork());
+    ASSERT_TRUE (testing_support::finishFileWork (engine.getUnsavedWork().getFileWork()));
     ASSERT_NE (row (1), nullptr);
     EXPECT_FALSE (row (0)->isMissing());
     EXPECT_TRUE (row (1)->isMissing());
