@@ -177,6 +177,27 @@ protected:
         ASSERT_TRUE (korvel->isRunning());
     }
 
+    /**
+        Starts the program, with the settings of an earlier run, on the
+        project's text written to the file, and waits for its window, which
+        may take long for a large project; nullopt when none came.
+    */
+    std::optional<XSession::Window> startOn (const juce::File& file, const std::string& text, int timeoutMs)
+    {
+        writeSettings (settingsWith (""));
+
+        if (! file.replaceWithData (text.data(), text.size()))
+            return std::nullopt;
+
+        startProgram ({ file.getFullPathName().toStdString() });
+        auto window = waitForWindow ("[" + file.getFileName().toStdString() + "]", timeoutMs);
+
+        if (window.has_value())
+            x->waitForProgramsToRest();
+
+        return window;
+    }
+
     /** Waits for a window with this title; nullopt when none came within the time-out. */
     std::optional<XSession::Window> waitForWindow (const std::string& title, int timeoutMs = 30000)
     {
@@ -1102,14 +1123,9 @@ TEST_F (StartAndEnd, SigtermAndSighupAtOnceLeaveTheUnsavedEditOfALargeProjectInA
     constexpr int scenes = 400, outputsPerScene = 400;
     const auto text = projectWithArchive (scenes, outputsPerScene);
     ASSERT_GE (text.size(), (size_t) 40 * 1000 * 1000);
-    writeSettings (settingsWith (""));
     const auto project = user.home.getChildFile ("Archive.korvel");
-    ASSERT_TRUE (project.replaceWithData (text.data(), text.size()));
-    startProgram ({ project.getFullPathName().toStdString() });
-
-    const auto window = waitForWindow ("[Archive.korvel]", 120000);
+    const auto window = startOn (project, text, 120000);
     ASSERT_TRUE (window.has_value()) << "the project did not open within 2 minutes";
-    x->waitForProgramsToRest();
 
     // An edit not saved: a mapping output added to the show's scene.
     x->focus (*window);
@@ -1761,14 +1777,9 @@ TEST_F (StartAndEnd, ALargeSaveUnderwayAtTheEndIsWaitedForAndNoSecondCopyOfItIsW
 {
     const auto text = projectWithArchive (1250, 400);
     ASSERT_GE (text.size(), (size_t) 150 * 1000 * 1000);
-    writeSettings (settingsWith (""));
     const auto project = user.home.getChildFile ("Archive.korvel");
-    ASSERT_TRUE (project.replaceWithData (text.data(), text.size()));
-    startProgram ({ project.getFullPathName().toStdString() });
-
-    const auto window = waitForWindow ("[Archive.korvel]", 300000);
+    const auto window = startOn (project, text, 300000);
     ASSERT_TRUE (window.has_value()) << "the project did not open within 5 minutes";
-    x->waitForProgramsToRest();
 
     // An edit not saved: a scene added to the show.
     x->focus (*window);

@@ -42,8 +42,9 @@
 namespace
 {
 std::string backing;
-std::mutex lock;
-std::condition_variable answered;
+// Never destroyed: the thread that takes the commands may still use them as the program ends.
+std::mutex& lock = *new std::mutex;
+std::condition_variable& answered = *new std::condition_variable;
 bool holding = false, holdingReads = false;
 int failing = 0, failingLooks = 0;
 long long slowRate = 0; // bytes a second a write takes; 0 for at once
