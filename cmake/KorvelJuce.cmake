@@ -57,10 +57,12 @@ endfunction()
 
 # The core and events modules: every file, socket and pipe they open is
 # close-on-exec, a program they start gets no descriptor beyond the standard
-# three, and an ignored SIGINT stays ignored.
+# three, an ignored SIGINT stays ignored, and the message queue hands out a
+# flood of messages in time that grows with its length, not its square.
 korvel_use_patched_module(juce_core ${PROJECT_SOURCE_DIR}/cmake/patches/juce_core-close-on-exec.patch)
 korvel_use_patched_module(juce_events ${PROJECT_SOURCE_DIR}/cmake/patches/juce_events-close-on-exec.patch
-                                      ${PROJECT_SOURCE_DIR}/cmake/patches/juce_events-ignored-interrupt.patch)
+                                      ${PROJECT_SOURCE_DIR}/cmake/patches/juce_events-ignored-interrupt.patch
+                                      ${PROJECT_SOURCE_DIR}/cmake/patches/juce_events-message-queue.patch)
 
 #==============================================================================
 add_library(korvel_juce STATIC)
