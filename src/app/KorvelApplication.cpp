@@ -474,7 +474,7 @@ void KorvelApplication::openProject (const juce::File& file, const std::string& 
     // One trip: the file is read once, on its folder's worker, and only then is the running project looked at.
     readOutsideFile (
         *engine, file, FileSystemReads::maxFileBytes,
-        [file, path] (const OutsideFileRead& read)
+        [file, path] (OutsideFileRead& read)
         {
             if (auto* app = getApp(); app != nullptr && ! app->shutDown)
                 app->openProjectRead (file, path, read);
@@ -482,7 +482,7 @@ void KorvelApplication::openProject (const juce::File& file, const std::string& 
         path);
 }
 
-void KorvelApplication::openProjectRead (const juce::File& file, const std::string& path, const OutsideFileRead& read)
+void KorvelApplication::openProjectRead (const juce::File& file, const std::string& path, OutsideFileRead& read)
 {
     // Asked to end while it was read: the file stays as it is, and nothing else is built.
     if (TerminationRequests::isRequested())
@@ -498,7 +498,13 @@ void KorvelApplication::openProjectRead (const juce::File& file, const std::stri
     juce::ValueTree loaded;
     juce::String why, notice;
 
-    if (! loadValueTreeFromXmlBytes (read.read.bytes.getData(), read.read.bytes.getSize(), file, loaded, &why, &notice))
+    const auto madeOfBytes =
+        loadValueTreeFromXmlBytes (read.read.bytes.getData(), read.read.bytes.getSize(), file, loaded, &why, &notice);
+
+    // A large project is not held twice while its model is built.
+    read.read.bytes.reset();
+
+    if (! madeOfBytes)
         return tellProjectNotOpened ("Project Load Error", shown, why);
 
     // Another kind of file given a project's name would open as an empty project, as if nothing were wrong.

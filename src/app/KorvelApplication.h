@@ -275,7 +275,7 @@ private:
     void openProject (const juce::File& file, const std::string& path);
 
     /** openProject once the file is read: what cannot be opened is said; else the open project is asked about. */
-    void openProjectRead (const juce::File& file, const std::string& path, const OutsideFileRead& read);
+    void openProjectRead (const juce::File& file, const std::string& path, OutsideFileRead& read);
 
     /** openProject once the open project may go: the tree read replaces it, and the file becomes its file. */
     void switchToProject (const juce::File& file, const std::string& path, const juce::ValueTree& loaded,

@@ -1,13 +1,13 @@
 #include "model/FileWorkUnderway.h"
 
-int FileWorkUnderway::waitForRead (std::function<void (const OutsideFileRead&)> onRead,
+int FileWorkUnderway::waitForRead (std::function<void (OutsideFileRead&)> onRead,
                                    std::shared_ptr<FileWorkNotice> notice)
 {
     waiting[++nextRead] = { std::move (onRead), std::move (notice) };
     return nextRead;
 }
 
-std::function<void (const OutsideFileRead&)> FileWorkUnderway::takeRead (int read)
+std::function<void (OutsideFileRead&)> FileWorkUnderway::takeRead (int read)
 {
     const auto found = waiting.find (read);
 

@@ -25,13 +25,13 @@ public:
         Keeps what waits for a read, and the notice of it taking long, until
         its answer comes; the number the answer takes them back with.
     */
-    int waitForRead (std::function<void (const OutsideFileRead&)> onRead, std::shared_ptr<FileWorkNotice> notice);
+    int waitForRead (std::function<void (OutsideFileRead&)> onRead, std::shared_ptr<FileWorkNotice> notice);
 
     /**
         What waits for the read of the number, taken off the list, its notice
         gone; nothing when it is no longer there.
     */
-    std::function<void (const OutsideFileRead&)> takeRead (int read);
+    std::function<void (OutsideFileRead&)> takeRead (int read);
 
     /**
         A write of the file starts: the progress it is to keep, of the bytes
@@ -61,7 +61,7 @@ private:
 
     struct Read
     {
-        std::function<void (const OutsideFileRead&)> onRead;
+        std::function<void (OutsideFileRead&)> onRead;
         std::shared_ptr<FileWorkNotice> notice;
     };
 

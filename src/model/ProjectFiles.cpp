@@ -111,7 +111,7 @@ void tellOfReplacedBytes (Engine& engine, const juce::StringArray& notices)
 }
 
 void readOutsideFile (Engine& engine, const juce::File& file, size_t limit,
-                      std::function<void (const OutsideFileRead&)> onRead, const std::string& path, bool onlyLook)
+                      std::function<void (OutsideFileRead&)> onRead, const std::string& path, bool onlyLook)
 {
     auto progress = std::make_shared<FileProgress>();
     auto notice =
@@ -137,7 +137,7 @@ void readOutsideFile (Engine& engine, const juce::File& file, size_t limit,
 
             // The engine, and with it what waits, stays for the call: the poster drops it once the engine has gone.
             post (
-                [read, &underway, found = std::move (found)]
+                [read, &underway, found = std::move (found)]() mutable
                 {
                     if (const auto onRead = underway.takeRead (read))
                         onRead (found);
@@ -154,16 +154,19 @@ bool loadValueTreeFromXmlFile (Engine& engine, const juce::File& file, juce::Val
     return loadValueTreeFromXmlRead (engine, file, read, tree, pattern, why);
 }
 
-bool loadValueTreeFromXmlRead (Engine& engine, const juce::File& file, const OutsideFileRead& read,
-                               juce::ValueTree& tree, const juce::String& pattern, juce::String* why)
+bool loadValueTreeFromXmlRead (Engine& engine, const juce::File& file, OutsideFileRead& read, juce::ValueTree& tree,
+                               const juce::String& pattern, juce::String* why)
 {
     if (! read.read.wasRead())
         return notRead (file.getFullPathName(), read.read.refusal, why);
 
     const auto& stamp = read.stamp;
     juce::String notice;
+    const auto madeOfBytes =
+        loadValueTreeFromXmlBytes (read.read.bytes.getData(), read.read.bytes.getSize(), file, tree, why, &notice);
+    read.read.bytes.reset();
 
-    if (! loadValueTreeFromXmlBytes (read.read.bytes.getData(), read.read.bytes.getSize(), file, tree, why, &notice))
+    if (! madeOfBytes)
         return false;
 
     if (notice.isNotEmpty())

@@ -44,15 +44,18 @@ constexpr int slowReadNoticeMs = 3000;
     (FileWorkNotice), until it ends. path:
     the system's bytes of the name, where the framework cannot name the file
     (empty: the file's own). With onlyLook the file is looked at, not read
-    (FileSystemReads::lookAt). Message thread.
+    (FileSystemReads::lookAt). onRead may take the bytes read. Message thread.
 */
 void readOutsideFile (Engine& engine, const juce::File& file, size_t limit,
-                      std::function<void (const OutsideFileRead&)> onRead, const std::string& path = {},
+                      std::function<void (OutsideFileRead&)> onRead, const std::string& path = {},
                       bool onlyLook = false);
 
-/** As loadValueTreeFromXmlFile with the engine, for what readOutsideFile read of the file. */
-bool loadValueTreeFromXmlRead (Engine& engine, const juce::File& file, const OutsideFileRead& read,
-                               juce::ValueTree& tree, const juce::String& pattern, juce::String* why = nullptr);
+/**
+    As loadValueTreeFromXmlFile with the engine, for what readOutsideFile read of the file; the bytes read are let go
+    once the tree is made of them, so that a large project is not held twice while what follows builds its model.
+*/
+bool loadValueTreeFromXmlRead (Engine& engine, const juce::File& file, OutsideFileRead& read, juce::ValueTree& tree,
+                               const juce::String& pattern, juce::String* why = nullptr);
 
 /**
     Reads a file that is no project, as the above does with a pattern that is

@@ -351,7 +351,7 @@ void ProjectFileDialogs::loadValueTreeWithDialog (
 
                           readOutsideFile (
                               engine, chosen, FileSystemReads::maxFileBytes,
-                              [&engine, chosen, pattern, onDone] (const OutsideFileRead& read)
+                              [&engine, chosen, pattern, onDone] (OutsideFileRead& read)
                               {
                                   juce::ValueTree tree;
                                   juce::String why;
