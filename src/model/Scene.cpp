@@ -11,7 +11,8 @@
 #include "model/SignalProcessor.h"
 #include "platform/TerminationRequests.h"
 
-#include <map>
+#include <algorithm>
+#include <iterator>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -160,7 +161,8 @@ private:
 
 /**
     The scene's nodes by id and its cords by the ids of their ends, kept as the lists change, so that an edit of many
-    nodes and cords finds each one's partners at once rather than by a search of the whole scene.
+    nodes and cords finds each one's partners at once rather than by a search of the whole scene. It holds what a
+    scene of a hundred thousand nodes needs in one entry per node and per cord, beside the counts of each end's cords.
 */
 class Scene::Index
 {
@@ -168,7 +170,7 @@ public:
     void addNode (const std::shared_ptr<SceneNode>& node)
     {
         if (node != nullptr)
-            nodes[node->getUniqueId()].push_back (node);
+            nodes.emplace (node->getUniqueId(), node);
     }
 
     void removeNode (const std::shared_ptr<SceneNode>& node)
@@ -176,61 +178,57 @@ public:
         if (node == nullptr)
             return;
 
-        const auto found = nodes.find (node->getUniqueId());
-
-        if (found == nodes.end())
-            return;
-
-        auto& same = found->second;
-        same.erase (std::remove (same.begin(), same.end(), node), same.end());
-
-        if (same.empty())
-            nodes.erase (found);
+        for (auto [it, end] = nodes.equal_range (node->getUniqueId()); it != end; ++it)
+            if (it->second == node)
+            {
+                nodes.erase (it);
+                return;
+            }
     }
 
-    /** The nodes of the id, one unless ids repeat. */
-    const std::vector<std::shared_ptr<SceneNode>>* nodesWithId (juce::int64 id) const
+    /** The node of the id when it is the only one; null when there is none, or with several set when ids repeat. */
+    std::shared_ptr<SceneNode> findOnly (juce::int64 id, bool& several) const
     {
-        const auto found = nodes.find (id);
-        return found != nodes.end() ? &found->second : nullptr;
+        const auto [first, end] = nodes.equal_range (id);
+        several = first != end && std::next (first) != end;
+        return first != end && ! several ? first->second : nullptr;
     }
 
     void addCord (const juce::ValueTree& cord)
     {
         const auto key = keyOf (cord);
         ++cordCounts[key];
+        ++cordEnds[key.source];
 
-        for (const auto end : ends (key))
-            ++cordsByEnd[end][key];
+        if (key.destination != key.source)
+            ++cordEnds[key.destination];
     }
 
     void removeCord (const juce::ValueTree& cord)
     {
         const auto key = keyOf (cord);
+        const auto count = cordCounts.find (key);
 
-        if (const auto count = cordCounts.find (key); count != cordCounts.end() && --count->second <= 0)
+        if (count == cordCounts.end())
+            return;
+
+        if (--count->second <= 0)
             cordCounts.erase (count);
 
-        for (const auto end : ends (key))
-            if (const auto found = cordsByEnd.find (end); found != cordsByEnd.end())
-                if (const auto same = found->second.find (key); same != found->second.end() && --same->second <= 0)
-                {
-                    found->second.erase (same);
+        forgetEnd (key.source);
 
-                    if (found->second.empty())
-                        cordsByEnd.erase (found);
-                }
+        if (key.destination != key.source)
+            forgetEnd (key.destination);
     }
 
     bool hasCordLike (const juce::ValueTree& cord) const { return cordCounts.count (keyOf (cord)) > 0; }
 
-    bool hasCordsOf (juce::int64 id) const { return cordsByEnd.count (id) > 0; }
+    bool hasCordsOf (juce::int64 id) const { return cordEnds.count (id) > 0; }
 
-    /** Whether the cord runs from or to the node. */
-    bool isCordOf (const juce::ValueTree& cord, juce::int64 id) const
+    /** Whether the cord, one of the scene's, runs from or to the node. */
+    static bool isCordOf (const juce::ValueTree& cord, juce::int64 id)
     {
-        const auto found = cordsByEnd.find (id);
-        return found != cordsByEnd.end() && found->second.count (keyOf (cord)) > 0;
+        return getId (cord, IDs::SourceUniqueId) == id || getId (cord, IDs::DestinationUniqueId) == id;
     }
 
     void clear()
@@ -242,7 +240,7 @@ public:
     void clearCords()
     {
         cordCounts.clear();
-        cordsByEnd.clear();
+        cordEnds.clear();
     }
 
 private:
@@ -273,18 +271,15 @@ private:
                  (int) cord[IDs::SourcePortNumber], (int) cord[IDs::DestinationPortNumber] };
     }
 
-    /** The ids at the cord's ends, once each. */
-    static std::vector<juce::int64> ends (const CordKey& key)
+    void forgetEnd (juce::int64 id)
     {
-        if (key.source == key.destination)
-            return { key.source };
-
-        return { key.source, key.destination };
+        if (const auto found = cordEnds.find (id); found != cordEnds.end() && --found->second <= 0)
+            cordEnds.erase (found);
     }
 
-    std::unordered_map<juce::int64, std::vector<std::shared_ptr<SceneNode>>> nodes;
-    std::unordered_map<CordKey, int, CordKeyHash> cordCounts;                                  // twins counted
-    std::unordered_map<juce::int64, std::unordered_map<CordKey, int, CordKeyHash>> cordsByEnd; // by each end
+    std::unordered_multimap<juce::int64, std::shared_ptr<SceneNode>> nodes;
+    std::unordered_map<CordKey, int, CordKeyHash> cordCounts; // twins counted
+    std::unordered_map<juce::int64, int> cordEnds;            // the cords at each node, by its id
 };
 
 Scene::Scene (const juce::ValueTree& sceneTree, Engine& engineToUse, const SceneInstrumentKinds& kinds)
@@ -399,13 +394,10 @@ void Scene::postOutputMessages (bool initialisers)
 
 std::shared_ptr<SceneNode> Scene::findNode (juce::int64 uniqueId) const
 {
-    const auto* found = byId->nodesWithId (uniqueId);
+    auto several = false;
 
-    if (found == nullptr)
-        return {};
-
-    if (found->size() == 1)
-        return found->front();
+    if (auto only = byId->findOnly (uniqueId, several); only != nullptr || ! several)
+        return only;
 
     // Ids repeat (a file written by hand): the first of the id, searched as always.
     if (auto input = findIn (mappingInputs, uniqueId))
@@ -690,7 +682,7 @@ void Scene::connectCordsOfNode (juce::int64 uniqueId)
 
     // In list order, as the scene connected them when it was built.
     for (const auto& cord : tree.getChildWithName (IDs::CONNECTEDNODELIST))
-        if (byId->isCordOf (cord, uniqueId))
+        if (Index::isCordOf (cord, uniqueId))
             applyCord (cord, true);
 }
 
@@ -884,7 +876,7 @@ void Scene::removeNodes (const juce::Array<juce::ValueTree>& nodeTrees, juce::Un
 
 void Scene::addMappingInputCopy (juce::ValueTree sceneTree, const juce::ValueTree& inputTree, juce::UndoManager* um)
 {
-    addToList (sceneTree, IDs::MAPPINGINPUTLIST, inputTree.createCopy(), um);
+    addMadeCopy (sceneTree, inputTree.createCopy(), um);
 }
 
 void Scene::addMappingOutputCopy (juce::ValueTree sceneTree, const juce::ValueTree& outputTree, bool renewId,
@@ -895,25 +887,44 @@ void Scene::addMappingOutputCopy (juce::ValueTree sceneTree, const juce::ValueTr
     if (renewId)
         copy.setProperty (IDs::UniqueId, ids.next(), nullptr);
 
-    addToList (sceneTree, IDs::MAPPINGOUTPUTLIST, copy, um);
+    addMadeCopy (sceneTree, copy, um);
 }
 
 void Scene::addSignalProcessorCopy (juce::ValueTree sceneTree, const juce::ValueTree& processorTree,
                                     juce::UndoManager* um)
 {
-    auto copy = processorTree.createCopy();
-    copy.setProperty (IDs::YPosition, (int) copy[IDs::YPosition] + 40, nullptr);
-    addToList (sceneTree, IDs::SIGNALPROCESSORLIST, copy, um);
+    addMadeCopy (sceneTree, processorTree.createCopy(), um);
 }
 
 void Scene::addInstrumentCopy (juce::ValueTree sceneTree, const juce::ValueTree& instrumentTree, juce::UndoManager* um)
 {
-    addToList (sceneTree, IDs::INSTRUMENTLIST, instrumentTree.createCopy(), um);
+    addMadeCopy (sceneTree, instrumentTree.createCopy(), um);
+}
+
+void Scene::addMadeCopy (juce::ValueTree sceneTree, juce::ValueTree copy, juce::UndoManager* um)
+{
+    const auto type = copy.getType();
+
+    if (type == IDs::SIGNALPROCESSOR)
+        copy.setProperty (IDs::YPosition, (int) copy[IDs::YPosition] + 40, nullptr);
+
+    if (type == IDs::MAPPINGINPUT)
+        addToList (sceneTree, IDs::MAPPINGINPUTLIST, copy, um);
+    else if (type == IDs::MAPPINGOUTPUT)
+        addToList (sceneTree, IDs::MAPPINGOUTPUTLIST, copy, um);
+    else if (type == IDs::INSTRUMENT)
+        addToList (sceneTree, IDs::INSTRUMENTLIST, copy, um);
+    else if (type == IDs::SIGNALPROCESSOR)
+        addToList (sceneTree, IDs::SIGNALPROCESSORLIST, copy, um);
+    else if (type == IDs::CONNECTEDNODE)
+        addToList (sceneTree, IDs::CONNECTEDNODELIST, copy, um);
 }
 
 void Scene::renewUniqueIds (juce::Array<juce::ValueTree>& trees, UniqueIds& ids)
 {
-    std::map<juce::int64, juce::int64> renewed;
+    // Each old id with its new one, sorted by the old: of an id that repeats, the last node's new one counts.
+    std::vector<std::pair<juce::int64, juce::int64>> renewed;
+    renewed.reserve ((size_t) trees.size());
 
     for (auto& node : trees)
     {
@@ -921,9 +932,11 @@ void Scene::renewUniqueIds (juce::Array<juce::ValueTree>& trees, UniqueIds& ids)
             continue;
 
         const auto newId = ids.next();
-        renewed[getId (node, IDs::UniqueId)] = newId;
+        renewed.emplace_back (getId (node, IDs::UniqueId), newId);
         node.setProperty (IDs::UniqueId, newId, nullptr);
     }
+
+    std::stable_sort (renewed.begin(), renewed.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
 
     for (auto& cord : trees)
     {
@@ -931,7 +944,14 @@ void Scene::renewUniqueIds (juce::Array<juce::ValueTree>& trees, UniqueIds& ids)
             continue;
 
         for (auto& end : { IDs::SourceUniqueId, IDs::DestinationUniqueId })
-            if (auto found = renewed.find (getId (cord, end)); found != renewed.end())
-                cord.setProperty (end, found->second, nullptr);
+        {
+            const auto id = getId (cord, end);
+            const auto after =
+                std::upper_bound (renewed.begin(), renewed.end(), id,
+                                  [] (juce::int64 value, const auto& entry) { return value < entry.first; });
+
+            if (after != renewed.begin() && std::prev (after)->first == id)
+                cord.setProperty (end, std::prev (after)->second, nullptr);
+        }
     }
 }

@@ -173,6 +173,13 @@ public:
                                    juce::UndoManager* um);
 
     /**
+        Adds a copy already made (one that lies in no tree), as the four above add the copies they make, without
+        copying it again: a node to its list, a processor 40 below where its source was, a cord to the cords. Any
+        other tree is left alone.
+    */
+    static void addMadeCopy (juce::ValueTree sceneTree, juce::ValueTree copy, juce::UndoManager* um);
+
+    /**
         Gives every node of the set a new UniqueId and rewires the cords of the
         set to the new ids (taken from the engine's); a cord end outside the set keeps its id.
     */
