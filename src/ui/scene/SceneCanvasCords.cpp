@@ -3,8 +3,9 @@
 #include "core/ModelIDs.h"
 #include "ui/scene/PatchCord.h"
 
+#include <algorithm>
 #include <limits>
-#include <unordered_set>
+#include <tuple>
 
 namespace
 {
@@ -14,7 +15,9 @@ constexpr int cordOverhang = 3;
 
 void SceneCanvasCords::update (const juce::ValueTree& cordList, const SceneCanvasNodes& nodes)
 {
-    cords.clearQuick();
+    // The cords of one update share one block: an edit of a large scene allocates nothing for each of its cords.
+    auto made = std::make_shared<std::vector<Cord>>();
+    made->reserve ((size_t) cordList.getNumChildren());
 
     for (const auto& connection : cordList)
     {
@@ -22,16 +25,16 @@ void SceneCanvasCords::update (const juce::ValueTree& cordList, const SceneCanva
         auto destination =
             source != nullptr ? nodes.findById ((juce::int64) connection[IDs::DestinationUniqueId]) : nullptr;
 
-        if (destination == nullptr)
-            continue;
-
-        auto cord = std::make_shared<Cord>();
-        cord->source = source;
-        cord->destination = destination;
-        cord->sourcePort = (int) connection[IDs::SourcePortNumber];
-        cord->destinationPort = (int) connection[IDs::DestinationPortNumber];
-        cords.add (std::move (cord));
+        if (destination != nullptr)
+            made->push_back ({ source, destination, (int) connection[IDs::SourcePortNumber],
+                               (int) connection[IDs::DestinationPortNumber] });
     }
+
+    cords.clearQuick();
+    cords.ensureStorageAllocated ((int) made->size());
+
+    for (auto& cord : *made)
+        cords.add (CordPtr (made, &cord));
 
     placed = false;
 }
@@ -46,29 +49,19 @@ void SceneCanvasCords::place()
                                          juce::Range<int>::emptyRange (std::numeric_limits<int>::min()));
 
     // Cords that run the very same way in the same opacity look like one: only the first is drawn (and can be picked),
-    // so that cords between processors one on another cost one stroke.
+    // so that cords between processors one on another cost one stroke. The ways are sorted, the first of each kept.
     struct Way
     {
         juce::Point<int> start, end;
         float opacity;
+        int cord;
+        const SceneCanvasNodes::Node* source;
 
-        bool operator== (const Way& other) const
-        {
-            return start == other.start && end == other.end && opacity == other.opacity;
-        }
+        auto key() const { return std::make_tuple (start.x, start.y, end.x, end.y, opacity); }
     };
 
-    struct WayHash
-    {
-        size_t operator() (const Way& w) const
-        {
-            return std::hash<juce::int64>() (((juce::int64) w.start.x << 48) ^ ((juce::int64) w.start.y << 32) ^
-                                             ((juce::int64) w.end.x << 16) ^ (juce::int64) w.end.y) ^
-                   std::hash<float>() (w.opacity);
-        }
-    };
-
-    std::unordered_set<Way, WayHash> ways;
+    std::vector<Way> ways;
+    ways.reserve ((size_t) cords.size());
 
     for (int i = 0; i < cords.size(); ++i)
     {
@@ -83,13 +76,26 @@ void SceneCanvasCords::place()
         const auto start = SceneCanvasNodes::sendPortCentre (*source, cord.sourcePort);
         const auto end = SceneCanvasNodes::receivePortCentre (*destination, cord.destinationPort);
 
-        if (! start.has_value() || ! end.has_value() || ! ways.insert ({ *start, *end, source->opacity }).second)
+        if (start.has_value() && end.has_value())
+            ways.push_back ({ *start, *end, source->opacity, i, source.get() });
+    }
+
+    std::sort (ways.begin(), ways.end(),
+               [] (const Way& a, const Way& b)
+               { return std::make_pair (a.key(), a.cord) < std::make_pair (b.key(), b.cord); });
+
+    for (size_t w = 0; w < ways.size(); ++w)
+    {
+        const auto& way = ways[w];
+
+        if (w > 0 && ways[w - 1].key() == way.key())
             continue;
 
         // The curve runs level from each end, so it stays between their heights.
-        places[(size_t) i] = { { start->toFloat(), end->toFloat() }, source.get() };
-        spans[(size_t) i] = { juce::jmin (start->y, end->y) - cordOverhang,
-                              juce::jmax (start->y, end->y) + cordOverhang + 1 };
+        const auto i = (size_t) way.cord;
+        places[i] = { { way.start.toFloat(), way.end.toFloat() }, way.source };
+        spans[i] = { juce::jmin (way.start.y, way.end.y) - cordOverhang,
+                     juce::jmax (way.start.y, way.end.y) + cordOverhang + 1 };
     }
 
     index.build (spans);

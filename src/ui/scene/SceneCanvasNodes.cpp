@@ -86,17 +86,11 @@ bool SceneCanvasNodes::isEmpty() const
 
 bool SceneCanvasNodes::contains (const juce::ValueTree& node) const
 {
-    const auto same = byTree.find (idOf (node));
+    for (auto [it, end] = byTree.equal_range (idOf (node)); it != end; ++it)
+        if (it->second->tree == node)
+            return true;
 
-    if (same == byTree.end())
-        return false;
-
-    return std::any_of (same->second.begin(), same->second.end(),
-                        [&node] (const auto& entry)
-                        {
-                            const auto known = entry.lock();
-                            return known != nullptr && known->tree == node;
-                        });
+    return false;
 }
 
 void SceneCanvasNodes::markChanged (Kind kind) { listOf (kind).changed = true; }
@@ -125,70 +119,62 @@ std::vector<SceneCanvasNodes::NodePtr> SceneCanvasNodes::update()
 
 void SceneCanvasNodes::update (Kind kind, List& list, std::vector<NodePtr>& left)
 {
-    std::unordered_map<juce::int64, std::vector<NodePtr>> had;
-    had.reserve (list.nodes.size());
+    const auto pass = ++updates;
+    const auto listTree = sceneTree.getChildWithName (listTypeOf (kind));
+    std::vector<NodePtr> nodes;
+    nodes.reserve ((size_t) listTree.getNumChildren());
 
-    for (auto& node : list.nodes)
+    for (const auto& child : listTree)
     {
-        forget (*node);
-        had[node->uniqueId].push_back (std::move (node));
-    }
+        auto node = findEntry (kind, child);
 
-    list.nodes.clear();
-
-    for (const auto& child : sceneTree.getChildWithName (listTypeOf (kind)))
-    {
-        NodePtr node;
-
-        if (const auto same = had.find (idOf (child)); same != had.end())
-        {
-            auto& entries = same->second;
-            const auto found = std::find_if (entries.begin(), entries.end(),
-                                             [&child] (const auto& entry) { return entry->tree == child; });
-
-            if (found != entries.end())
-            {
-                node = std::move (*found);
-                entries.erase (found);
-            }
-        }
-
+        // Found by the id it has now: a node whose id changed where it lies gets a new entry, as a node that came.
         if (node == nullptr)
         {
             node = std::make_shared<Node>();
             node->tree = child;
             node->kind = kind;
+            readFacts (*node);
+            byTree.emplace (node->uniqueId, node);
+        }
+        else
+        {
+            readFacts (*node);
         }
 
-        readFacts (*node);
-        byTree[node->uniqueId].push_back (node);
-        list.nodes.push_back (std::move (node));
+        node->update = pass;
+        nodes.push_back (std::move (node));
     }
 
-    for (auto& [id, entries] : had)
-        for (auto& node : entries)
+    for (auto& node : list.nodes)
+        if (node->update != pass)
+        {
+            forget (*node);
             left.push_back (std::move (node));
+        }
 
+    list.nodes = std::move (nodes);
     list.changed = false;
     list.placesBuilt = false;
-    byIdBuilt = false;
+}
+
+SceneCanvasNodes::NodePtr SceneCanvasNodes::findEntry (Kind kind, const juce::ValueTree& child) const
+{
+    for (auto [it, end] = byTree.equal_range (idOf (child)); it != end; ++it)
+        if (it->second->kind == kind && it->second->tree == child)
+            return it->second;
+
+    return nullptr;
 }
 
 void SceneCanvasNodes::forget (const Node& node)
 {
-    const auto same = byTree.find (node.uniqueId);
-
-    if (same == byTree.end())
-        return;
-
-    auto& entries = same->second;
-    entries.erase (std::remove_if (entries.begin(), entries.end(),
-                                   [&node] (const auto& entry)
-                                   { return entry.expired() || entry.lock().get() == &node; }),
-                   entries.end());
-
-    if (entries.empty())
-        byTree.erase (same);
+    for (auto [it, end] = byTree.equal_range (node.uniqueId); it != end; ++it)
+        if (it->second.get() == &node)
+        {
+            byTree.erase (it);
+            return;
+        }
 }
 
 void SceneCanvasNodes::readFacts (Node& node)
@@ -226,28 +212,42 @@ std::vector<SceneCanvasNodes::NodePtr> SceneCanvasNodes::takeAll()
         list.placesBuilt = false;
     }
 
-    byId.clear();
-    byIdBuilt = false;
     byTree.clear();
     return all;
 }
 
 SceneCanvasNodes::NodePtr SceneCanvasNodes::findById (juce::int64 uniqueId) const
 {
-    if (! byIdBuilt)
+    // As cords have always found their ends: inputs, then processors, then outputs, the first of an id.
+    const auto rankOf = [] (Kind kind) { return kind == Kind::input ? 0 : kind == Kind::processor ? 1 : 2; };
+    NodePtr found;
+    auto repeated = false;
+
+    for (auto [it, end] = byTree.equal_range (uniqueId); it != end; ++it)
     {
-        // As cords have always found their ends: inputs, then processors, then outputs, the first of an id.
-        byId.clear();
+        const auto& node = it->second;
 
-        for (const auto kind : { Kind::input, Kind::processor, Kind::output })
-            for (const auto& node : listOf (kind).nodes)
-                byId.emplace (node->uniqueId, node);
+        if (node->kind == Kind::instrument)
+            continue;
 
-        byIdBuilt = true;
+        if (found == nullptr || rankOf (node->kind) < rankOf (found->kind))
+        {
+            found = node;
+            repeated = false;
+        }
+        else if (node->kind == found->kind)
+        {
+            repeated = true;
+        }
     }
 
-    const auto found = byId.find (uniqueId);
-    return found != byId.end() ? found->second.lock() : nullptr;
+    // The id repeats in one list (a file written by hand): the first of them there.
+    if (repeated)
+        for (const auto& node : listOf (found->kind).nodes)
+            if (node->uniqueId == uniqueId)
+                return node;
+
+    return found;
 }
 
 void SceneCanvasNodes::place (Kind kind, const std::vector<juce::Rectangle<int>>& places)

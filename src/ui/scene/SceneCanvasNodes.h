@@ -53,6 +53,7 @@ public:
 
         SelectableComponent* tile = nullptr;   // made and owned by the canvas
         SceneNodeUIElement* element = nullptr; // the tile's ports while the tile is on the canvas; never a music tool's
+        unsigned int update = 0;               // the last update that found it in its list
 
         juce::int64 getUniqueId() const noexcept { return uniqueId; }
     };
@@ -121,14 +122,15 @@ private:
     List& listOf (Kind kind);
     const List& listOf (Kind kind) const;
     void update (Kind kind, List& list, std::vector<NodePtr>& left);
-    static void readFacts (Node& node);
+    NodePtr findEntry (Kind kind, const juce::ValueTree& child) const;
     void forget (const Node& node);
+    static void readFacts (Node& node);
 
     juce::ValueTree sceneTree;
     List inputs, outputs, instruments, processors;
-    // Every entry by the id it had at the last update, since a tree has nothing else to be looked up by.
-    std::unordered_map<juce::int64, std::vector<std::weak_ptr<Node>>> byTree;
+    unsigned int updates = 0;
 
-    mutable std::unordered_map<juce::int64, std::weak_ptr<Node>> byId; // built when asked after an update
-    mutable bool byIdBuilt = false;
+    // Every entry by the id it had at the last update, since a tree has nothing else to be looked up by: one entry a
+    // node, whatever happens to the others of its list, so that an edit costs what it touches.
+    std::unordered_multimap<juce::int64, NodePtr> byTree;
 };
