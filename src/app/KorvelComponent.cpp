@@ -137,7 +137,17 @@ void KorvelComponent::handleMessage (const juce::Message& message)
 
 void KorvelComponent::markUnsaved()
 {
-    setWindowTitle (starredTitle());
+    const auto* project = Project::findIn (engine);
+    const auto& file = project != nullptr ? project->getFile() : juce::File();
+
+    if (starred.isEmpty() || project != starredProject || file != starredFile)
+    {
+        starred = starredTitle();
+        starredProject = project;
+        starredFile = file;
+    }
+
+    setWindowTitle (starred);
     markProjectUnsaved (engine);
 }
 

@@ -10,6 +10,7 @@
 #include <atomic>
 
 class KorvelWindow;
+class Project;
 
 /**
     The content of the main window: the menu bar, the toolbar, the sidebar,
@@ -78,6 +79,9 @@ private:
     juce::ValueTree root;
     KorvelWindow* window = nullptr;
     std::atomic<bool> titleToStar { false };           // a NewTitle message is on its way
+    juce::String starred;                              // the starred title last made, and of which project and file:
+    const Project* starredProject = nullptr;           // an edit of many nodes marks the project unsaved for each,
+    juce::File starredFile;                            // and the title is made again only when it would change
     std::unique_ptr<juce::Component> inspectorStandIn; // only when the area is gone at shutdown
     juce::Component& inspectorArea;
 

@@ -500,19 +500,9 @@ void pasteSceneItems (KorvelEngine& engine)
             continue;
         }
 
-        if (! sceneTree.isValid())
-            continue;
-
-        if (type == IDs::MAPPINGINPUT)
-            Scene::addMappingInputCopy (sceneTree, copy, undoManager);
-        else if (type == IDs::MAPPINGOUTPUT)
-            Scene::addMappingOutputCopy (sceneTree, copy, false, undoManager, engine.getUniqueIds());
-        else if (type == IDs::INSTRUMENT)
-            Scene::addInstrumentCopy (sceneTree, copy, undoManager);
-        else if (type == IDs::SIGNALPROCESSOR)
-            Scene::addSignalProcessorCopy (sceneTree, copy, undoManager);
-        else if (type == IDs::CONNECTEDNODE)
-            sceneTree.getChildWithName (IDs::CONNECTEDNODELIST).appendChild (copy, undoManager);
+        // The copies are the paste's own: each goes into the scene as it is, not copied once more.
+        if (sceneTree.isValid())
+            Scene::addMadeCopy (sceneTree, copy, undoManager);
     }
 }
 

@@ -391,9 +391,11 @@ void SceneListComponent::valueTreePropertyChanged (juce::ValueTree&, const juce:
 
 void SceneListComponent::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
 {
-    if (child.hasType (IDs::SCENE))
-        listBox.updateContent();
+    // A row shows its scene's own properties: a node or cord added inside a scene changes none of them.
+    if (! child.hasType (IDs::SCENE))
+        return;
 
+    listBox.updateContent();
     listBox.repaint();
 }
 

@@ -1,5 +1,6 @@
 #include "ArrangementAreaFixture.h"
 
+#include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
 #include "ui/InspectorContainerComponent.h"
 #include "ui/UserInterfaceServices.h"
@@ -436,4 +437,41 @@ TEST_F (WholeSceneEditTest, APressOnOneOfEverySelectedTileSelectsItAloneAndDrags
     EXPECT_EQ ((int) tile->getValueTree()[IDs::YPosition], 30) << "it was dragged";
     EXPECT_LT (canvas->getSignalProcessorTiles().size(), eachKind / 4);
     EXPECT_LT (canvas->getMappingInputTiles().size(), eachKind / 4);
+}
+
+// The figures: a paste of 100,000 nodes held the message thread for 10 to 17 s, nine to twelve times what one
+// of 10,000 took, much of it in the allocator. What a paste allocates is counted, once the scene has had one: the
+// same nodes pasted into a scene five times as large, and eleven times as many nodes, allocate no more for each.
+TEST_F (WholeSceneEditTest, APasteAllocatesForWhatItPastesWhateverTheSceneHoldsAndNoMoreForEachOfMoreNodes)
+{
+    const auto allocationsForEach = [&]
+    {
+        const auto items = (double) sceneItemClipboard (*engine)->size();
+        const testing_support::ScopedAllocationCounter counter;
+        pasteSceneItems (*engine);
+        const auto forEach = (double) counter.getNumAllocations() / items;
+        testing_support::pumpMessages();
+        return forEach;
+    };
+
+    selectAll();
+    copySelectedSceneItems (*engine);
+    pasteSceneItems (*engine);
+    testing_support::pumpMessages();
+    const auto intoThisScene = allocationsForEach();
+
+    for (int i = 3; i < 10; ++i)
+        pasteSceneItems (*engine);
+
+    testing_support::pumpMessages();
+    ASSERT_EQ (numNodes(), 30 * eachKind);
+    const auto intoFiveTimesTheScene = allocationsForEach();
+
+    selectAll();
+    copySelectedSceneItems (*engine);
+    const auto elevenTimesTheNodes = allocationsForEach();
+    ASSERT_EQ (numNodes(), 2 * 33 * eachKind);
+
+    EXPECT_LE (intoFiveTimesTheScene, intoThisScene * 1.05);
+    EXPECT_LE (elevenTimesTheNodes, intoThisScene * 1.05);
 }
