@@ -7,6 +7,7 @@
 #include "core/Alerts.h"
 #include "devices/DeviceManager.h"
 #include "devices/other/Microbit.h"
+#include "support/ComponentImages.h"
 #include "support/TestGlove.h"
 #include "ui/devices/GloveTypeSelectionComponent.h"
 #include "ui/look/ErrorCallout.h"
@@ -50,8 +51,18 @@ protected:
                       selector->getButton (0).triggerClick();
               } },
             { "FirmwareUpdate", [this] { command (CommandIDs::gloveFirmwareUpdate); } },
-            { "SaveDeviceChooser", [this] { command (CommandIDs::saveDevice); } },
-            { "FileOpenChooser", [this] { command (CommandIDs::open); } },
+            { "SaveDeviceChooser",
+              [this]
+              {
+                  command (CommandIDs::saveDevice);
+                  testing_support::waitForFileChooser();
+              } },
+            { "FileOpenChooser",
+              [this]
+              {
+                  command (CommandIDs::open);
+                  testing_support::waitForFileChooser();
+              } },
             { "About", [this] { command (CommandIDs::about); } },
             { "SaveQuestion",
               [this]

@@ -1526,6 +1526,36 @@ TEST_F (StalledDisk, AProjectOpenedFromAShareThatStopsAnsweringLeavesTheWindowAn
     expectGoneSoon (*notice, "the project opened");
 }
 
+// The figures: Ctrl+Shift+S showed no chooser for as long as the project's share did not answer, the window
+// held in a look at the share, where the chooser was to start.
+TEST_F (StalledDisk, SaveAsWhileTheProjectsShareDoesNotAnswerShowsTheChooserAtOnceInAFolderThatAnswers)
+{
+    // The share lies in the home, whose list the chooser would wait for: it starts in the documents folder.
+    ASSERT_TRUE (user.home.getChildFile ("Documents").createDirectory());
+    writeSettings (settingsWith (""));
+    ASSERT_TRUE (project.replaceWithData (smallProject.data(), smallProject.size()));
+    ASSERT_NO_FATAL_FAILURE (startAndEdit ({ project.getFullPathName().toStdString() }, "[Show.korvel]"));
+    ASSERT_TRUE (share.hold());
+
+    x->focus (*mainWindow);
+    const auto before = x->getWindows();
+    const auto asked = SteadyClock::now();
+    x->pressKey ("ctrl+shift+S");
+    const auto chooser = x->waitForNewWindow (before, 5000);
+    std::cout << "The chooser opened "
+              << std::chrono::duration_cast<std::chrono::milliseconds> (SteadyClock::now() - asked).count()
+              << " ms after Ctrl+Shift+S" << std::endl;
+    ASSERT_TRUE (chooser.has_value()) << "no chooser came";
+    const auto said = share.getFolder().getFullPathName() + " does not answer: starting in " +
+                      user.home.getChildFile ("Documents").getFullPathName();
+    EXPECT_NE (chooser->title.find (said.toStdString()), std::string::npos) << chooser->title;
+    shoot ("save as");
+
+    x->pressKey ("Escape");
+    EXPECT_TRUE (x->waitForWindowToClose (*chooser, 5000)) << "the chooser stayed open";
+    ASSERT_NO_FATAL_FAILURE (expectTheWindowAnswers());
+}
+
 // The figures: "Saving Takes Long" stayed on screen after the file was written, still saying that the disk
 // there does not answer.
 TEST_F (StalledDisk, TheNoticeOfASaveThatTookLongGoesAsTheFileIsWritten)

@@ -1,5 +1,7 @@
 #include "support/ComponentImages.h"
 
+#include "support/MessageLoop.h"
+
 #include <gtest/gtest.h>
 
 namespace testing_support
@@ -103,5 +105,14 @@ juce::Array<juce::CallOutBox*> findOpenCallOutBoxes()
             found.add (box);
 
     return found;
+}
+
+juce::FileChooserDialogBox* waitForFileChooser (int timeoutMs)
+{
+    const auto open = []
+    { return dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()); };
+
+    runMessageLoopUntil ([&] { return open() != nullptr; }, timeoutMs);
+    return open();
 }
 } // namespace testing_support

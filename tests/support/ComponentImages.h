@@ -21,6 +21,13 @@ juce::MouseEvent mouseEventOn (juce::Component& on, juce::Point<float> at = {}, 
 /** The call-out boxes open on the desktop, such as a text box's error message. */
 juce::Array<juce::CallOutBox*> findOpenCallOutBoxes();
 
+/**
+    The framework's file chooser, modal now, once it has come: the program's
+    choosers open once the place they start in has been looked at off the
+    message thread. nullptr when none came within the time-out.
+*/
+juce::FileChooserDialogBox* waitForFileChooser (int timeoutMs = 5000);
+
 /** The first child (at any depth) of that class whose button text or name equals text. */
 template <typename ComponentClass>
 ComponentClass* findChild (juce::Component& parent, const juce::String& text = {})

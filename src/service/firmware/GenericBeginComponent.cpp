@@ -88,8 +88,7 @@ void GenericBeginComponent::selectFile()
     spec.title = "Load Firmware Hex File";
     spec.wildcard = "*.hex";
 
-    const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
-    spec.initialLocation = desktop.isDirectory() ? desktop : juce::File();
+    spec.initialLocation = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
 
     FileChoosers::of (engine).choose (
         spec,

@@ -16,13 +16,9 @@ void BatteryReportSaver::save (BatteryReport& report)
 
     FileChooserSpec spec;
     spec.title = "Where would you like to save the file?";
-    // A fresh home has no Desktop, and a save into a folder that is not there fails: the home is there.
-    auto folder = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
-
-    if (! folder.isDirectory())
-        folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-
-    spec.initialLocation = folder.getChildFile (baseName + ".zip");
+    // A fresh home has no Desktop: the chooser then offers the name in the home folder.
+    spec.initialLocation =
+        juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getChildFile (baseName + ".zip");
     spec.wildcard = "*.zip";
     spec.saving = true;
     spec.warnAboutOverwriting = true;

@@ -78,14 +78,9 @@ void SystemControlOutputComponent::updateFileLabel()
 
 void SystemControlOutputComponent::chooseFile()
 {
-    auto startFolder = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
-
-    if (! startFolder.isDirectory())
-        startFolder = juce::File();
-
     FileChooserSpec spec;
     spec.title = "Please select a file to open...";
-    spec.initialLocation = startFolder;
+    spec.initialLocation = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
     spec.wildcard = "*";
 
     // The node the user asked for, even when another is bound before the answer comes.

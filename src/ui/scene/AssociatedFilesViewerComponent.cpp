@@ -107,9 +107,9 @@ void AssociatedFilesViewerComponent::fileLookedAt (const juce::String& path, boo
 
 void AssociatedFilesViewerComponent::chooseFile (std::function<void (const juce::File&)> onChosen)
 {
-    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    FileChoosers::of (engine).choose ({ "Please select a file", home.isDirectory() ? home : juce::File(), "*" },
-                                      std::move (onChosen));
+    FileChoosers::of (engine).choose (
+        { "Please select a file", juce::File::getSpecialLocation (juce::File::userHomeDirectory), "*" },
+        std::move (onChosen));
 }
 
 juce::Component* AssociatedFilesViewerComponent::refreshComponentForRow (int row, bool isRowSelected,

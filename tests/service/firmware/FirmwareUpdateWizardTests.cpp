@@ -467,8 +467,7 @@ TEST_F (FirmwareWizardTest, SelectTakesAnExistingHexFileAndShowsItsName)
     EXPECT_EQ (choosers.asked[0].title, "Load Firmware Hex File");
     EXPECT_EQ (choosers.asked[0].wildcard, "*.hex");
     EXPECT_FALSE (choosers.asked[0].saving);
-    const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
-    EXPECT_EQ (choosers.asked[0].initialLocation, desktop.isDirectory() ? desktop : juce::File());
+    EXPECT_EQ (choosers.asked[0].initialLocation, juce::File::getSpecialLocation (juce::File::userDesktopDirectory));
 }
 
 TEST_F (FirmwareWizardTest, EachStepMovesTheBarAFifthOfTheWayLeftAndTheLastFillsIt)

@@ -70,7 +70,8 @@ TEST_F (BatteryReportSaverTest, SavingAsksWhereAndWritesTheArchiveThereOrNothing
     EXPECT_EQ (asked.wildcard, "*.zip");
     EXPECT_TRUE (asked.saving);
     EXPECT_TRUE (asked.warnAboutOverwriting);
-    EXPECT_TRUE (asked.initialLocation.getParentDirectory().isDirectory()); // the desktop, or the home without one
+    EXPECT_EQ (asked.initialLocation.getParentDirectory(), // the home without it: the chooser looks
+               juce::File::getSpecialLocation (juce::File::userDesktopDirectory));
     EXPECT_TRUE (asked.initialLocation.getFileName().startsWith ("battery report ["));
     EXPECT_TRUE (asked.initialLocation.hasFileExtension ("zip"));
 
@@ -118,12 +119,12 @@ TEST_F (BatteryReportSaverTest, AFreshHomeWithoutADesktopIsProposedItselfAndTheS
             ASSERT_TRUE (home.get().getChildFile ("Desktop").createDirectory());
         }
 
-        // The user takes the place proposed.
+        // The user takes the place the program's chooser offers once it has looked at the one proposed.
         choosers.answerWith = juce::File();
         glove->saveBatteryReport();
         testing_support::pumpMessages();
         ASSERT_FALSE (choosers.asked.empty());
-        const auto proposed = choosers.asked.back().initialLocation;
+        const auto proposed = WindowFileChoosers::startOf (choosers.asked.back().initialLocation);
         EXPECT_EQ (proposed.getParentDirectory(), withDesktop ? home.get().getChildFile ("Desktop") : home.get());
 
         choosers.answerWith = proposed;

@@ -287,8 +287,8 @@ TEST_P (PresetBuilderWindow, AFoldersNoticeStandsInFrontOfTheBuilderOnceTheChoos
     testing_support::pumpMessages();
     builder->getAttachmentList().filesDropped ({ show.getFullPathName() }, 0, 0);
 
-    // The chooser comes at once, over the notice; it is closed.
-    auto* chooser = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
+    // The chooser comes, over the notice; it is closed.
+    auto* chooser = testing_support::waitForFileChooser();
     ASSERT_NE (chooser, nullptr);
     const auto chooserTitle = chooser->getName().toStdString();
     chooser->exitModalState (0);

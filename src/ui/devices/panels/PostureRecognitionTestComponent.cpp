@@ -291,9 +291,7 @@ void PostureRecognitionTestComponent::saveLogFile()
 {
     FileChooserSpec spec;
     spec.title = "Save Test Log File";
-
-    if (const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory); desktop.isDirectory())
-        spec.initialLocation = desktop;
+    spec.initialLocation = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
 
     spec.wildcard = "*.txt";
     spec.saving = true;
