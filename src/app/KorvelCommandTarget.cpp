@@ -198,10 +198,7 @@ juce::File KorvelCommandTarget::getRecentProjectForItem (int menuItemID) const
     if (! juce::isPositiveAndBelow (index, recent.getNumFiles()))
         return {};
 
-    // As the menu showed it: its presence was looked at off the message thread.
-    if (! recent.wasFoundThere (index))
-        return {};
-
+    // The menu showed it as the latest look found it; a look since may have found it gone, which its open tells.
     return recent.getFile (index);
 }
 

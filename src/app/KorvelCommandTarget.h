@@ -46,7 +46,11 @@ public:
     */
     bool isDeveloperModeUnlocked() const;
 
-    /** The recent project file that a menu item of "Open Recent" stands for, or none when it cannot be opened. */
+    /**
+        The recent project file that a menu item of "Open Recent" stands for,
+        or none beyond the list: one gone since the menu showed it too, whose
+        open then says so.
+    */
     juce::File getRecentProjectForItem (int menuItemID) const;
 
     juce::ApplicationCommandManager& getCommandManager() noexcept { return commandManager; }

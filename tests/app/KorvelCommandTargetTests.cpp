@@ -431,7 +431,7 @@ TEST_F (CommandTest, OpenRecentListsTheFilesThatExistUnderTheirIndexInTheList)
     EXPECT_TRUE (testing_support::runMessageLoopUntil (menuShows, 30000)) << ::testing::PrintToString (shown);
 
     EXPECT_EQ (component->getRecentProjectForItem (61440), newest);
-    EXPECT_EQ (component->getRecentProjectForItem (61441), juce::File());
+    EXPECT_EQ (component->getRecentProjectForItem (61441), gone); // not shown; if chosen, its open says it is gone
     EXPECT_EQ (component->getRecentProjectForItem (61442), oldest);
     EXPECT_EQ (component->getRecentProjectForItem (61443), juce::File());
     EXPECT_EQ (component->getRecentProjectForItem (61439), juce::File());
@@ -442,6 +442,45 @@ TEST_F (CommandTest, OpenRecentListsTheFilesThatExistUnderTheirIndexInTheList)
     const auto* empty = findSubMenu (fileMenuWithoutRecent, "Open Recent");
     ASSERT_NE (empty, nullptr);
     EXPECT_TRUE (linesOf (*empty).empty());
+}
+
+// The figures: Open Recent offered a project deleted after the start, once, and choosing it did nothing, with
+// no word.
+TEST_F (CommandTest, ARecentProjectDeletedSinceTheMenuWasMadeIsSaidToBeGoneWhenChosen)
+{
+    testing_support::TemporaryFolder folder;
+    const auto show = folder.get().getChildFile ("Show.korvel");
+    ASSERT_TRUE (show.replaceWithText (Project::createEmptyProjectTree().toXmlString()));
+
+    auto& recent = app->getRecentFiles();
+    recent.clear();
+    recent.addFile (show);
+
+    const auto shown = [this]
+    {
+        const auto fileMenu = component->getMenuForIndex (0, "File");
+        const auto* openRecent = findSubMenu (fileMenu, "Open Recent");
+        return openRecent != nullptr ? linesOf (*openRecent) : std::vector<Line>();
+    };
+
+    // Deleted once the menu had found it: the menu shows it once more, and its look then finds it gone.
+    ASSERT_EQ (shown(), (std::vector<Line> { { show.getFullPathName(), 61440 } }));
+    waitForFileWork();
+    ASSERT_TRUE (show.deleteFile());
+    ASSERT_EQ (shown(), (std::vector<Line> { { show.getFullPathName(), 61440 } }));
+    waitForFileWork();
+
+    ScriptedAlerts alerts { *app->getEngine() };
+    auto* oldWindow = app->getMainWindow();
+    component->menuItemSelected (61440, 0);
+    waitForFileWork();
+
+    ASSERT_EQ (alerts.shown.size(), 1u);
+    EXPECT_EQ (alerts.shown[0].title, "Project Not Found");
+    EXPECT_EQ (alerts.shown[0].message,
+               "Korvel could not open \"" + show.getFullPathName() + "\": there is no file at that path.");
+    EXPECT_EQ (app->getMainWindow(), oldWindow);
+    EXPECT_TRUE (shown().empty());
 }
 
 TEST_F (CommandTest, ChoosingARecentProjectOpensItInANewWindow)
