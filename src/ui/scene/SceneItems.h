@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/DeviceEventSignal.h"
 #include "ui/UserInterfaceSlots.h"
 #include "ui/scene/SceneItemSelection.h"
 
@@ -16,7 +17,7 @@ public:
     /**
         An edit of many scene items: while one lives, the canvases of the user interface take the changes of their
         scenes as one, and bring their tiles and cords in line once, when the last edit ends, rather than at each
-        node or cord that comes or goes.
+        node or cord that comes or goes; and what it hands the device thread wakes that thread once, as it ends.
     */
     class Edit
     {
@@ -25,6 +26,7 @@ public:
         ~Edit();
 
     private:
+        const DeviceEventSignal::Batch deviceTasks;
         juce::WeakReference<SceneItems> items;
 
         JUCE_DECLARE_NON_COPYABLE (Edit)
