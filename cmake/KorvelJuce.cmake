@@ -117,12 +117,14 @@ add_library(korvel_juce_gui STATIC)
 # waking the program 100 times a second, a window put behind another goes
 # behind it, one brought to the front without the keys is raised and takes
 # none, one the program places or raises leaves an open menu open, a click into
-# a text field keeps the keys there, and no settings program (gsettings, dconf)
-# is started and waited for.
+# a text field keeps the keys there, a window manager is told the place asked
+# for as it maps a window, and no settings program (gsettings, dconf) is started
+# and waited for.
 korvel_use_patched_module(juce_gui_basics ${PROJECT_SOURCE_DIR}/cmake/patches/juce_gui_basics-idle-vblank.patch
                                           ${PROJECT_SOURCE_DIR}/cmake/patches/juce_gui_basics-window-stacking.patch
                                           ${PROJECT_SOURCE_DIR}/cmake/patches/juce_gui_basics-no-settings-processes.patch
-                                          ${PROJECT_SOURCE_DIR}/cmake/patches/juce_gui_basics-window-focus.patch)
+                                          ${PROJECT_SOURCE_DIR}/cmake/patches/juce_gui_basics-window-focus.patch
+                                          ${PROJECT_SOURCE_DIR}/cmake/patches/juce_gui_basics-window-placement.patch)
 
 foreach(module ${KORVEL_GUI_MODULES})
     get_target_property(sources ${module} INTERFACE_SOURCES)

@@ -315,25 +315,20 @@ void KorvelApplication::showMidiPortNoticeIfNeeded()
 
     const auto notice =
         MidiPortNotice::describe (engine->getPlatform<MidiSequencer>().getStatus(), midiOutputs.getVirtualPortError());
-    midiPortNotice =
-        std::make_unique<NoticeWindow> (notice.title, std::make_unique<NoticeComponent> (notice.title, notice.text));
-    ApplicationCommands::passKeysTo (*midiPortNotice);
+    midiPortNoticeTitle = notice.title;
 
-    // The window goes after the call that closes it has returned; what waited for it follows.
-    midiPortNotice->onClose = []
-    {
-        juce::MessageManager::callAsync (
-            []
-            {
-                if (auto* app = getApp())
-                {
-                    app->midiPortNotice = nullptr;
+    // One of the program's notices, which stand in front of its windows; what waited for it follows its closing.
+    windowAlerts.tell ({ notice.title, notice.text, AlertSpec::Icon::warning, { { "OK", 0 } } },
+                       []
+                       {
+                           if (auto* app = getApp())
+                           {
+                               app->midiPortNoticeTitle.clear();
 
-                    if (auto next = std::exchange (app->afterMidiPortNotice, nullptr))
-                        next();
-                }
-            });
-    };
+                               if (auto next = std::exchange (app->afterMidiPortNotice, nullptr))
+                                   next();
+                           }
+                       });
 }
 
 bool KorvelApplication::runLicenceAgreement()
@@ -637,7 +632,7 @@ void KorvelApplication::askFirstStartQuestions()
                 });
     };
 
-    if (midiPortNotice != nullptr)
+    if (getMidiPortNotice() != nullptr)
         afterMidiPortNotice = std::move (ask);
     else
         ask();
@@ -790,7 +785,6 @@ void KorvelApplication::closeEveryWindow()
     // The callouts that explain refused input are not modal: the framework would leave them on the desktop.
     closeErrorCallouts();
 
-    midiPortNotice = nullptr;
     windowAlerts.closeNotices();
     mainWindow = nullptr;
 

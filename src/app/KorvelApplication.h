@@ -185,7 +185,10 @@ public:
     void showMidiPortNoticeIfNeeded();
 
     /** The notice about the MIDI port while it is open, else nullptr. */
-    NoticeWindow* getMidiPortNotice() noexcept { return midiPortNotice.get(); }
+    NoticeWindow* getMidiPortNotice() const
+    {
+        return midiPortNoticeTitle.isNotEmpty() ? windowAlerts.findNotice (midiPortNoticeTitle) : nullptr;
+    }
 
     /**
         Ends the run: a job on the device thread posts the quit back to the
@@ -365,7 +368,7 @@ private:
     WindowAlerts windowAlerts;
     WindowFileChoosers fileChoosers;
     std::unique_ptr<KorvelWindow> mainWindow;
-    std::unique_ptr<NoticeWindow> midiPortNotice;
+    juce::String midiPortNoticeTitle;          // of the notice about the MIDI port, until it is closed
     std::function<void()> afterMidiPortNotice; // what waits for the notice to be closed
     std::function<void()> afterSettingsSaved;  // what waits for saveSettingsThen's save, or its failure to be read
     bool settingsNoticeTold = false;           // what could not be read of the settings was said

@@ -10,7 +10,7 @@ int scaledMinimum (int size) { return (int) ((float) size / juce::Desktop::getIn
 
 KorvelWindow::KorvelWindow (const juce::String& name, juce::ApplicationCommandManager& commandManagerToUse,
                             KorvelEngine& engineToShow)
-    : DocumentWindow (name, juce::Colour (153, 153, 153), DocumentWindow::allButtons, true),
+    : DocumentWindow (name, juce::Colour (153, 153, 153), DocumentWindow::allButtons, false),
       commandManager (commandManagerToUse),
       engine (engineToShow)
 {
@@ -34,9 +34,19 @@ void KorvelWindow::closeButtonPressed()
 void KorvelWindow::setProjectContent (const juce::ValueTree& projectTree)
 {
     setContentOwned (new KorvelComponent (engine, projectTree, commandManager, this), true);
-    centreWithSize (scaledMinimum (minimumWidth), scaledMinimum (minimumHeight));
 
-    // Shown once it has its project and its place, rather than empty in a corner while the project loads.
+    // The window system's window is made only now, with the size limits set before; it is shown once it has its
+    // project and its place, rather than empty in a corner while the project loads, where a window manager placed it
+    // as it chose and now and then kept it.
+    if (! isOnDesktop())
+    {
+        addToDesktop();
+
+        if (auto* peer = getPeer())
+            peer->setConstrainer (getConstrainer());
+    }
+
+    centreWithSize (scaledMinimum (minimumWidth), scaledMinimum (minimumHeight));
     setVisible (true);
 
     removeKeyListener (commandManager.getKeyMappings());

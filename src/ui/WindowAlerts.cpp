@@ -182,8 +182,13 @@ void WindowAlerts::showWithTextFields (const AlertSpec& spec,
           });
 }
 
-void WindowAlerts::tell (const AlertSpec& spec)
+void WindowAlerts::tell (const AlertSpec& spec) { tell (spec, {}); }
+
+void WindowAlerts::tell (const AlertSpec& spec, std::function<void()> then)
 {
+    if (then)
+        afterClosing[spec.title].push_back (std::move (then));
+
     auto& window = notices[spec.title];
 
     if (window != nullptr && window->isVisible())
@@ -196,10 +201,13 @@ void WindowAlerts::tell (const AlertSpec& spec)
         window =
             std::make_unique<NoticeWindow> (spec.title, std::make_unique<NoticeComponent> (spec.title, spec.message),
                                             findWindowToCentreOn ? findWindowToCentreOn() : nullptr);
-        window->onClose = [this, shown = window.get()]
+        window->onClose = [this, shown = window.get(), title = spec.title]
         {
             shown->setVisible (false);
             watchWindows (isAnyNoticeShown());
+
+            for (auto& next : std::exchange (afterClosing[title], {}))
+                juce::MessageManager::callAsync (std::move (next));
         };
 
         // Shown, it is brought to the front by the window system, and the framework then brings the modal windows
@@ -224,8 +232,8 @@ void WindowAlerts::untell (const AlertSpec& told)
     if (window == nullptr || window->getNotice().removeText (told.message))
         return;
 
-    window->setVisible (false);
-    watchWindows (isAnyNoticeShown());
+    // Closed as by its own button: what waits for its closing follows.
+    window->closeButtonPressed();
 }
 
 void WindowAlerts::retell (const AlertSpec& told, const AlertSpec& now)
@@ -314,6 +322,7 @@ void WindowAlerts::mouseDown (const juce::MouseEvent&)
 void WindowAlerts::closeNotices()
 {
     watchWindows (false);
+    afterClosing.clear();
     notices.clear();
 }
 

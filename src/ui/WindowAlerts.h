@@ -3,6 +3,7 @@
 #include "core/Alerts.h"
 #include "ui/NoticeWindow.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -31,6 +32,9 @@ public:
 
     /** In the notice window of its title, shown (without the focus) or added to when already open. */
     void tell (const AlertSpec& spec) override;
+
+    /** As tell; then runs once the notice's window has been closed, after the call that closed it. */
+    void tell (const AlertSpec& spec, std::function<void()> then);
 
     /** Its text goes from the notice window of its title, which closes once it holds nothing. */
     void untell (const AlertSpec& told) override;
@@ -72,6 +76,7 @@ private:
     void mouseDown (const juce::MouseEvent&) override;
 
     std::map<juce::String, std::unique_ptr<NoticeWindow>> notices;
+    std::map<juce::String, std::vector<std::function<void()>>> afterClosing; // by the notice's title
     std::vector<juce::Component::SafePointer<juce::AlertWindow>> questions;
     std::vector<std::pair<AlertSpec, std::function<void (int)>>> waiting; // alerts that wait for the questions
     std::function<juce::Component*()> findWindowToCentreOn;

@@ -7,6 +7,8 @@
 #include "app/ApplicationTest.h"
 #include "app/CommandIDs.h"
 #include "app/KorvelWindow.h"
+#include "platform/AlsaVirtualMidiDriver.h"
+#include "support/FakeMidiSequencer.h"
 #include "ui/WindowAlerts.h"
 
 #include <initializer_list>
@@ -89,18 +91,24 @@ protected:
         return app->getMainWindow()->getScreenBounds().getTopLeft() + juce::Point<int> (400, 600);
     }
 
-    /** Runs the program until the main window is on the screen where the program has it; false on time-out. */
+    /**
+        Runs the program until the main window is on the screen where the program has it (framed, under a window
+        manager); false on time-out.
+    */
     bool waitForTheMainWindowInPlace()
     {
-        auto* window = app->getMainWindow();
-        const auto id = (unsigned long) window->getPeer()->getNativeHandle();
+        auto& window = *app->getMainWindow();
+        const auto id = (unsigned long) window.getPeer()->getNativeHandle();
 
         return testing_support::runMessageLoopUntil (
             [&]
             {
+                if (GetParam() && ! window.getPeer()->getFrameSizeIfPresent())
+                    return false;
+
                 for (const auto& w : screen.getWindows())
                     if (w.id == id)
-                        return w.bounds.getPosition() == window->getScreenPosition();
+                        return w.bounds.getPosition() == window.getScreenPosition();
 
                 return false;
             },
@@ -402,6 +410,114 @@ TEST_P (WindowStackingTest, AMenuOpenAsANoticeComesStaysOpenInFrontAndUsable)
     };
     titles = waitForStacking (noticeInFront);
     EXPECT_TRUE (noticeInFront (titles)) << describe (titles);
+}
+
+// A remote controller's mistake told while the user typed a scene's name: its notice went behind the main window at
+// once, with and without a window manager, as the scene's name being edited brought its window to the front.
+TEST_P (WindowStackingTest, ANoticeThatComesWhileTheUserTypesStandsInFrontAndLeavesTheKeysWhereTheyType)
+{
+    auto* main = startShowingMainComponent();
+    ASSERT_NE (main, nullptr);
+    ASSERT_TRUE (waitForTheMainWindowInPlace());
+
+    auto& nameBox = main->getToolbar().getSceneNameBox();
+    const auto editor = [&nameBox] { return nameBox.getCurrentTextEditor(); };
+    screen.click (nameBox.getScreenBounds().getCentre());
+    ASSERT_TRUE (testing_support::runMessageLoopUntil (
+        [&] { return editor() != nullptr && editor()->hasKeyboardFocus (false); }, 20000))
+        << "the click left the keys elsewhere";
+
+    screen.type ("Verse");
+    tellOfAMistake();
+    screen.type ("Two");
+
+    const auto inFront = [this] (const auto& now)
+    {
+        const auto title = app->getMainWindow()->getName().toStdString();
+        return standsInFrontOf (now, noticeTitle, { title.c_str() });
+    };
+    auto titles = waitForStacking (inFront);
+    EXPECT_TRUE (inFront (titles)) << describe (titles);
+    EXPECT_TRUE (testing_support::runMessageLoopUntil (
+        [&] { return editor() != nullptr && editor()->getText() == "VerseTwo"; }, 20000))
+        << "the keys went elsewhere";
+    EXPECT_TRUE (editor() != nullptr && editor()->hasKeyboardFocus (false));
+
+    // Once the windows have settled it is still in front.
+    screen.waitForProgramsToRest();
+    testing_support::pumpMessages();
+    titles = screen.getStackedTitles();
+    EXPECT_TRUE (inFront (titles)) << describe (titles);
+    screen.pressKey ("Escape");
+}
+
+// The start-up notice that there is no MIDI port went behind the main window at the first click into it under openbox,
+// and stayed there; now and then the first notice of a start opened in a corner of the screen, where openbox put it
+// having read no place asked for. Each start alike.
+TEST_P (WindowStackingTest, AtEachStartTheFirstNoticeOpensCentredOnTheMainWindowAndStaysInFrontOfItWhenClicked)
+{
+    FakeMidiSequencer noSequencer;
+    AlsaVirtualMidiDriver driver (noSequencer);
+    platformSeams.set<VirtualMidiDriver> (&driver);
+    constexpr int starts = 10;
+
+    for (int start = 0; start < starts; ++start)
+    {
+        SCOPED_TRACE ("start " + std::to_string (start + 1));
+        ASSERT_NE (startShowingMainComponent(), nullptr);
+        ASSERT_TRUE (waitForTheMainWindowInPlace());
+        auto* notice = app->getMidiPortNotice();
+        ASSERT_NE (notice, nullptr);
+        const auto title = notice->getName().toStdString();
+        const auto noticeWindow = (unsigned long) notice->getPeer()->getNativeHandle();
+
+        // A window manager reads the place asked for as it maps a window, from the hints that hold the size limits
+        // too: those of the notice and the main window hold both.
+        const auto mainWindow = (unsigned long) app->getMainWindow()->getPeer()->getNativeHandle();
+        const auto mainHints = screen.getSizeHints (mainWindow);
+        EXPECT_TRUE (screen.getSizeHints (noticeWindow).place.has_value()) << "no place asked for the notice";
+        EXPECT_TRUE (mainHints.place.has_value()) << "no place asked for the main window";
+        EXPECT_TRUE (mainHints.minimumSize.has_value()) << "no size limits for the main window";
+
+        // In its place, centred on the main window (within a frame's offset) and wholly on the screen, in front of
+        // it, once a window manager has framed it and the windows have settled.
+        const auto main = app->getMainWindow()->getScreenBounds();
+        const auto screenArea = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+        const auto inPlace = [&]
+        {
+            for (const auto& window : screen.getWindows())
+                if (window.id == noticeWindow)
+                    return (! GetParam() || static_cast<bool> (notice->getPeer()->getFrameSizeIfPresent())) &&
+                           screenArea.contains (window.bounds) &&
+                           window.bounds.getCentre().getDistanceFrom (main.getCentre()) <= 40;
+
+            return false;
+        };
+        EXPECT_TRUE (testing_support::runMessageLoopUntil (inPlace, 20000)) << "not centred on the main window";
+
+        const auto inFront = [this, &title] (const auto& now)
+        {
+            const auto mainTitle = app->getMainWindow()->getName().toStdString();
+            return standsInFrontOf (now, title, { mainTitle.c_str() });
+        };
+        auto titles = waitForStacking (inFront);
+        EXPECT_TRUE (inFront (titles)) << describe (titles);
+
+        // The first click into the main window gives it the keys and leaves the notice in front.
+        screen.click (pointInTheMainWindow());
+        EXPECT_TRUE (
+            testing_support::runMessageLoopUntil ([&] { return screen.getFocusedWindow() == mainWindow; }, 20000));
+        screen.waitForProgramsToRest();
+        testing_support::pumpMessages();
+        titles = waitForStacking (inFront);
+        EXPECT_TRUE (inFront (titles)) << describe (titles);
+        EXPECT_TRUE (inPlace());
+
+        // Each start as the program makes it, on the framework afresh.
+        stop();
+        juce::shutdownJuce_GUI();
+        juce::initialiseJuce_GUI();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (WindowManagers, WindowStackingTest, ::testing::Values (false, true), nameWindowManagerRun);

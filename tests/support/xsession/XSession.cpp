@@ -587,6 +587,24 @@ bool XSession::framesNewWindows()
     return managed;
 }
 
+XSession::SizeHints XSession::getSizeHints (unsigned long window)
+{
+    SizeHints found;
+    XSizeHints hints {};
+    long supplied = 0;
+
+    if (XGetWMNormalHints (display, (::Window) window, &hints, &supplied) == 0)
+        return found;
+
+    if ((hints.flags & (USPosition | PPosition)) != 0)
+        found.place = juce::Point<int> (hints.x, hints.y);
+
+    if ((hints.flags & PMinSize) != 0)
+        found.minimumSize = juce::Point<int> (hints.min_width, hints.min_height);
+
+    return found;
+}
+
 unsigned long XSession::getFocusedWindow()
 {
     ::Window focused = 0;

@@ -104,6 +104,15 @@ public:
     */
     bool framesNewWindows();
 
+    /** What a program asked a window manager for in a window's size hints, as a manager reads them as it maps it. */
+    struct SizeHints
+    {
+        std::optional<juce::Point<int>> place;       // a place asked for, by the user or the program
+        std::optional<juce::Point<int>> minimumSize; // the smallest size it may be given
+    };
+
+    SizeHints getSizeHints (unsigned long window);
+
     /** The window that has the keyboard focus, as the server sees it: the top-level window around it; 0 for none. */
     unsigned long getFocusedWindow();
 
