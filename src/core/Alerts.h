@@ -19,7 +19,7 @@ struct AlertSpec
     struct Button
     {
         juce::String text;
-        int result = 0;
+        int result = 0;         // 0 for the refusal (Cancel, No), which Escape and closing the window answer with too
         bool clickOnly = false; // answers to no key, nor takes the keyboard focus: only a click chooses it
     };
 

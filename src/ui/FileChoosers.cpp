@@ -16,6 +16,21 @@ FileChoosers& windowChoosers() noexcept
     static WindowFileChoosers windows;
     return windows;
 }
+
+/** The first text field inside the component, depth first: the file's name in the framework's own chooser. */
+juce::TextEditor* findTextField (juce::Component& component)
+{
+    for (auto* child : component.getChildren())
+    {
+        if (auto* field = dynamic_cast<juce::TextEditor*> (child))
+            return field;
+
+        if (auto* inside = findTextField (*child))
+            return inside;
+    }
+
+    return nullptr;
+}
 } // namespace
 
 FileChoosers& FileChoosers::of (const Engine& engine) noexcept
@@ -170,7 +185,22 @@ void WindowFileChoosers::launch (const FileChooserSpec& spec, std::function<void
                                   onChosen (chosen);
                           });
 
-    // The framework's own chooser, where the system has none, is a window of the program too.
+    // The framework's own chooser, where the system has none, is a window of the program too. Saving, it opens with
+    // the keys in the file's name, so that typing at once names the file.
     if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()))
+    {
         ApplicationCommands::passKeysTo (*box);
+
+        if (auto* name = spec.saving ? findTextField (*box) : nullptr)
+        {
+            name->grabKeyboardFocus();
+
+            // Escape there cancels, as the chooser's Cancel does: the field would keep the key to itself.
+            name->onEscapeKey = [chooserBox = juce::Component::SafePointer<juce::Component> (box)]
+            {
+                if (chooserBox != nullptr)
+                    chooserBox->setVisible (false);
+            };
+        }
+    }
 }

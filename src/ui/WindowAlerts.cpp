@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace
@@ -34,6 +35,44 @@ public:
     }
 };
 
+/** The buttons of an alert that Return and Escape press, by their place in its list; none where neither does. */
+struct AlertKeys
+{
+    std::optional<size_t> returnKey, escapeKey;
+};
+
+AlertKeys keysOf (const std::vector<AlertSpec::Button>& buttons)
+{
+    // Escape answers as closing the window does: with the button that answers 0 (Cancel, No), or else the last one
+    // keys may choose when there are several. Return answers with the first other one that keys may choose, whatever
+    // order the buttons are listed in; a click-only button answers to neither, and one alone answers to both.
+    AlertKeys keys;
+    std::vector<size_t> keyed;
+
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (! buttons[i].clickOnly)
+            keyed.push_back (i);
+
+    if (keyed.empty())
+        return keys;
+
+    for (auto i : keyed)
+        if (buttons[i].result == 0 && ! keys.escapeKey.has_value())
+            keys.escapeKey = i;
+
+    if (! keys.escapeKey.has_value() && buttons.size() > 1)
+        keys.escapeKey = keyed.back();
+
+    for (auto i : keyed)
+        if (i != keys.escapeKey && ! keys.returnKey.has_value())
+            keys.returnKey = i;
+
+    if (! keys.returnKey.has_value())
+        keys.returnKey = keyed.front();
+
+    return keys;
+}
+
 juce::AlertWindow* createAlertWindow (const AlertSpec& spec)
 {
     auto* window = new NoticeLettingAlertWindow (spec.title, spec.message, toIconType (spec.icon));
@@ -52,21 +91,14 @@ juce::AlertWindow* createAlertWindow (const AlertSpec& spec)
             window->getComboBoxComponent (list.name)->setSelectedItemIndex (0, juce::dontSendNotification);
     }
 
-    // The first button that keys may choose answers to return, the last to escape, as the framework's own alerts
-    // do; a click-only button answers to neither, and one alone answers to both.
-    std::vector<size_t> keyed;
-
-    for (size_t i = 0; i < spec.buttons.size(); ++i)
-        if (! spec.buttons[i].clickOnly)
-            keyed.push_back (i);
+    const auto keys = keysOf (spec.buttons);
 
     for (size_t i = 0; i < spec.buttons.size(); ++i)
     {
         const auto& b = spec.buttons[i];
-        const auto isReturn = ! keyed.empty() && i == keyed.front();
-        const auto isEscape = ! keyed.empty() && i == keyed.back() && (keyed.size() > 1 || spec.buttons.size() > 1);
-        window->addButton (b.text, b.result, isReturn ? juce::KeyPress (juce::KeyPress::returnKey) : juce::KeyPress(),
-                           isEscape ? juce::KeyPress (juce::KeyPress::escapeKey) : juce::KeyPress());
+        window->addButton (b.text, b.result,
+                           keys.returnKey == i ? juce::KeyPress (juce::KeyPress::returnKey) : juce::KeyPress(),
+                           keys.escapeKey == i ? juce::KeyPress (juce::KeyPress::escapeKey) : juce::KeyPress());
 
         if (b.clickOnly)
             for (auto* child : window->getChildren())
@@ -117,6 +149,23 @@ void WindowAlerts::open (juce::AlertWindow* window, bool question, std::function
                     self->questionAnswered (window);
             }),
         true);
+
+    // The keys start in the first text field, so that typing at once fills it in, or else on the button that Return
+    // presses: a button with the keys presses itself at Return.
+    const auto children = window->getChildren();
+    const auto isField = [] (juce::Component* c) { return dynamic_cast<juce::TextEditor*> (c) != nullptr; };
+    const auto isReturns = [] (juce::Component* c)
+    {
+        auto* button = dynamic_cast<juce::Button*> (c);
+        return button != nullptr && button->isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::returnKey));
+    };
+    auto first = std::find_if (children.begin(), children.end(), isField);
+
+    if (first == children.end())
+        first = std::find_if (children.begin(), children.end(), isReturns);
+
+    if (first != children.end())
+        (*first)->grabKeyboardFocus();
 }
 
 void WindowAlerts::questionAnswered (juce::AlertWindow* window)

@@ -10,8 +10,12 @@
 #include "platform/AlsaVirtualMidiDriver.h"
 #include "support/FakeMidiSequencer.h"
 #include "ui/WindowAlerts.h"
+#include "ui/presets/PresetBuilderComponent.h"
+#include "ui/scene/ArrangementToolbarComponent.h"
+#include "ui/sidebar/SceneListComponent.h"
 
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -517,6 +521,122 @@ TEST_P (WindowStackingTest, AtEachStartTheFirstNoticeOpensCentredOnTheMainWindow
         stop();
         juce::shutdownJuce_GUI();
         juce::initialiseJuce_GUI();
+    }
+}
+
+// Rename Scene lists Cancel first: Return threw the typed name away and Escape applied it. And the dialogs that ask for
+// a name opened with the keys on a button or on the window itself, so that typing at once did nothing.
+TEST_P (WindowStackingTest, ADialogThatAsksForANameOpensWithTheKeysInItsFieldReturnAppliesItAndEscapeCancels)
+{
+    auto* main = startShowingMainComponent();
+    ASSERT_NE (main, nullptr);
+    ASSERT_TRUE (waitForTheMainWindowInPlace());
+    auto* scenes = testing_support::findChild<SceneListComponent> (*main);
+    auto* arrangementBar = testing_support::findChild<ArrangementToolbarComponent> (*main);
+    ASSERT_NE (scenes, nullptr);
+    ASSERT_NE (arrangementBar, nullptr);
+
+    // Opened, once its window is on the screen with the keys, as the X server sees them, typed into at once.
+    const auto openAndType = [&] (const std::function<void()>& open, const std::string& text)
+    {
+        // The windows of the dialogs closed before are gone first: a new window may be given the number of one.
+        testing_support::pumpMessages();
+        screen.waitForProgramsToRest();
+        std::set<unsigned long> before;
+
+        for (const auto& window : screen.getWindows())
+            before.insert (window.id);
+
+        open();
+        const auto focusedOnANewWindow = [&]
+        {
+            const auto focused = screen.getFocusedWindow();
+            return focused != 0 && before.count (focused) == 0;
+        };
+        EXPECT_TRUE (testing_support::runMessageLoopUntil (focusedOnANewWindow, 20000))
+            << "no new window with the keys";
+        screen.waitForProgramsToRest();
+        testing_support::pumpMessages();
+        screen.type (text);
+    };
+    const auto typedInto = [] (const juce::String& text)
+    {
+        return testing_support::runMessageLoopUntil (
+            [&text]
+            {
+                auto* field = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
+                return field != nullptr && field->getText() == text;
+            },
+            20000);
+    };
+    const auto closed = [] { return juce::Component::getCurrentlyModalComponent() == nullptr; };
+
+    {
+        SCOPED_TRACE ("Rename Scene");
+        const auto scene = engine().arrangements().getCurrentSceneTree();
+        openAndType ([&] { scenes->renameScene (0); }, "Chorus");
+        EXPECT_TRUE (typedInto ("Chorus"));
+        screen.pressKey ("Return");
+        EXPECT_TRUE (testing_support::runMessageLoopUntil (closed, 20000));
+        EXPECT_EQ (scene[IDs::Title].toString(), "Chorus");
+
+        openAndType ([&] { scenes->renameScene (0); }, "Bridge");
+        EXPECT_TRUE (typedInto ("Bridge"));
+        screen.pressKey ("Escape");
+        EXPECT_TRUE (testing_support::runMessageLoopUntil (closed, 20000));
+        EXPECT_EQ (scene[IDs::Title].toString(), "Chorus");
+    }
+
+    {
+        SCOPED_TRACE ("Create Preset");
+        openAndType ([&] { scenes->performMenuItem (SceneListComponent::saveAsPresetItem, 0, {}); }, "Lead");
+        EXPECT_TRUE (typedInto ("Lead"));
+        screen.pressKey ("Return");
+        PresetBuilderComponent* builder = nullptr;
+
+        for (int i = 0; builder == nullptr && i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            builder =
+                testing_support::findChild<PresetBuilderComponent> (*juce::Desktop::getInstance().getComponent (i));
+
+        ASSERT_NE (builder, nullptr);
+        EXPECT_TRUE (testing_support::runMessageLoopUntil (
+            [builder] { return builder->getNameBox().getText() == "Lead"; }, 20000));
+        screen.pressKey ("Escape");
+        EXPECT_TRUE (testing_support::runMessageLoopUntil (closed, 20000));
+    }
+
+    {
+        // The framework's own chooser, without a chooser of the system's.
+        SCOPED_TRACE ("the save chooser");
+        openAndType ([&] { invoke (CommandIDs::saveAs); }, "Setlist");
+        EXPECT_TRUE (typedInto ("Setlist"));
+        screen.pressKey ("Escape");
+        EXPECT_TRUE (testing_support::runMessageLoopUntil (closed, 20000));
+        EXPECT_FALSE (app->getProject().hasFile());
+
+        openAndType ([&] { invoke (CommandIDs::saveAs); }, "Setlist");
+        screen.pressKey ("Return");
+        EXPECT_TRUE (testing_support::runMessageLoopUntil (closed, 20000));
+        waitForFileWork();
+        EXPECT_EQ (app->getProject().getFile().getFileName(), "Setlist.korvel");
+    }
+
+    {
+        SCOPED_TRACE ("New Arrangement");
+        auto& arrangements = engine().arrangements();
+        const auto before = arrangements.getNumArrangements();
+        openAndType ([&] { arrangementBar->getNewButton().triggerClick(); }, "Encore");
+        EXPECT_TRUE (typedInto ("Encore"));
+        screen.pressKey ("Return");
+        EXPECT_TRUE (testing_support::runMessageLoopUntil (closed, 20000));
+        ASSERT_EQ (arrangements.getNumArrangements(), before + 1);
+        const auto list = app->getProjectTree().getChildWithName (IDs::ARRANGEMENTMANAGER);
+        EXPECT_EQ (list.getChild (list.getNumChildren() - 1)[IDs::Name].toString(), "Encore");
+
+        openAndType ([&] { arrangementBar->getNewButton().triggerClick(); }, "Spare");
+        screen.pressKey ("Escape");
+        EXPECT_TRUE (testing_support::runMessageLoopUntil (closed, 20000));
+        EXPECT_EQ (arrangements.getNumArrangements(), before + 1);
     }
 }
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,133 @@ TEST (WindowAlerts, AClickOnlyButtonAnswersToNoKey)
     testing_support::findChild<juce::TextButton> (*window, "Open")->triggerClick();
     testing_support::pumpMessages();
     EXPECT_EQ (clicked, 1);
+}
+
+namespace
+{
+/** A list of an alert's buttons in the program's sources, as written there. */
+struct WrittenButtons
+{
+    juce::String where;
+    std::vector<AlertSpec::Button> buttons;
+};
+
+/**
+    Every list of an alert's buttons in the program's sources ({ { "OK", 1 }, { "Cancel", 0 } }), with the results
+    that a file names (cancel = 0) read from that file.
+*/
+std::vector<WrittenButtons> findButtonListsInTheSources()
+{
+    const std::regex button (R"(\{\s*("[^"]*"|\w+)\s*,\s*([\w:]+)\s*(,\s*true\s*)?\})");
+    const std::regex list (
+        R"(\{\s*\{\s*("[^"]*"|\w+)\s*,\s*[\w:]+\s*(,\s*true\s*)?\}(\s*,\s*\{\s*("[^"]*"|\w+)\s*,\s*[\w:]+\s*(,\s*true\s*)?\})*\s*\})");
+    std::vector<WrittenButtons> found;
+
+    for (const auto& file : juce::File (KORVEL_PROGRAM_SOURCES).findChildFiles (juce::File::findFiles, true, "*.cpp"))
+    {
+        const auto text = file.loadFileAsString().toStdString();
+
+        const auto resultOf = [&text] (const std::string& written) -> std::optional<int>
+        {
+            if (std::regex_match (written, std::regex (R"(-?\d+)")))
+                return std::stoi (written);
+
+            std::smatch named;
+
+            if (std::regex_search (text, named, std::regex ("\\b" + written + R"(\s*=\s*(-?\d+))")))
+                return std::stoi (named[1]);
+
+            return std::nullopt;
+        };
+
+        for (auto it = std::sregex_iterator (text.begin(), text.end(), list); it != std::sregex_iterator(); ++it)
+        {
+            const auto listText = it->str();
+
+            // Only lists of texts or names of texts with results: other brace lists of pairs are left out.
+            if (listText.find ('"') == std::string::npos)
+                continue;
+
+            WrittenButtons written { file.getFileName() + ":" +
+                                         juce::String (std::count (text.begin(), text.begin() + it->position(), '\n') +
+                                                       1),
+                                     {} };
+            bool allRead = true;
+
+            for (auto b = std::sregex_iterator (listText.begin(), listText.end(), button); b != std::sregex_iterator();
+                 ++b)
+            {
+                const auto result = resultOf ((*b)[2].str());
+                allRead = allRead && result.has_value();
+                written.buttons.push_back (
+                    { juce::String ((*b)[1].str()).unquoted(), result.value_or (-1), (*b)[3].matched });
+            }
+
+            if (allRead)
+                found.push_back (written);
+        }
+    }
+
+    return found;
+}
+
+/** Shows the alert, presses the key in it as the desktop hands it on, and answers with what the alert answered. */
+int answerOf (const AlertSpec& spec, const juce::KeyPress& key)
+{
+    WindowAlerts alerts;
+    int result = -100;
+    alerts.show (spec, [&result] (int r) { result = r; });
+
+    if (auto* window = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()))
+    {
+        window->getPeer()->handleKeyPress (key);
+        testing_support::pumpMessages();
+
+        if (juce::Component::getCurrentlyModalComponent() == window)
+        {
+            window->exitModalState (-200);
+            testing_support::pumpMessages();
+        }
+    }
+
+    return result;
+}
+} // namespace
+
+// Rename Scene lists Cancel first: Return threw the typed name away and Escape applied it. In every question the
+// program asks, Return answers with its first choice and Escape with its refusal (or as closing the window does).
+TEST (WindowAlerts, InEveryQuestionOfTheProgramReturnIsItsChoiceAndEscapeItsRefusal)
+{
+    const juce::StringArray refusals { "Cancel", "cancel", "No", "No Thanks", "Don't Open" };
+    const auto lists = findButtonListsInTheSources();
+    int questions = 0;
+
+    for (const auto& written : lists)
+    {
+        SCOPED_TRACE (written.where.toStdString());
+        AlertSpec spec;
+        spec.title = "Question";
+        spec.message = written.where;
+        spec.buttons = written.buttons;
+
+        std::optional<int> choice, refusal;
+
+        for (const auto& b : written.buttons)
+        {
+            if (refusals.contains (b.text))
+                refusal = b.result;
+            else if (! b.clickOnly && ! choice.has_value())
+                choice = b.result;
+        }
+
+        questions += written.buttons.size() > 1 ? 1 : 0;
+        EXPECT_EQ (answerOf (spec, juce::KeyPress (juce::KeyPress::returnKey)), choice.value_or (refusal.value_or (0)))
+            << "Return";
+        EXPECT_EQ (answerOf (spec, juce::KeyPress (juce::KeyPress::escapeKey)), refusal.value_or (0)) << "Escape";
+    }
+
+    // The sources were read: the program asks many questions.
+    EXPECT_GE (questions, 15);
 }
 
 // What comes from outside while the user works: one window for each title, which takes no input away.

@@ -316,8 +316,11 @@ void SceneListComponent::performMenuItem (int itemId, int row, juce::Colour chos
             auto preset = std::make_shared<Preset> (engine, juce::ValueTree (IDs::PRESET));
             preset->addScene (scene);
             preset->setName (scene[IDs::Title].toString());
-            UserInterfaceServices::service<DialogWindowManager> (engine).openDialogWindow (
-                "Create Preset", new PresetBuilderComponent (engine, preset));
+            auto* builder = new PresetBuilderComponent (engine, preset);
+            UserInterfaceServices::service<DialogWindowManager> (engine).openDialogWindow ("Create Preset", builder);
+
+            // It opens with the keys in the preset's name, which typing at once replaces.
+            builder->getNameBox().showEditor();
 
             break;
         }
