@@ -55,19 +55,24 @@ std::atomic<void (*)()> endBound { nullptr };
 std::atomic<bool> endBoundStarted { false };
 } // namespace
 
-KorvelApplication::KorvelApplication (int oscControlPort)
-    : KorvelApplication (oscControlPort, Engine::Options {}, PlatformSeams {})
+KorvelApplication::MidiDoubles KorvelApplication::MidiDoubles::fromEnvironment()
+{
+    return { DatagramVirtualMidiDriver::portFromEnvironment(), DatagramMidiInputPorts::portFromEnvironment() };
+}
+
+KorvelApplication::KorvelApplication (int oscControlPort, Engine::Options engineOptions)
+    : KorvelApplication (oscControlPort, withLoopbackTargets (engineOptions), PlatformSeams {},
+                         MidiDoubles::fromEnvironment())
 {
 }
 
 KorvelApplication::KorvelApplication (int oscControlPort, Engine::Options engineOptions,
-                                      const PlatformSeams& platformSeams)
+                                      const PlatformSeams& platformSeams, const MidiDoubles& midiDoubles)
     : settings (engineOptions.clock != nullptr ? *engineOptions.clock : Clock::system()),
-      midiPortDouble (makeIfAsked<DatagramVirtualMidiDriver>()),
-      midiInputDouble (makeIfAsked<DatagramMidiInputPorts>()),
+      midiPortDouble (makeIfAsked<DatagramVirtualMidiDriver> (midiDoubles.portDouble)),
+      midiInputDouble (makeIfAsked<DatagramMidiInputPorts> (midiDoubles.inputDouble)),
       engine (std::make_unique<KorvelEngine> (
-          withLoopbackTargets (engineOptions),
-          withMidiDoubles (platformSeams, midiPortDouble.get(), midiInputDouble.get()),
+          engineOptions, withMidiDoubles (platformSeams, midiPortDouble.get(), midiInputDouble.get()),
           [this] (Engine::Handed& made) { made.provide<ApplicationSettings> (&settings); })),
       holders (std::make_unique<EngineHolders> (*engine, oscControlPort))
 {
@@ -265,9 +270,9 @@ void KorvelApplication::initialise (const juce::String& commandLine)
 }
 
 template <typename Double>
-std::unique_ptr<Double> KorvelApplication::makeIfAsked()
+std::unique_ptr<Double> KorvelApplication::makeIfAsked (std::optional<std::uint16_t> port)
 {
-    if (const auto port = Double::portFromEnvironment())
+    if (port.has_value())
         return std::make_unique<Double> (*port);
 
     return {};

@@ -59,12 +59,36 @@ class KorvelApplication : public juce::JUCEApplication,
                           private ProjectOpener
 {
 public:
-    /** Builds the members in order and applies the stored scale and theme; the OSC remote control listens on the port.
-     */
-    explicit KorvelApplication (int oscControlPort = KorvelOscControl::defaultPort);
+    /**
+        The doubles of the MIDI port and inputs that a test of the whole
+        program asks for in the program's environment
+        (KORVEL_VIRTUAL_MIDI_DOUBLE, KORVEL_MIDI_INPUT_DOUBLE): UDP ports on
+        this machine, each made in place of the system's.
+    */
+    struct MidiDoubles
+    {
+        std::optional<std::uint16_t> portDouble, inputDouble;
 
-    /** As above, with the engine made with these options and platform seams (a test's ports, clock and doubles). */
-    KorvelApplication (int oscControlPort, Engine::Options engineOptions, const PlatformSeams& platformSeams);
+        /** As the environment asks for them. */
+        static MidiDoubles fromEnvironment();
+    };
+
+    /**
+        The program as it starts: builds the members in order and applies the
+        stored scale and theme; the OSC remote control listens on the port,
+        and the engine is made with these options. The doubles and simulated
+        peers a test of the whole program names in its environment are read
+        here, and only here.
+    */
+    explicit KorvelApplication (int oscControlPort = KorvelOscControl::defaultPort, Engine::Options engineOptions = {});
+
+    /**
+        As above, with the engine made with these options and platform seams
+        (a test's ports, clock and doubles) and these MIDI doubles, whatever
+        the environment holds.
+    */
+    KorvelApplication (int oscControlPort, Engine::Options engineOptions, const PlatformSeams& platformSeams,
+                       const MidiDoubles& midiDoubles = {});
     ~KorvelApplication() override;
 
     /**
@@ -294,9 +318,9 @@ private:
     */
     static Engine::Options withLoopbackTargets (Engine::Options options);
 
-    /** A double of the MIDI port or inputs, where a test of the whole program asks for one; else nullptr. */
+    /** A double of the MIDI port or inputs on the UDP port, where one is given; else nullptr. */
     template <typename Double>
-    static std::unique_ptr<Double> makeIfAsked();
+    static std::unique_ptr<Double> makeIfAsked (std::optional<std::uint16_t> port);
 
     /** The seams with the doubles that were made in place of the system's MIDI port and inputs. */
     static PlatformSeams withMidiDoubles (PlatformSeams seams, VirtualMidiDriver* portDouble,

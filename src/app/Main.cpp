@@ -41,7 +41,7 @@ juce::JUCEApplicationBase* createKorvelApplication()
 
     // A test of the whole program gives the remote control a port of its own, so that runs side by side keep apart.
     const auto control = LoopbackTarget::fromEnvironment ("KORVEL_OSC_CONTROL_DOUBLE", 1);
-    return new KorvelApplication (control ? control->ports[0] : KorvelOscControl::defaultPort, options, {});
+    return new KorvelApplication (control ? control->ports[0] : KorvelOscControl::defaultPort, options);
 }
 
 /** The folder this start was made in, as the system's bytes; empty when it cannot be had. */

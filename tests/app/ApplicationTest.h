@@ -73,7 +73,7 @@ protected:
 
     KorvelApplication& construct()
     {
-        app = std::make_unique<KorvelApplication> (oscPort, engineOptions, platformSeams);
+        app = std::make_unique<KorvelApplication> (oscPort, engineOptions, platformSeams, midiDoubles);
 
         if (makesTestDevices)
             TestDevice::registerKind (engine().devices());
@@ -165,6 +165,7 @@ protected:
     /** What the application's engine is made with: the doubles above, and what a test sets before it is made. */
     Engine::Options engineOptions;
     PlatformSeams platformSeams;
+    KorvelApplication::MidiDoubles midiDoubles;
 
     std::unique_ptr<KorvelApplication> app;
     bool initialised = false;

@@ -142,6 +142,7 @@ TEST_F (MidiPortNoticeTest, StartedWithTheMidiDoubleWithoutASequencerThereIsNoNo
     ASSERT_TRUE (watcher.bindToPort (0, "127.0.0.1"));
     testing_support::ScopedEnvironment midiDouble ("KORVEL_VIRTUAL_MIDI_DOUBLE",
                                                    std::to_string (watcher.getBoundPort()));
+    midiDoubles = KorvelApplication::MidiDoubles::fromEnvironment();
     FakeMidiSequencer sequencer ({ State::notLoaded, ENOENT });
     useSystemDriver (sequencer);
     ASSERT_NE (startShowingMainComponent(), nullptr);
@@ -155,6 +156,28 @@ TEST_F (MidiPortNoticeTest, StartedWithTheMidiDoubleWithoutASequencerThereIsNoNo
     juce::uint8 datagram[64] {};
     ASSERT_EQ (watcher.read (datagram, (int) sizeof (datagram), false), 11); // eight bytes of clock, then the message
     EXPECT_EQ (juce::String::toHexString (datagram + 8, 3), "b1 4a 40");
+}
+
+// The README's walkthrough has a user export the doubles in the shell the tests then run from: a program a test makes
+// takes the test's own port and inputs whatever the environment names.
+TEST_F (MidiPortNoticeTest, TheDoublesInTheEnvironmentReachOnlyTheProgramsOwnStartNotOneATestMakes)
+{
+    juce::DatagramSocket watcher;
+    ASSERT_TRUE (watcher.bindToPort (0, "127.0.0.1"));
+    const auto port = std::to_string (watcher.getBoundPort());
+    testing_support::ScopedEnvironment portDouble ("KORVEL_VIRTUAL_MIDI_DOUBLE", port);
+    testing_support::ScopedEnvironment inputDouble ("KORVEL_MIDI_INPUT_DOUBLE", port);
+    testing_support::ScopedEnvironment gloves ("KORVEL_DUVER_DISCOVERY_DOUBLE",
+                                               "127.0.0.1:" + port + ":" + port + ":" + port);
+    ASSERT_NE (startShowingMainComponent(), nullptr);
+
+    engine().midiOutputs().sendMessage (MidiOutputManager::virtualPortIndex,
+                                        juce::MidiMessage::controllerEvent (2, 74, 64));
+    ASSERT_TRUE (testing_support::runMessageLoopUntil ([this] { return ! virtualMidi.getSentBytes().empty(); }))
+        << "the test's own port sent nothing";
+    EXPECT_EQ (virtualMidi.getSentBytes().back(), (std::vector<juce::uint8> { 0xb1, 74, 64 }));
+    EXPECT_EQ (watcher.waitUntilReady (true, 200), 0) << "the environment's double took the port";
+    EXPECT_EQ (&engine().getPlatform<MidiInputPorts>(), &midiInputs) << "the environment's double took the inputs";
 }
 
 TEST (MidiPortNotice, NamesTheCauseAndTheFixForEachStateOfTheSequencer)
