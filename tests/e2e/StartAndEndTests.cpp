@@ -736,6 +736,55 @@ TEST_F (StartAndEnd, ASettingsFileTheProgramMayNotReadIsStillThereByteForByteAft
     }
 }
 
+// The signals that ask the program to end are taken by a thread of its own: every other thread blocks them, the
+// framework's, the device thread, the remote control's and the file workers among them, or one waiting on a disk that
+// does not answer would hold the request as long as it waits.
+TEST_F (StartAndEnd, EveryThreadOfTheStartedProgramBlocksTheRequestsToEnd)
+{
+    writeSettings (settingsWith (""));
+    startProgram();
+    const auto window = waitForWindow ("[Untitled Project]");
+    ASSERT_TRUE (window.has_value()) << "no main window: " << errorOutput.loadFileAsString();
+    x->waitForProgramsToRest();
+
+    // The File menu starts the auto-save folder's worker.
+    x->focus (*window);
+    const auto before = x->getWindows();
+    x->click (x->current (*window).bounds.getPosition() + juce::Point<int> (20, 10));
+    const auto menu = x->waitForNewWindow (before, 5000);
+    ASSERT_TRUE (menu.has_value()) << "the File menu did not open";
+    x->pressKey ("Escape");
+    ASSERT_TRUE (x->waitForWindowToClose (*menu));
+
+    const auto bit = [] (int signal) { return (juce::uint64) 1 << (signal - 1); };
+    const auto requests = bit (SIGTERM) | bit (SIGINT) | bit (SIGHUP);
+    const auto tasks = juce::File ("/proc/" + juce::String (korvel->getProcessId()) + "/task");
+    std::map<juce::String, int> threads; // by name
+    int looked = 0;
+
+    for (const auto& task : tasks.findChildFiles (juce::File::findDirectories, false))
+    {
+        const auto name = task.getChildFile ("comm").loadFileAsString().trim();
+        ++threads[name];
+        ++looked;
+
+        for (const auto& line : juce::StringArray::fromLines (task.getChildFile ("status").loadFileAsString()))
+        {
+            if (line.startsWith ("SigBlk:"))
+            {
+                EXPECT_EQ (line.fromFirstOccurrenceOf (":", false, false).trim().getHexValue64() & requests, requests)
+                    << "the thread \"" << name << "\" (" << task.getFileName() << ") takes a request to end: " << line;
+            }
+        }
+    }
+
+    for (const auto* name : { "Signals", "DeviceManager", "OscReceiver", "Files: AutoSave" })
+        EXPECT_EQ (threads.count (name), 1u) << "no thread \"" << name << "\" was looked at";
+
+    EXPECT_GE (looked, 8);
+    endProgram();
+}
+
 TEST_F (StartAndEnd, AStartWithItsStandardOutputAndErrorFullReachesItsWindowAndSigtermEndsIt)
 {
     writeSettings (settingsWith (""));
