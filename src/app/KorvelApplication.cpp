@@ -841,10 +841,28 @@ void KorvelApplication::saveSettingsThen (std::function<void()> then)
 {
     // A failure not said yet takes then with it, to run once the user has closed the alert.
     afterSettingsSaved = std::move (then);
-    settings.saveNow();
 
-    if (auto next = std::exchange (afterSettingsSaved, nullptr))
-        next();
+    const auto goOn = []
+    {
+        if (auto* app = getApp())
+            if (auto next = std::exchange (app->afterSettingsSaved, nullptr))
+                next();
+    };
+
+    settings.saveNow ([goOn] (bool) { goOn(); });
+
+    // A disk that does not answer holds the settings' worker, not what waits for it: that goes on a while later.
+    engine->callAfterDelay (TerminationRequests::holdOffLimitMs,
+                            [goOn]
+                            {
+                                if (auto* app = getApp(); app != nullptr && app->afterSettingsSaved != nullptr)
+                                {
+                                    std::cerr << "Korvel: the settings are still being written to "
+                                              << app->settings.getFile().getFullPathName()
+                                              << ": the disk there does not answer." << std::endl;
+                                    goOn();
+                                }
+                            });
 }
 
 void KorvelApplication::terminationRequested()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Clock.h"
+#include "platform/FileWork.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -15,6 +16,8 @@ namespace ondo
     application-data folder: a table of defaults written for missing keys,
     listeners told of every setting set, and value trees kept as XML text.
     Changes reach the disk 3000 ms after the last one, and at destruction.
+    The file is read and written by a worker (FileWork), so that a home
+    whose disk does not answer holds up no window.
 */
 class SettingsInterface
 {
@@ -39,9 +42,25 @@ public:
     */
     static constexpr size_t maxValueBytes = 4 * 1024 * 1024;
 
-    /** The store of that name; its delayed save runs on the clock, which must outlive it. */
+    /** How long the store's making waits for its file to be read before it takes the disk for one that does not answer.
+     */
+    static constexpr int readWaitMs = 10000;
+
+    /**
+        The store of that name, read by a worker of its own, waiting for it
+        at most readWaitMs: a file not read by then is left as it is
+        (isLeftAsItWas), and said (getReadNotice). Its delayed save runs on
+        the clock, which must outlive it.
+    */
     SettingsInterface (Clock& clock, const juce::String& applicationName, const juce::String& fileSuffix,
                        const juce::String& folderName);
+
+    /** As above, read and written by the worker of its folder in this file work, which must outlive it. */
+    SettingsInterface (Clock& clock, FileWork& work, const juce::String& applicationName,
+                       const juce::String& fileSuffix, const juce::String& folderName,
+                       int readWaitMs = SettingsInterface::readWaitMs);
+
+    /** Hands pending changes to the worker, and waits for its writes a bounded while (2 s). */
     ~SettingsInterface();
 
     /** Enters a default, or replaces the one already in the table for that key. */
@@ -91,20 +110,35 @@ public:
     */
     bool isLeftAsItWas() const noexcept;
 
-    /** Writes pending changes now; false when the file could not be written, or is left as it was. */
-    bool saveNow();
+    /**
+        Hands pending changes to the worker now, which writes them after the
+        write it may be making; then hears, on the message thread, whether the
+        file holds them (false when it could not be written, or is left as it
+        was; at once when there was nothing to write). Message thread.
+    */
+    void saveNow (std::function<void (bool written)> then = nullptr);
 
     /**
-        Told, on the thread that saved, when a save fails after one that did
-        not (or the first), with the file and why (describeWriteError's words);
+        Waits until the writes handed over have ended, at most timeoutMs;
+        whether the file holds every change handed over. Never on the message
+        thread while windows are up: for the end, and for tests.
+    */
+    bool waitForWrites (int timeoutMs) const;
+
+    /**
+        Told, on the message thread, when a save fails after one that did not
+        (or the first), with the file and why (describeWriteError's words);
         the failed saves after it tell nothing until one succeeds. A failure
         no handler was told of yet is told to the handler when it is set.
-        Nothing is told while the store is destroyed.
+        Nothing is told once the store is destroyed.
     */
     void setWriteFailureHandler (std::function<void (const juce::File& file, const juce::String& reason)> handler);
 
     void addListener (Listener* listener) { listeners.add (listener); }
     void removeListener (Listener* listener) { listeners.remove (listener); }
+
+    /** The file this store reads and writes. */
+    const juce::File& getFile() const noexcept;
 
     /** Where the file lives: <application data>/<folderName>/<applicationName>.<fileSuffix>. */
     static juce::File getSettingsFile (const juce::String& applicationName, const juce::String& fileSuffix,
@@ -113,6 +147,10 @@ public:
 private:
     class SavingPropertiesFile;
 
+    void open (Clock& clock, FileWork& work, const juce::String& applicationName, const juce::String& fileSuffix,
+               const juce::String& folderName, int readWaitMs);
+
+    std::unique_ptr<FileWork> ownWork; // before the file, whose last write it makes
     std::unique_ptr<SavingPropertiesFile> properties;
     std::map<juce::String, juce::StringArray> repeatedKeys;
     juce::Array<std::pair<juce::Identifier, juce::var>> defaults;

@@ -203,7 +203,7 @@ TEST_F (StartUpTest, ASettingsSaveTheDiskRefusesIsSaidOnScreenOnceWithTheFileAnd
     {
         app->setTheme (theme);
         clock.advance (ondo::SettingsInterface::saveDelayMs);
-        testing_support::pumpMessages();
+        waitForFileWork();
     }
 
     const juce::String report (testing::internal::GetCapturedStderr());
@@ -221,11 +221,12 @@ TEST_F (StartUpTest, ASettingsSaveTheDiskRefusesIsSaidOnScreenOnceWithTheFileAnd
     ASSERT_TRUE (disk.getFolder().getChildFile ("filler").deleteFile());
     app->setTheme (1);
     clock.advance (ondo::SettingsInterface::saveDelayMs);
+    waitForFileWork();
     ASSERT_TRUE (disk.fill());
     testing::internal::CaptureStderr();
     app->setTheme (0);
     clock.advance (ondo::SettingsInterface::saveDelayMs);
-    testing_support::pumpMessages();
+    waitForFileWork();
     testing::internal::GetCapturedStderr();
     EXPECT_EQ (openAlerts(), 1);
     stop();
@@ -334,7 +335,7 @@ TEST_F (StartUpTest, RecentFilesAndSettingsTheDiskRefusesAreSaidOnScreenBeforeTh
     app->openProjectFile (project);
     waitForFileWork();
     clock.advance (ondo::SettingsInterface::saveDelayMs);
-    testing_support::pumpMessages();
+    waitForFileWork();
     EXPECT_TRUE (closeNotSaved()) << "the recent files not written were not said";
 
     // The disk had room for a while; then a setting changed just before Quit cannot be written: said before the end,
@@ -342,11 +343,12 @@ TEST_F (StartUpTest, RecentFilesAndSettingsTheDiskRefusesAreSaidOnScreenBeforeTh
     ASSERT_TRUE (disk.getFolder().getChildFile ("filler").deleteFile());
     app->setTheme (1);
     clock.advance (ondo::SettingsInterface::saveDelayMs);
+    waitForFileWork();
     ASSERT_TRUE (disk.fill());
     app->setTheme (0);
     app->getProject().setSaved (true);
     app->systemRequestedQuit();
-    testing_support::pumpMessages();
+    waitForFileWork();
     EXPECT_FALSE (quitWasPosted()) << "the program ended before the user could read why";
     ASSERT_TRUE (closeNotSaved()) << "the settings not written at the end were not said";
     EXPECT_TRUE (testing_support::runMessageLoopUntil (quitWasPosted));

@@ -86,8 +86,10 @@ TEST_F (ApplicationSettingsTest, FirstStartWritesAllDefaultsInTableOrderAfterThe
         ApplicationSettings settings { clock };
 
         clock.advance (2999);
+        ASSERT_TRUE (settings.waitForWrites (testing_support::scaledTimeout (30000)));
         EXPECT_FALSE (settingsFile().exists());
         clock.advance (1);
+        ASSERT_TRUE (settings.waitForWrites (testing_support::scaledTimeout (30000)));
         ASSERT_TRUE (settingsFile().exists());
         EXPECT_EQ (readFile(), tableDefaults);
     }
@@ -101,6 +103,7 @@ TEST_F (ApplicationSettingsTest, FirstStartWritesAllDefaultsInTableOrderAfterThe
     EXPECT_EQ (second.getUserInterfaceScale(), 1.0f);
 
     clock.advance (10000);
+    ASSERT_TRUE (second.waitForWrites (testing_support::scaledTimeout (30000)));
     EXPECT_EQ (settingsFile().loadFileAsString(), written);
 }
 
@@ -112,6 +115,7 @@ TEST_F (ApplicationSettingsTest, StoredValuesSurviveAndMissingKeysAreAppendedWit
 
     ApplicationSettings settings { clock };
     clock.advance (3000);
+    ASSERT_TRUE (settings.waitForWrites (testing_support::scaledTimeout (30000)));
 
     const auto entries = readFile();
     ASSERT_EQ (entries.size(), tableDefaults.size() + 1);

@@ -1,5 +1,7 @@
 #include "core/ModelIDs.h"
 #include "core/SettingsInterface.h"
+#include "support/FileWorkWaits.h"
+#include "support/MessageLoop.h"
 #include "support/NestedXml.h"
 #include "support/ScopedFileSizeLimit.h"
 #include "support/ScopedSmallDisk.h"
@@ -31,9 +33,24 @@ class SettingsInterfaceTest : public ::testing::Test
 {
 protected:
     juce::File file() const { return folders.getRoot().getChildFile ("Test/Test.settings"); }
-    std::unique_ptr<ondo::SettingsInterface> open()
+    std::unique_ptr<ondo::SettingsInterface> open (int readWaitMs = ondo::SettingsInterface::readWaitMs)
     {
-        return std::make_unique<ondo::SettingsInterface> (clock, "Test", "settings", "Test");
+        return std::make_unique<ondo::SettingsInterface> (clock, work, "Test", "settings", "Test", readWaitMs);
+    }
+
+    /** Waits for the store's writes to end and their answers to come; whether the file holds every change. */
+    static bool written (const ondo::SettingsInterface& settings)
+    {
+        const auto all = settings.waitForWrites (testing_support::scaledTimeout (30000));
+        testing_support::pumpMessages();
+        return all;
+    }
+
+    /** Moves the clock on, and waits for the save it may start. */
+    void advance (const ondo::SettingsInterface& settings, int ms)
+    {
+        clock.advance (ms);
+        written (settings);
     }
 
     juce::String storedValue (const juce::String& key) const
@@ -48,6 +65,7 @@ protected:
 
     ManualClock clock;
     TemporaryUserFolders folders;
+    FileWork work; // the store's worker, which outlives it
 };
 } // namespace
 
@@ -65,15 +83,15 @@ TEST_F (SettingsInterfaceTest, SetValueTellsEveryListenerOnceEvenWithoutChangeAn
     EXPECT_EQ (b.calls, a.calls);
 
     // The unchanged second value does not restart the delay.
-    clock.advance (999);
+    advance (*settings, 999);
     EXPECT_FALSE (file().exists());
-    clock.advance (1);
+    advance (*settings, 1);
     EXPECT_EQ (storedValue ("UITheme"), "1");
 
     settings->setValue (themeKey, 0);
-    clock.advance (2999);
+    advance (*settings, 2999);
     EXPECT_EQ (storedValue ("UITheme"), "1");
-    clock.advance (1);
+    advance (*settings, 1);
     EXPECT_EQ (storedValue ("UITheme"), "0");
 
     settings->removeListener (&b);
@@ -101,7 +119,7 @@ TEST_F (SettingsInterfaceTest, ASettingsFileThatIsALinkStaysOneAndTheFileItNames
     auto settings = open();
     EXPECT_EQ (settings->getPropertiesFile().getIntValue (themeKey.toString()), 1);
     settings->setValue (themeKey, 0);
-    clock.advance (3000);
+    advance (*settings, 3000);
 
     EXPECT_TRUE (file().isSymbolicLink()) << "the link was replaced by a file";
     EXPECT_EQ (storedValue ("UITheme"), "0");
@@ -258,6 +276,7 @@ TEST_F (SettingsInterfaceTest, AValueThatCannotBeReadCostsItselfAloneAndTheFileA
 
         testing::internal::CaptureStderr();
         auto settings = open();
+        ASSERT_TRUE (written (*settings));
         const auto report = testing::internal::GetCapturedStderr();
 
         const auto expectedNotice =
@@ -371,6 +390,7 @@ TEST_F (SettingsInterfaceTest, AByteThatIsNotUtf8IsReadAsAReplacementCharacterAl
 
     testing::internal::CaptureStderr();
     auto settings = open();
+    ASSERT_TRUE (written (*settings));
     const auto report = testing::internal::GetCapturedStderr();
 
     const auto router = juce::String::fromUTF8 ("Caf\xef\xbf\xbd \xe4\xb8\xad");
@@ -446,6 +466,7 @@ TEST_F (SettingsInterfaceTest, AValueOfUnreasonableSizeIsRefusedAsAnUnreadableVa
 
         testing::internal::CaptureStderr();
         auto settings = open();
+        ASSERT_TRUE (written (*settings));
         testing::internal::GetCapturedStderr();
 
         const auto notice = settings->getReadNotice();
@@ -469,18 +490,18 @@ TEST_F (SettingsInterfaceTest, FailedSaveIsReportedAndTriedAgainAtTheNextChange)
     settings->setValue (themeKey, 1);
 
     testing::internal::CaptureStderr();
-    clock.advance (3000);
+    advance (*settings, 3000);
     const auto report = testing::internal::GetCapturedStderr();
     EXPECT_NE (report.find ("could not be saved"), std::string::npos) << report;
     EXPECT_NE (report.find (file().getFullPathName().toStdString()), std::string::npos) << report;
 
     // Nothing retries on its own.
     file().getParentDirectory().deleteFile();
-    clock.advance (60000);
+    advance (*settings, 60000);
     EXPECT_FALSE (file().exists());
 
     settings->setValue (fontKey, 18);
-    clock.advance (3000);
+    advance (*settings, 3000);
     EXPECT_EQ (storedValue ("UITheme"), "1");
     EXPECT_EQ (storedValue ("SceneNotesFontSize"), "18");
 }
@@ -503,15 +524,20 @@ TEST_F (SettingsInterfaceTest, ASaveThatKeepsFailingIsToldOnceWithWhyUntilOneSuc
     testing::internal::CaptureStderr();
     settings->setValue (themeKey, 1);
     clock.advance (3000);
+    ASSERT_TRUE (settings->waitForWrites (testing_support::scaledTimeout (30000)) == false);
     settings->setWriteFailureHandler (handler);
+    testing_support::pumpMessages();
     const auto expected = file().getFullPathName() + ": no space left on the disk";
     EXPECT_EQ (told, juce::StringArray (expected));
 
     // Further changes fail as well: nothing more is told, on screen or on standard error.
     settings->setValue (fontKey, 18);
-    clock.advance (3000);
+    advance (*settings, 3000);
     settings->setValue (themeKey, 0);
-    EXPECT_FALSE (settings->saveNow());
+    std::optional<bool> saved;
+    settings->saveNow ([&saved] (bool written) { saved = written; });
+    EXPECT_FALSE (written (*settings));
+    EXPECT_EQ (saved, std::optional<bool> (false));
     const auto report = juce::String (testing::internal::GetCapturedStderr());
     EXPECT_EQ (told.size(), 1);
     EXPECT_EQ (juce::StringArray::fromLines (report.trimEnd()).size(), 1) << report;
@@ -520,14 +546,14 @@ TEST_F (SettingsInterfaceTest, ASaveThatKeepsFailingIsToldOnceWithWhyUntilOneSuc
     // Room again: written, and nothing told; the next failure is told again.
     ASSERT_TRUE (filler.deleteFile());
     settings->setValue (fontKey, 20);
-    clock.advance (3000);
+    advance (*settings, 3000);
     EXPECT_EQ (storedValue ("SceneNotesFontSize"), "20");
     EXPECT_EQ (told.size(), 1);
 
     ASSERT_TRUE (disk.fill());
     testing::internal::CaptureStderr();
     settings->setValue (fontKey, 22);
-    clock.advance (3000);
+    advance (*settings, 3000);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ (told.joinIntoString ("|"), expected + "|" + expected);
     EXPECT_EQ (storedValue ("SceneNotesFontSize"), "20") << "the earlier file stays whole";
@@ -536,11 +562,12 @@ TEST_F (SettingsInterfaceTest, ASaveThatKeepsFailingIsToldOnceWithWhyUntilOneSuc
     // The store going away with a change it cannot write tells no one: whoever would show it goes too.
     ASSERT_TRUE (filler.deleteFile());
     settings->setValue (fontKey, 24);
-    clock.advance (3000);
+    advance (*settings, 3000);
     ASSERT_TRUE (disk.fill());
     settings->setValue (fontKey, 26);
     testing::internal::CaptureStderr();
     settings = nullptr;
+    testing_support::pumpMessages();
     const auto lastWords = juce::String (testing::internal::GetCapturedStderr());
     EXPECT_EQ (told.size(), 2);
     EXPECT_TRUE (lastWords.contains ("no space left on the disk")) << lastWords;
@@ -559,7 +586,7 @@ TEST_F (SettingsInterfaceTest, UnreadableFileGivesAnEmptyStoreThatIsThenWrittenA
 
     settings->addDefault (themeKey, 0);
     settings->applyDefaults();
-    clock.advance (3000);
+    advance (*settings, 3000);
     EXPECT_EQ (storedValue ("UITheme"), "0");
 }
 
@@ -633,8 +660,11 @@ TEST_F (SettingsInterfaceTest, AFileThatIsThereButCannotBeReadIsNeverWrittenOver
             settings->addDefault (themeKey, 0);
             settings->applyDefaults();
             settings->setValue (fontKey, 18);
-            clock.advance (3000);
-            EXPECT_FALSE (settings->saveNow());
+            advance (*settings, 3000);
+            std::optional<bool> saved;
+            settings->saveNow ([&saved] (bool written) { saved = written; });
+            EXPECT_EQ (saved, std::optional<bool> (false));
+            EXPECT_FALSE (written (*settings));
         }
 
         EXPECT_TRUE (told.isEmpty()) << told.joinIntoString ("; ");
@@ -689,7 +719,8 @@ TEST_F (SettingsInterfaceTest, SettingsNestedTooDeepAreReadAsUnreadableAndAValue
     EXPECT_EQ (settings->getPropertiesFile().getValue (listKey.toString()), deepText);
     EXPECT_FALSE (settings->getXmlValue (listKey).isValid());
     settings->setValue (themeKey, 1);
-    EXPECT_TRUE (settings->saveNow());
+    settings->saveNow();
+    EXPECT_TRUE (written (*settings));
 
     settings = open();
     EXPECT_EQ (settings->getPropertiesFile().getValue (listKey.toString()), deepText);
@@ -699,7 +730,8 @@ TEST_F (SettingsInterfaceTest, SaveThatRunsOutOfDiskSpaceLeavesTheEarlierFileWho
 {
     auto settings = open();
     settings->setValue (themeKey, 1);
-    ASSERT_TRUE (settings->saveNow());
+    settings->saveNow();
+    ASSERT_TRUE (written (*settings));
     const auto good = file().loadFileAsString();
 
     settings->setValue (IDs::DeveloperKey, juce::String::repeatedString ("x", 8000));
@@ -712,7 +744,8 @@ TEST_F (SettingsInterfaceTest, SaveThatRunsOutOfDiskSpaceLeavesTheEarlierFileWho
         ScopedFileSizeLimit fullDisk (2048);
         ASSERT_TRUE (fullDisk.isActive());
         testing::internal::CaptureStderr();
-        saved = settings->saveNow();
+        settings->saveNow();
+        saved = written (*settings);
         report = testing::internal::GetCapturedStderr();
     }
 
@@ -721,4 +754,62 @@ TEST_F (SettingsInterfaceTest, SaveThatRunsOutOfDiskSpaceLeavesTheEarlierFileWho
     EXPECT_EQ (file().getSize(), good.length());
     EXPECT_EQ (file().loadFileAsString(), good);
     EXPECT_EQ (file().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
+}
+
+TEST_F (SettingsInterfaceTest, AFileWhoseDiskDoesNotAnswerIsLeftAsItIsAndTheStoreStartsWithItsDefaults)
+{
+    file().getParentDirectory().createDirectory();
+    ASSERT_TRUE (file().replaceWithText ("<PROPERTIES><VALUE name=\"UITheme\" val=\"1\"/></PROPERTIES>"));
+    const auto before = file().loadFileAsString();
+    testing_support::HeldFolderWork held (file().getParentDirectory(), work);
+
+    testing::internal::CaptureStderr();
+    auto settings = open (200);
+    const auto report = juce::String (testing::internal::GetCapturedStderr());
+
+    EXPECT_TRUE (settings->isLeftAsItWas());
+    EXPECT_EQ (settings->getPropertiesFile().getAllProperties().size(), 0);
+    EXPECT_EQ (settings->getReadNotice(),
+               "Korvel could not read its settings file " + file().getFullPathName() +
+                   ": the disk there did not answer within 0.2 s. Korvel starts with its default settings and leaves "
+                   "that file as it is, so settings changed now are not saved.");
+    EXPECT_TRUE (report.contains (settings->getReadNotice())) << report;
+
+    // The read that answers late changes nothing, and nothing of this run is written over the file.
+    held.release();
+    settings->setValue (themeKey, 0);
+    advance (*settings, 3000);
+    EXPECT_EQ (settings->getPropertiesFile().getIntValue (themeKey.toString()), 0);
+    settings = nullptr;
+    EXPECT_EQ (file().loadFileAsString(), before);
+}
+
+TEST_F (SettingsInterfaceTest, AWriteWhoseDiskDoesNotAnswerHoldsUpNoCallerAndTheNewestValuesFollowItOnce)
+{
+    auto settings = open();
+    settings->setValue (themeKey, 1);
+    settings->saveNow();
+    ASSERT_TRUE (written (*settings));
+
+    // The folder's worker held, as by a disk that stopped answering: every call returns at once.
+    auto held = std::make_unique<testing_support::HeldFolderWork> (file().getParentDirectory(), work);
+    std::vector<bool> answers;
+
+    for (int theme = 2; theme <= 5; ++theme)
+    {
+        settings->setValue (themeKey, theme);
+        settings->saveNow ([&answers] (bool written) { answers.push_back (written); });
+        clock.advance (3000);
+    }
+
+    EXPECT_FALSE (settings->waitForWrites (100)) << "the write did not wait for the disk";
+    testing_support::pumpMessages();
+    EXPECT_TRUE (answers.empty());
+    EXPECT_EQ (storedValue ("UITheme"), "1");
+
+    // Once it answers, the newest values are written, and every save asked for hears that they were.
+    held = nullptr;
+    EXPECT_TRUE (written (*settings));
+    EXPECT_EQ (storedValue ("UITheme"), "5");
+    EXPECT_EQ (answers, std::vector<bool> (4, true));
 }

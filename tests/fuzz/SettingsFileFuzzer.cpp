@@ -89,8 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         ondo::SettingsInterface settings (clock, "Fuzz", "settings", "Fuzz");
         first = valuesOf (settings);
         settings.setValue (storedKey, stored);
+        settings.saveNow();
 
-        if (! settings.saveNow())
+        if (! settings.waitForWrites (60000))
             __builtin_trap();
     }
 
@@ -105,8 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
         second = valuesOf (settings);
         settings.getPropertiesFile().setNeedsToBeSaved (true);
+        settings.saveNow();
 
-        if (! settings.saveNow())
+        if (! settings.waitForWrites (60000))
             __builtin_trap();
     }
 

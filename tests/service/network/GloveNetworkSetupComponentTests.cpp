@@ -210,7 +210,8 @@ TEST_F (GloveNetworkSetupTest, ConfigureRemembersTheNetworkNameButNeverThePasswo
     EXPECT_EQ (settings.getText (IDs::DuverConfigRouterName), "Stage \"Net\"");
     EXPECT_NE (details.getPasswordBox().getPasswordCharacter(), 0) << "the password is not shown";
 
-    ASSERT_TRUE (settings.saveNow());
+    settings.saveNow();
+    ASSERT_TRUE (settings.waitForWrites (30000));
     const auto stored = ApplicationSettings::getSettingsFile ("Korvel", "settings", "Korvel").loadFileAsString();
     EXPECT_TRUE (stored.contains ("Stage"));
     EXPECT_FALSE (stored.contains ("horse"));
