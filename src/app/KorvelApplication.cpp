@@ -97,8 +97,8 @@ KorvelApplication::KorvelApplication (int oscControlPort, Engine::Options engine
         });
 
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-    AutoSaver::recoverUnfinishedAutoSaves(); // before the old ones go: they keep their age
-    AutoSaver::deleteOldAutoSaves (engine->getClock());
+    AutoSaver::tidyUpAtStart (engine->getUnsavedWork().getFileWork(),
+                              juce::Time (engine->getClock().currentTimeMillis()));
     setDisplayScale (settings.getUserInterfaceScale());
     setTheme (settings.getPropertiesFile().getIntValue (IDs::UITheme.toString(), 0));
 }

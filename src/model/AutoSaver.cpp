@@ -2,10 +2,12 @@
 
 #include "core/Alerts.h"
 #include "core/ModelIDs.h"
+#include "core/OutsideXml.h"
 #include "core/SafeFileWrite.h"
 #include "core/TextValidation.h"
 #include "model/FileWorkNotice.h"
 #include "model/ProjectFiles.h"
+#include "platform/FileSystemReads.h"
 #include "platform/FolderSize.h"
 #include "platform/UserFolders.h"
 
@@ -142,7 +144,28 @@ UnsavedWork::Copy AutoSaver::makeCopy (Project& project)
     return copy;
 }
 
-juce::Array<juce::File> AutoSaver::recoverUnfinishedAutoSaves()
+namespace
+{
+/**
+    Whether the bytes are what the program's own write of a project leaves
+    when cut short: nothing yet, or the start of a project file. Another
+    file (a user's, under a name like a temporary one) is no such thing.
+*/
+bool isCutProjectWrite (const juce::MemoryBlock& bytes)
+{
+    const juce::String header ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"), element ("<KORVEL");
+    const auto start = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()),
+                                               (int) std::min<size_t> (bytes.getSize(), 256));
+
+    if (header.startsWith (start))
+        return true;
+
+    const auto rest = start.substring (header.length()).trimStart();
+    return start.startsWith (header) && (rest.startsWith (element) || element.startsWith (rest));
+}
+} // namespace
+
+juce::Array<juce::File> AutoSaver::recoverUnfinishedAutoSaves (juce::Time startedAt)
 {
     juce::Array<juce::File> named;
     const auto folder = getAutoSaveFolder();
@@ -150,13 +173,36 @@ juce::Array<juce::File> AutoSaver::recoverUnfinishedAutoSaves()
     if (! folder.isDirectory())
         return named;
 
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.korvel"))
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
     {
+        const auto file = entry.getFile();
         const auto target = targetOfUnfinishedWrite (file);
+
+        // Only what an earlier run left: a write of this run may be underway.
+        if (! target.has_value() || ! target->hasFileExtension (".korvel") || entry.getModificationTime() >= startedAt)
+            continue;
+
+        const auto read = FileSystemReads::readWholeFile (file);
+
+        if (! read.wasRead())
+            continue;
+
         juce::ValueTree tree;
 
-        if (! target.has_value() || ! loadValueTreeFromXmlFile (file, tree) || ! tree.hasType (IDs::KORVEL))
+        if (auto xml = parseXmlBytes (read.bytes.getData(), read.bytes.getSize()))
+            tree = valueTreeFromXml (std::move (xml));
+
+        if (! tree.hasType (IDs::KORVEL))
+        {
+            // A write cut short before it held a whole project is of no use to anyone: it goes without a word. One
+            // under an earlier version's name, which a user's file may have too, only when it is the start of a
+            // project.
+            if ((! file.hasFileExtension (".korvel") || isCutProjectWrite (read.bytes)) && ! file.deleteFile())
+                std::cerr << "Korvel: the unfinished auto-save " << file.getFullPathName() << " could not be removed."
+                          << std::endl;
+
             continue;
+        }
 
         auto name = *target;
 
@@ -174,7 +220,17 @@ juce::Array<juce::File> AutoSaver::recoverUnfinishedAutoSaves()
     return named;
 }
 
-void AutoSaver::deleteOldAutoSaves (const Clock& clock)
+void AutoSaver::tidyUpAtStart (FileWork& work, juce::Time now)
+{
+    work.run (getAutoSaveFolder(),
+              [now]
+              {
+                  recoverUnfinishedAutoSaves (now); // before the old ones go: they keep their age
+                  deleteOldAutoSaves (now);
+              });
+}
+
+void AutoSaver::deleteOldAutoSaves (juce::Time now)
 {
     const auto folder = getAutoSaveFolder();
 
@@ -201,7 +257,7 @@ void AutoSaver::deleteOldAutoSaves (const Clock& clock)
     // Old only when both the clock and the newest auto-save say so: a clock set far wrong, at this start or in the
     // run that wrote one of them, cannot age the others out by itself. And whatever the clocks say, the newest few of
     // each project stay: one dated far ahead makes every other look old.
-    const auto now = clock.currentTimeMillis();
+    const auto nowMs = now.toMilliseconds();
     const auto isOld = [] (juce::int64 ageMs) { return (double) ageMs / 1000.0 / 86400.0 > maxAgeInDays; };
 
     for (auto& [name, files] : byProject)
@@ -212,7 +268,7 @@ void AutoSaver::deleteOldAutoSaves (const Clock& clock)
         {
             const auto& [file, modified] = files[i];
 
-            if (isOld (now - modified) && isOld (newest - modified) && ! file.deleteFile())
+            if (isOld (nowMs - modified) && isOld (newest - modified) && ! file.deleteFile())
                 std::cerr << "Korvel: the old auto-save " << file.getFullPathName() << " could not be deleted."
                           << std::endl;
         }

@@ -54,22 +54,34 @@ public:
     static juce::File getAutoSaveFolder();
 
     /**
-        Gives each auto-save whose write was cut short before it had its name
-        (the program made to end at once while it wrote) that name, when it
-        reads as a project; beside a file of that name it takes the next free
-        one. One that does not read stays as it is, and ages out with the
-        rest. Returns the auto-saves named.
+        Gives each auto-save whose write an earlier run cut short before it
+        had its name (the program made to end at once while it wrote), last
+        changed before startedAt, that name, when it reads as a project;
+        beside a file of that name it takes the next free one. One that does
+        not read as a project is removed without a word: the program's own
+        temporary file, or one of an earlier version's name that holds
+        nothing or the start of a project; any other file stays as it is, and
+        ages out with the rest. Returns the auto-saves named.
     */
-    static juce::Array<juce::File> recoverUnfinishedAutoSaves();
+    static juce::Array<juce::File> recoverUnfinishedAutoSaves (juce::Time startedAt);
 
     /**
-        Deletes the auto-saves modified more than 30 days ago, both by the
-        clock and before the newest auto-save, so that a clock set far ahead
+        Deletes the auto-saves modified more than 30 days before now, both by
+        that and before the newest auto-save, so that a clock set far ahead
         or far behind deletes none that the other does not also find old. The
         newest keptPerProject auto-saves of each project are kept whatever the
         clocks say, and so is a file whose age cannot be read.
     */
-    static void deleteOldAutoSaves (const Clock& clock);
+    static void deleteOldAutoSaves (juce::Time now);
+
+    /**
+        The start's care of the auto-save folder, on its worker (FileWork), so
+        that a home whose disk does not answer holds up no window: the
+        auto-saves cut short before now are named or removed
+        (recoverUnfinishedAutoSaves), then the old ones deleted
+        (deleteOldAutoSaves).
+    */
+    static void tidyUpAtStart (FileWork& work, juce::Time now);
 
     /** How many of each project's newest auto-saves are never deleted for their age. */
     static constexpr int keptPerProject = 3;

@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <iostream>
 #include <optional>
+#include <sstream>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -275,7 +277,7 @@ TEST_F (AutoSaverTest, AutoSavesOlderThan30DaysAreDeletedAndThoseOfUnknownAgeKep
                         dangling.getFullPathName().toRawUTF8()),
                0);
 
-    AutoSaver::deleteOldAutoSaves (engine->getClock());
+    AutoSaver::deleteOldAutoSaves (juce::Time (clock.currentTimeMillis()));
 
     for (const auto& f : files)
         EXPECT_EQ (folder.getChildFile (f.name).existsAsFile(), f.kept) << f.name;
@@ -336,7 +338,7 @@ TEST_F (AutoSaverTest, AClockFarAheadOrFarBehindAtStartDeletesOnlyWhatIsAlsoOldB
             ASSERT_TRUE (file.setLastModificationTime (juce::Time (rightNow - c.saved[i].ageMs)));
         }
 
-        AutoSaver::deleteOldAutoSaves (ManualClock (1000, rightNow + c.clockAheadMs));
+        AutoSaver::deleteOldAutoSaves (juce::Time (rightNow + c.clockAheadMs));
 
         for (size_t i = 0; i < c.saved.size(); ++i)
             EXPECT_EQ (folder.getChildFile ("Show [Auto-saved " + juce::String ((int) i) + "].korvel").existsAsFile(),
@@ -400,14 +402,15 @@ TEST_F (AutoSaverTest, AProjectWhoseNameTakesAllTheFileSystemAllowsIsAutoSavedUn
             autoSave.dropLastCharacters (extension.length()) + "_temp0a1b2c3d" + extension);
         ASSERT_TRUE (AutoSaver::getAutoSaveFolder().getChildFile (autoSave).moveFileTo (unfinished))
             << unfinished.getFileName().getNumBytesAsUTF8() << " bytes";
-        EXPECT_EQ (AutoSaver::recoverUnfinishedAutoSaves(),
+        ASSERT_TRUE (unfinished.setLastModificationTime (juce::Time (clock.currentTimeMillis() - dayMs)));
+        EXPECT_EQ (AutoSaver::recoverUnfinishedAutoSaves (juce::Time (clock.currentTimeMillis())),
                    juce::Array<juce::File> (AutoSaver::getAutoSaveFolder().getChildFile (autoSave)));
     }
 }
 
 TEST_F (AutoSaverTest, MissingFolderHasNothingToDeleteAndSizeZero)
 {
-    AutoSaver::deleteOldAutoSaves (engine->getClock());
+    AutoSaver::deleteOldAutoSaves (juce::Time (clock.currentTimeMillis()));
     EXPECT_FALSE (AutoSaver::getAutoSaveFolder().exists());
     EXPECT_EQ (AutoSaver::getAutoSaveFolderSizeText(), "0 bytes");
 }
@@ -501,47 +504,88 @@ TEST_F (AutoSaverTest, TheCountedFolderSizeIsTheWorkersLastCount)
     EXPECT_EQ (countThenLook(), "999 bytes");
 }
 
-TEST_F (AutoSaverTest, AnAutoSaveCutShortBeforeItWasNamedIsNamedWhenItReadsAsAProject)
+TEST_F (AutoSaverTest, AnAutoSaveCutShortBeforeItWasNamedIsNamedOrRemovedQuietlyAndAnythingElseStays)
 {
     // As the program leaves them when it is made to end at once while it writes: the bytes under a temporary name.
     const auto folder = AutoSaver::getAutoSaveFolder();
     ASSERT_TRUE (folder.createDirectory());
     const juce::String project (
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVEL version=\"2.0.5\" Edits=\"3\"/>\r\n");
-    const auto earlier = juce::Time (clock.currentTimeMillis() - dayMs);
+    const auto started = juce::Time (clock.currentTimeMillis());
+    const auto earlier = juce::Time (started.toMilliseconds() - dayMs);
+
+    enum class Becomes
+    {
+        named,
+        removed,
+        kept
+    };
 
     const struct
     {
         const char* name;
         juce::String text;
-        const char* namedAs; // nullptr: stays as it is
+        Becomes becomes;
+        const char* namedAs = nullptr;
+        bool writtenThisRun = false;
     } files[] = {
-        { "Show [Auto-saved on a]_temp0a1b2c3d.korvel", project, "Show [Auto-saved on a].korvel" },
-        { "Show [Auto-saved on b]_tempffffffff.korvel", project, "Show [Auto-saved on b] (2).korvel" },
-        { "Show [Auto-saved on b].korvel", "<KORVEL version=\"2.0.5\"/>", "Show [Auto-saved on b].korvel" },
-        { "Show [Auto-saved on c]_temp12345678.korvel", project.substring (0, 50), nullptr },
-        { "Show [Auto-saved on d]_temp12345678.korvel", "<PRESET/>", nullptr },
-        { "Notes_temp.korvel", project, nullptr },
-        { "Notes_tempxyzxyzxy.korvel", project, nullptr },
+        { "Show [Auto-saved on a]_temp0a1b2c3d.korvel", project, Becomes::named, "Show [Auto-saved on a].korvel" },
+        { "Show [Auto-saved on b]_tempffffffff.korvel", project, Becomes::named, "Show [Auto-saved on b] (2).korvel" },
+        { "Show [Auto-saved on b].korvel", "<KORVEL version=\"2.0.5\"/>", Becomes::kept },
+        // An end cut short while the disk hung: nothing, or the start of the project, got through.
+        { "Show [Auto-saved on c]_temp12345678.korvel", project.substring (0, 50), Becomes::removed },
+        { "Show [Auto-saved on c]_temp23456789.korvel", "", Becomes::removed },
+        { "Show [Auto-saved on c]_temp3456789a.korvel", project.substring (0, 20), Becomes::removed },
+        // Not a project's start: a file of someone's own under such a name.
+        { "Show [Auto-saved on d]_temp12345678.korvel", "<PRESET/>", Becomes::kept },
+        { "Show [Auto-saved on d]_temp23456789.korvel", "Notes for the show", Becomes::kept },
+        { "Notes_temp.korvel", project, Becomes::kept },
+        { "Notes_tempxyzxyzxy.korvel", project, Becomes::kept },
+        // The program's own temporary names, which no other file has: one that holds no whole project goes, whatever
+        // it holds.
+        { ".Show [Auto-saved on f].korvel.0a1b2c3d.korvel-tmp", project, Becomes::named,
+          "Show [Auto-saved on f].korvel" },
+        { ".Show [Auto-saved on g].korvel.12345678.korvel-tmp", "", Becomes::removed },
+        { ".Show [Auto-saved on g].korvel.23456789.korvel-tmp", project.substring (0, 70), Becomes::removed },
+        { ".Show [Auto-saved on g].korvel.3456789a.korvel-tmp", "<PRESET/>", Becomes::removed },
+        // A write of this run may still be on its way.
+        { "Show [Auto-saved on e]_temp12345678.korvel", "", Becomes::kept, nullptr, true },
+        { "Show [Auto-saved on e]_temp23456789.korvel", project, Becomes::kept, nullptr, true },
     };
 
     for (const auto& f : files)
     {
         const auto file = folder.getChildFile (f.name);
         ASSERT_TRUE (file.replaceWithText (f.text));
-        ASSERT_TRUE (file.setLastModificationTime (earlier));
+        ASSERT_TRUE (
+            file.setLastModificationTime (f.writtenThisRun ? juce::Time (started.toMilliseconds() + 1000) : earlier));
     }
 
-    const auto named = AutoSaver::recoverUnfinishedAutoSaves();
-    EXPECT_EQ (named.size(), 2);
+    std::stringstream said;
+    auto* const standardError = std::cerr.rdbuf (said.rdbuf());
+    const auto named = AutoSaver::recoverUnfinishedAutoSaves (started);
+    std::cerr.rdbuf (standardError);
+    EXPECT_EQ (said.str(), "") << "a start says nothing of them";
+    EXPECT_EQ (named.size(), 3);
 
     for (const auto& f : files)
     {
         const auto file = folder.getChildFile (f.namedAs != nullptr ? f.namedAs : f.name);
-        EXPECT_EQ (file.loadFileAsString(), f.text) << f.name;
-        EXPECT_EQ (file.getLastModificationTime(), earlier) << f.name << ": the auto-save keeps its age";
 
-        if (f.namedAs != nullptr && juce::String (f.name) != f.namedAs)
+        if (f.becomes == Becomes::removed)
+        {
+            EXPECT_FALSE (file.exists()) << f.name;
+            continue;
+        }
+
+        EXPECT_EQ (file.loadFileAsString(), f.text) << f.name;
+
+        if (! f.writtenThisRun)
+        {
+            EXPECT_EQ (file.getLastModificationTime(), earlier) << f.name << ": the auto-save keeps its age";
+        }
+
+        if (f.becomes == Becomes::named)
         {
             EXPECT_FALSE (folder.getChildFile (f.name).exists()) << f.name;
             EXPECT_TRUE (named.contains (file)) << f.name;
