@@ -5,6 +5,7 @@
 #include "service/firmware/OndoGloveFirmwareUpdater.h"
 #include "service/healthcheck/GloveHealthcheckComponent.h"
 #include "support/FakeSensorLinkLibrary.h"
+#include "support/FileWorkWaits.h"
 #include "support/MessageLoop.h"
 #include "support/ScriptedAlerts.h"
 #include "support/TemporaryFolder.h"
@@ -603,4 +604,55 @@ TEST_F (CommandTest, AGlovesHealthCheckOpensInItsToolWindowAndClosesWhenTheGlove
     engine().devices().removeDeviceWithUniqueId (glove->getUniqueId());
     device.reset();
     EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return window == nullptr; }));
+}
+
+// Each folder's file work has a worker of its own: a save waits for its own folder's disk alone, and neither it nor
+// the look at the recent files is made on the message thread.
+TEST_F (CommandTest, ASaveAndTheRecentFilesLookWaitForTheirOwnFoldersWorkerAloneAndNeverHoldTheWindow)
+{
+    testing_support::TemporaryFolder heldFolder, freeFolder;
+    auto held =
+        std::make_unique<testing_support::HeldFolderWork> (heldFolder.get(), engine().getUnsavedWork().getFileWork());
+    auto& project = app->getProject();
+    const auto edit = [this]
+    {
+        engine().arrangements().getArrangement().addScene ("Verse");
+        testing_support::pumpMessages();
+    };
+
+    // A save into another folder is written while the held one waits.
+    const auto free = freeFolder.getChildFile ("Show.korvel");
+    project.setFile (free);
+    edit();
+    EXPECT_TRUE (app->getCommandManager().invokeDirectly (CommandIDs::save, false));
+    EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return project.isSaved(); }, 30000))
+        << "the save waited for another folder's worker";
+    EXPECT_TRUE (free.existsAsFile());
+
+    // A save into the held folder waits for it, and the window answers meanwhile.
+    const auto waiting = heldFolder.getChildFile ("Held.korvel");
+    project.setFile (waiting);
+    edit();
+    EXPECT_TRUE (app->getCommandManager().invokeDirectly (CommandIDs::save, false));
+    EXPECT_TRUE (testing_support::messageThreadAnswers());
+    EXPECT_FALSE (waiting.exists()) << "written without its folder's worker";
+    EXPECT_FALSE (project.isSaved());
+
+    // A recent file there shows once its worker has looked, not before.
+    const auto recent = heldFolder.getChildFile ("Recent.korvel");
+    ASSERT_TRUE (recent.replaceWithText ("<KORVEL/>"));
+    app->getRecentFiles().restoreFromString (recent.getFullPathName());
+    const auto shown = [this]
+    {
+        const auto fileMenu = component->getMenuForIndex (0, "File");
+        const auto* openRecent = findSubMenu (fileMenu, "Open Recent");
+        return openRecent != nullptr ? linesOf (*openRecent) : std::vector<Line>();
+    };
+    EXPECT_TRUE (shown().empty()) << "looked at without its folder's worker";
+
+    held = nullptr;
+    EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return project.isSaved(); }, 30000));
+    EXPECT_TRUE (waiting.existsAsFile());
+    const std::vector<Line> expected { { waiting.getFullPathName(), 61440 }, { recent.getFullPathName(), 61441 } };
+    EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return shown() == expected; }, 30000));
 }
