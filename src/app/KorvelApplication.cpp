@@ -340,6 +340,10 @@ bool KorvelApplication::runLicenceAgreement()
 {
     while (! (bool) settings.getPropertiesFile().getBoolValue (IDs::AgreedToEULA.toString()))
     {
+        // Asked to end while a notice came first: no window is built for a moment's use.
+        if (TerminationRequests::isRequested())
+            return false;
+
         EndUserLicenseAgreementComponent licence { *engine };
 
         juce::DialogWindow::LaunchOptions options;
@@ -766,8 +770,9 @@ void KorvelApplication::shutdown()
     // A firmware update whose wizard was closed may still be writing to a glove: it ends first, then its image goes.
     FirmwareScreens::UpdatingFirmwareComponent::waitForUnfinishedUpdates();
 
-    // Only now that the program really ends: until the quit, a firmware image may still be on its way to a glove.
-    UserFolders::deleteTemporaryFilesFolder();
+    // Only now that the program really ends: until the quit, a firmware image may still be on its way to a glove. A
+    // temporary folder whose disk does not answer keeps it, and holds up no end.
+    UserFolders::deleteTemporaryFilesFolderAtTheEnd();
 
     // Until here a request to end said again (a logout's SIGHUP after its SIGTERM) cut nothing short.
     terminationRequests = nullptr;

@@ -16,6 +16,9 @@
 
 namespace
 {
+// How long the start waits for the home to say where the user's folders are before it takes the usual ones.
+constexpr int userFoldersWaitMs = 3000;
+
 /**
     What keeps the open project's unsaved edits for the end of this run: the
     program's engine is handed it, and the end reads it after every window
@@ -58,6 +61,11 @@ std::string workingFolder()
 // framework starts.
 int main (int argc, char* argv[])
 {
+    // The framework lists the fonts of every font folder at its first typeface, on the message thread, though the
+    // program draws all its text in the typefaces it carries: the folders in the home, which may be a share that
+    // stops answering, are left out of that list, unless the user names the folders.
+    ::setenv ("JUCE_FONT_PATH", "/usr/share/fonts;/usr/local/share/fonts", 0);
+
     // Before any thread exists, the framework's included: every thread is made with SIGTERM, SIGINT and SIGHUP
     // blocked, and one thread of their own takes them, whatever the others wait for.
     TerminationRequests::takeSignals();
@@ -85,6 +93,9 @@ int main (int argc, char* argv[])
         return 0;
     }
 
+    // Once, for the whole run: the framework finds them by reading the home, which may be a share that stops answering.
+    UserFolders::lookUpOnce (userFoldersWaitMs);
+
     KorvelApplication::useInstanceLock (&instance);
 
     // Once the program has decided to end and kept what it must, the taking down of a large project does not hold
@@ -94,8 +105,9 @@ int main (int argc, char* argv[])
         {
             const auto kept = unsavedWorkOfThisRun().finish (writesMsLeft());
 
-            // The one thing of the orderly end that is left behind on disk otherwise.
-            UserFolders::deleteTemporaryFilesFolder();
+            // The one thing of the orderly end that is left behind on disk otherwise; a disk that does not answer
+            // keeps it.
+            UserFolders::deleteTemporaryFilesFolderAtTheEnd();
             ConsoleOutput::flush (lastWriteMs);
             std::_Exit (kept);
         });

@@ -165,26 +165,14 @@ SettingsRead readSettings (const juce::File& target)
 /** Reads the settings file on its folder's worker, and waits for what it found at most waitMs; nothing by then. */
 std::optional<SettingsRead> readOnWorker (FileWork& work, const juce::File& target, int waitMs)
 {
-    struct Answer
-    {
-        std::mutex lock;
-        std::condition_variable came;
-        std::optional<SettingsRead> read;
-    };
+    // Shared: a read that answers too late writes what it found where nobody reads it any more.
+    const auto read = std::make_shared<SettingsRead>();
 
-    const auto answer = std::make_shared<Answer>();
-    work.run (target.getParentDirectory(),
-              [answer, target]
-              {
-                  auto read = readSettings (target);
-                  const std::lock_guard<std::mutex> l (answer->lock);
-                  answer->read = std::move (read);
-                  answer->came.notify_all();
-              });
+    if (! work.runAndWait (
+            target.getParentDirectory(), [read, target] { *read = readSettings (target); }, waitMs))
+        return std::nullopt;
 
-    std::unique_lock<std::mutex> held (answer->lock);
-    answer->came.wait_for (held, std::chrono::milliseconds (waitMs), [&answer] { return answer->read.has_value(); });
-    return std::exchange (answer->read, std::nullopt);
+    return std::move (*read);
 }
 
 /** Writes the bytes as the settings file, never leaving it cut; the failure says why. */

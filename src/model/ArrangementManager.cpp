@@ -2,6 +2,7 @@
 
 #include "core/Alerts.h"
 #include "core/ModelIDs.h"
+#include "core/UnsavedWork.h"
 #include "devices/DeviceIDs.h"
 #include "model/MusicIDs.h"
 #include "model/ProcessorFactory.h"
@@ -60,7 +61,7 @@ ArrangementManager::ArrangementManager (Engine& engineToUse)
     asDeviceUsers = engine.provide<DeviceUsers> (*this);
     asArrangementControl = engine.provide<ArrangementControl> (*this);
 
-    engine.service<ProcessorFactory>().loadProcessors();
+    engine.service<ProcessorFactory>().loadProcessors (engine.getUnsavedWork().getFileWork());
 }
 
 ArrangementManager::~ArrangementManager()

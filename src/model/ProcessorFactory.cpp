@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <iostream>
+#include <memory>
+#include <optional>
 
 ProcessorFactory::~ProcessorFactory() = default;
 
@@ -15,15 +17,53 @@ juce::File ProcessorFactory::getProcessorsFolder()
     return UserFolders::getKorvelFolder().getChildFile ("Processors");
 }
 
-void ProcessorFactory::loadProcessors()
+namespace
+{
+/**
+    The plug-in files of the folder in directory order, as its worker lists
+    them; nothing when the disk has not answered within waitMs.
+*/
+std::optional<juce::Array<juce::File>> listPlugIns (FileWork& work, const juce::File& folder, int waitMs)
+{
+    // Shared: a listing that answers too late writes where nobody reads it any more.
+    const auto files = std::make_shared<juce::Array<juce::File>>();
+    const auto list = [files, folder]
+    {
+        if (folder.isDirectory())
+            for (const auto& entry :
+                 juce::RangedDirectoryIterator (folder, false, "*.processor", juce::File::findFiles))
+                files->add (entry.getFile());
+    };
+
+    if (! work.runAndWait (folder, list, waitMs))
+        return std::nullopt;
+
+    return *files;
+}
+} // namespace
+
+void ProcessorFactory::loadProcessors (FileWork& work, int waitMs)
 {
     registerCoreProcessor<InvertProcessor>();
 
     const auto folder = getProcessorsFolder();
 
-    if (folder.isDirectory())
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.processor", juce::File::findFiles))
-            registerExternalProcessor (entry.getFile());
+    // Listed by the folder's worker: a home whose disk does not answer holds up the start a while, not for good.
+    if (const auto files = listPlugIns (work, folder, waitMs))
+    {
+        for (const auto& file : *files)
+            registerExternalProcessor (file);
+    }
+    else if (refused.insert ({ folder.getFullPathName(), {} }).second)
+    {
+        const auto why = "the disk there did not answer within " + juce::String (waitMs / 1000.0) + " s";
+        std::cerr << "Korvel: the plug-ins in " << folder.getFullPathName() << " were not loaded: " << why << "."
+                  << std::endl;
+        refusals.add ("The plug-ins in " + folder.getFullPathName() +
+                      " were not loaded, so their processors are not "
+                      "offered: " +
+                      why + ".");
+    }
 
     std::stable_sort (processorInfos.begin(), processorInfos.end(),
                       [] (const ProcessorInfo& a, const ProcessorInfo& b) { return a.name.compare (b.name) < 0; });

@@ -3,6 +3,7 @@
 #include "core/Engine.h"
 #include "model/Processor.h"
 #include "model/ProcessorInfo.h"
+#include "platform/FileWork.h"
 
 #include <juce_events/juce_events.h>
 
@@ -32,10 +33,15 @@ public:
 
     /**
         Registers the built-in processors, then the plug-ins of the processor
-        folder; sorts the list by name. A later call adds only what is new in
-        the folder: nothing is listed twice.
+        folder, which its worker (of the file work) lists; sorts the list by
+        name. A folder whose disk does not answer within waitMs leaves the
+        plug-ins out, and is told as a refusal. A later call adds only what is
+        new in the folder: nothing is listed twice.
     */
-    void loadProcessors();
+    void loadProcessors (FileWork& work, int waitMs = listWaitMs);
+
+    /** How long the processor folder's listing is waited for at most, at start. */
+    static constexpr int listWaitMs = 3000;
 
     template <typename ProcessorType>
     void registerCoreProcessor()

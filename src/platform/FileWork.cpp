@@ -86,6 +86,29 @@ void FileWork::run (const juce::File& folder, std::function<void()> job)
            });
 }
 
+bool FileWork::runAndWait (const juce::File& folder, std::function<void()> job, int waitMs)
+{
+    struct Ended
+    {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool ended = false;
+    };
+
+    const auto ended = std::make_shared<Ended>();
+    run (folder,
+         [ended, job = std::move (job)]
+         {
+             job();
+             const std::lock_guard<std::mutex> l (ended->lock);
+             ended->ended = true;
+             ended->changed.notify_all();
+         });
+
+    std::unique_lock<std::mutex> held (ended->lock);
+    return ended->changed.wait_for (held, std::chrono::milliseconds (waitMs), [&ended] { return ended->ended; });
+}
+
 bool FileWork::runUnlessPending (const juce::File& folder, const juce::String& key, std::function<void()> job)
 {
     {

@@ -32,6 +32,15 @@ public:
     void run (const juce::File& folder, std::function<void()> job);
 
     /**
+        As run, then waits for the job to end, at most waitMs; whether it
+        ended by then. One that did not goes on, unwaited: what it leaves is
+        for it alone. For what a start cannot go on without (its settings,
+        the plug-ins to list), so that a disk that does not answer holds it up
+        a bounded while. Never from a job of this file work.
+    */
+    bool runAndWait (const juce::File& folder, std::function<void()> job, int waitMs);
+
+    /**
         As run, unless a job of the same key is queued or still running: one
         run of it then serves this request too (one document opened however
         often it was asked for while its disk did not answer), and nothing is

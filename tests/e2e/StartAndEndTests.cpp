@@ -172,6 +172,14 @@ protected:
         command.insert (command.end(), arguments.begin(), arguments.end());
         auto environment = user.environment (xServer.display, midi.port());
         environment.push_back ("KORVEL_TEST_OUTPUT=" + output.getFullPathName().toStdString());
+
+        // An entry the start adds takes the place of the user's of that name.
+        for (const auto& entry : extraEnvironment)
+            environment.erase (std::remove_if (environment.begin(), environment.end(),
+                                               [name = entry.substr (0, entry.find ('=') + 1)] (const auto& e)
+                                               { return e.rfind (name, 0) == 0; }),
+                               environment.end());
+
         environment.insert (environment.end(), extraEnvironment.begin(), extraEnvironment.end());
         korvel = std::make_unique<PeerProcess> (command, environment);
         ASSERT_TRUE (korvel->isRunning());
@@ -1500,7 +1508,37 @@ protected:
         return korvel->getExitCode();
     }
 
-    const juce::File autoSaves = user.home.getChildFile (".config/Korvel/AutoSave");
+    /**
+        Makes the share the user's home, as a networked home is, with the
+        settings of an earlier run there; the X server's key is kept outside
+        it, as a desktop session keeps it.
+    */
+    void useTheShareAsTheHome()
+    {
+        const auto home = share.getFolder();
+        settingsFile = home.getChildFile (".config/Korvel/Korvel.settings");
+        ASSERT_TRUE (settingsFile.getParentDirectory().createDirectory());
+        writeSettings (settingsWith (""));
+        autoSaves = home.getChildFile (".config/Korvel/AutoSave");
+        extraEnvironment = { "HOME=" + home.getFullPathName().toStdString(),
+                             "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName().toStdString(),
+                             "XAUTHORITY=" + user.runtime.getChildFile ("Xauthority").getFullPathName().toStdString() };
+    }
+
+    /** Presses the key and waits for a window of this title, printing how long that took; whether it came. */
+    bool pressAndWaitForTitle (const std::string& key, const std::string& title, const std::string& what)
+    {
+        x->focus (*mainWindow);
+        const auto asked = SteadyClock::now();
+        x->pressKey (key);
+        const auto shown = waitForWindow (title, 10000);
+        std::cout << what << " showed "
+                  << std::chrono::duration_cast<std::chrono::milliseconds> (SteadyClock::now() - asked).count()
+                  << " ms after " << key << std::endl;
+        return shown.has_value();
+    }
+
+    juce::File autoSaves = user.home.getChildFile (".config/Korvel/AutoSave");
     testing_support::StallingFileSystem share { user.home.getChildFile ("share-backing"),
                                                 user.home.getChildFile ("share") };
     const juce::File project = share.getFolder().getChildFile ("Show.korvel");
@@ -2263,5 +2301,104 @@ TEST_F (OpenFromStalledShare, SaveOnAQuestionLeftStandingWhileAnotherOpenLandsWr
         EXPECT_EQ (other.loadFileAsString().toStdString(), otherText) << "the landed project's file was written over";
         EXPECT_EQ (third.loadFileAsString().toStdString(), thirdText);
         EXPECT_EQ (scenesIn (song), 2) << "the edit is not in the edited project's own file";
+    }
+}
+
+// The figures: started with the home on a share that did not answer, no window came at all. Now the first
+// window says why the settings were not read, and a request to end ends the program. (The licence asked next waits in
+// the X libraries, which read the home for the pointer's shapes as a text box is made.)
+TEST_F (StalledDisk, AStartWithTheHomeOnAShareThatDoesNotAnswerShowsItsFirstWindowAndEnds)
+{
+    ASSERT_NO_FATAL_FAILURE (useTheShareAsTheHome());
+    ASSERT_TRUE (share.hold());
+    const auto started = SteadyClock::now();
+    startProgram();
+
+    const auto notice = waitForWindow ("Settings Not Read", 60000);
+    std::cout << "The first window showed "
+              << std::chrono::duration_cast<std::chrono::milliseconds> (SteadyClock::now() - started).count()
+              << " ms after the start" << std::endl;
+    ASSERT_TRUE (notice.has_value()) << "no window: " << errorOutput.loadFileAsString();
+    shoot ("started with the home stalled");
+    const auto said = errorOutputHolding ("did not answer within 10 s");
+    EXPECT_TRUE (said.contains ("could not read its settings file " + settingsFile.getFullPathName() +
+                                ": the disk there did not answer within 10 s"))
+        << said;
+
+    EXPECT_EQ (endAsALogoutDoes(), 0) << errorOutput.loadFileAsString();
+}
+
+// The figures: once the home on a share stopped answering, the first edit, Ctrl+S (even into a folder on
+// another disk, which was then not written) or Ctrl+Q froze the window: the message thread looked up the user's
+// folders there at every edit.
+TEST_F (StalledDisk, AHomeThatStopsAnsweringHoldsUpNoEditSaveOrMenuAndQuitEndsTheProgram)
+{
+    ASSERT_NO_FATAL_FAILURE (useTheShareAsTheHome());
+    const auto local = user.home.getChildFile ("Projects/Show.korvel");
+    ASSERT_TRUE (local.getParentDirectory().createDirectory());
+    ASSERT_TRUE (local.replaceWithData (smallProject.data(), smallProject.size()));
+    startProgram ({ local.getFullPathName().toStdString() });
+    mainWindow = waitForWindow ("[Show.korvel]", 60000);
+    ASSERT_TRUE (mainWindow.has_value()) << "no main window: " << errorOutput.loadFileAsString();
+    x->waitForProgramsToRest();
+
+    ASSERT_TRUE (share.hold());
+    EXPECT_TRUE (pressAndWaitForTitle ("shift+S", "[Show.korvel] *", "The edit")) << "the edit was not made";
+    EXPECT_TRUE (pressAndWaitForTitle ("ctrl+s", "[Show.korvel]", "The save")) << "the save did not end";
+    EXPECT_EQ (scenesIn (local), 2) << "the edit was not saved into its file";
+    ASSERT_NO_FATAL_FAILURE (expectTheWindowAnswers());
+
+    // Quit with the project saved asks nothing; the settings, which the home does not take, hold up no end.
+    const auto processId = korvel->getProcessId();
+    x->focus (*mainWindow);
+    const auto told = SteadyClock::now();
+    x->pressKey ("ctrl+q");
+    const bool ended = waitUntil ([&] { return hasEnded (processId); }, 20000);
+    std::cout << "Ended " << std::chrono::duration_cast<std::chrono::milliseconds> (SteadyClock::now() - told).count()
+              << " ms after Ctrl+Q" << std::endl;
+    EXPECT_TRUE (ended) << "Ctrl+Q did not end the program within 20 s";
+    share.answer();
+    ASSERT_TRUE (korvel->waitForExit (20000)) << "the program was not reaped once the disk answered";
+    EXPECT_EQ (korvel->getExitCode(), 0) << errorOutput.loadFileAsString();
+}
+
+// The figures: a temporary folder that stopped answering kept the program from ending at all, its
+// temporary files' clean-up waiting on it on the thread that bounds the end.
+TEST_F (StalledDisk, ATemporaryFolderThatStopsAnsweringHoldsUpNoEnd)
+{
+    writeSettings (settingsWith (""));
+    extraEnvironment = { "TMPDIR=" + share.getFolder().getFullPathName().toStdString() };
+
+    for (const std::string how : { "SIGTERM", "ctrl+q" })
+    {
+        SCOPED_TRACE (how);
+        startProgram();
+        mainWindow = waitForWindow ("[Untitled Project]", 60000);
+        ASSERT_TRUE (mainWindow.has_value()) << "no main window: " << errorOutput.loadFileAsString();
+        x->waitForProgramsToRest();
+        ASSERT_TRUE (share.hold());
+
+        const auto processId = korvel->getProcessId();
+        const auto told = SteadyClock::now();
+
+        if (how == "SIGTERM")
+        {
+            korvel->sendSignal (SIGTERM);
+        }
+        else
+        {
+            x->focus (*mainWindow);
+            x->pressKey (how);
+        }
+
+        const bool ended = waitUntil ([&] { return hasEnded (processId); }, 20000);
+        const auto tookMs =
+            (int) std::chrono::duration_cast<std::chrono::milliseconds> (SteadyClock::now() - told).count();
+        std::cout << "Ended " << tookMs << " ms after " << how << std::endl;
+        EXPECT_TRUE (ended) << how << " did not end the program within 20 s";
+        EXPECT_LE (tookMs, 2000 + 3000) << "asked: 2 s, and a loaded machine's few";
+        share.answer();
+        ASSERT_TRUE (korvel->waitForExit (20000)) << "the program was not reaped once the disk answered";
+        EXPECT_EQ (korvel->getExitCode(), 0) << errorOutput.loadFileAsString();
     }
 }

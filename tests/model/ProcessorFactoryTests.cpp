@@ -2,6 +2,7 @@
 #include "engine/KorvelEngine.h"
 #include "model/InvertProcessor.h"
 #include "model/ProcessorFactory.h"
+#include "support/FileWorkWaits.h"
 #include "support/ScriptedAlerts.h"
 #include "support/SwappedAfterTheLook.h"
 #include "support/TemporaryUserFolders.h"
@@ -47,6 +48,13 @@ protected:
         return told;
     }
 
+    /** Loads the plug-ins as start-up does, waiting for the folder's worker at most this long. */
+    void loadProcessors (int waitMs = ProcessorFactory::listWaitMs)
+    {
+        auto& processors = factory();
+        processors.loadProcessors (engine->getUnsavedWork().getFileWork(), waitMs);
+    }
+
     std::vector<juce::String> listedNames()
     {
         std::vector<juce::String> names;
@@ -83,7 +91,7 @@ void expectGainFromTheNeighbour (ProcessorFactory& factory)
 TEST_F (ProcessorFactoryTest, WithoutProcessorFolderOnlyInvertIsListed)
 {
     ASSERT_FALSE (ProcessorFactory::getProcessorsFolder().exists());
-    factory().loadProcessors();
+    loadProcessors();
 
     ASSERT_EQ (factory().getProcessorInfos().size(), 1);
     const auto& info = factory().getProcessorInfos().getReference (0);
@@ -108,7 +116,7 @@ TEST_F (ProcessorFactoryTest, WithoutProcessorFolderOnlyInvertIsListed)
 TEST_F (ProcessorFactoryTest, PluginIsListedCreatedAndRuns)
 {
     test_processors::install (test_processors::scaler, "Scaler.processor");
-    factory().loadProcessors();
+    loadProcessors();
 
     ASSERT_EQ (listedNames(), (std::vector<juce::String> { "invert", "scaler" }));
     const auto& info = factory().getProcessorInfos().getReference (1);
@@ -152,7 +160,7 @@ TEST_F (ProcessorFactoryTest, ListIsSortedByCharacterCodeAndBuiltInNamesWin)
     test_processors::install (test_processors::scaler, "scaler.processor");
     test_processors::install (test_processors::impostor, "impostor.processor");
     test_processors::install (test_processors::upperCase, "zoom.processor");
-    factory().loadProcessors();
+    loadProcessors();
 
     EXPECT_EQ (listedNames(), (std::vector<juce::String> { "Zoom", "invert", "invert", "scaler" }));
 
@@ -180,7 +188,7 @@ TEST_F (ProcessorFactoryTest, FirstPluginOfANameInDirectoryOrderWins)
     }
     const juce::String expected = firstFile == "one.processor" ? "scales a signal" : "a second scaler";
 
-    factory().loadProcessors();
+    loadProcessors();
 
     ASSERT_EQ (listedNames(), (std::vector<juce::String> { "invert", "scaler" }));
     EXPECT_EQ (factory().getProcessorInfos().getReference (1).description, expected);
@@ -202,7 +210,7 @@ TEST_F (ProcessorFactoryTest, UnusableFilesAreSkippedAndLoadedLibrariesStayLoade
     // The loader's own open of a named pipe waited for a writer for good.
     ASSERT_EQ (::mkfifo (folder.getChildFile ("pipe.processor").getFullPathName().toRawUTF8(), 0600), 0);
 
-    factory().loadProcessors();
+    loadProcessors();
 
     EXPECT_EQ (listedNames(), (std::vector<juce::String> { "invert" }));
     EXPECT_TRUE (test_processors::isLoaded (none));
@@ -223,6 +231,28 @@ TEST_F (ProcessorFactoryTest, UnusableFilesAreSkippedAndLoadedLibrariesStayLoade
     EXPECT_TRUE (toldRefusals().empty()) << "told a second time";
 }
 
+// The processor folder is in the home, which may be a share whose disk stops answering: the start goes on without
+// its plug-ins a while later, and says so.
+TEST_F (ProcessorFactoryTest, AFolderWhoseDiskDoesNotAnswerLeavesItsPlugInsOutAndSaysSo)
+{
+    ASSERT_EQ (listedNames(), (std::vector<juce::String> { "invert" }));
+    test_processors::install (test_processors::scaler, "scaler.processor");
+    const auto folder = ProcessorFactory::getProcessorsFolder();
+
+    {
+        testing_support::HeldFolderWork held (folder, engine->getUnsavedWork().getFileWork());
+        loadProcessors (200);
+        EXPECT_EQ (listedNames(), (std::vector<juce::String> { "invert" }));
+        EXPECT_EQ (toldRefusals(),
+                   (std::vector<juce::String> { "The plug-ins in " + folder.getFullPathName() +
+                                                " were not loaded, so their processors are not "
+                                                "offered: the disk there did not answer within 0.2 s." }));
+    }
+
+    loadProcessors();
+    EXPECT_EQ (listedNames(), (std::vector<juce::String> { "invert", "scaler" }));
+}
+
 // A plug-in linked to a library it ships beside it (run path $ORIGIN) failed with "cannot open shared object file":
 // the loader was given the checked descriptor's name, whose folder is /proc/self/fd.
 TEST_F (ProcessorFactoryTest, APluginFindsTheLibraryItShipsBesideItAndProcesses)
@@ -237,7 +267,7 @@ TEST_F (ProcessorFactoryTest, APluginFindsTheLibraryItShipsBesideItAndProcesses)
     if (loadedBefore != nullptr)
         dlclose (loadedBefore);
 
-    factory().loadProcessors();
+    loadProcessors();
 
     EXPECT_TRUE (toldRefusals().empty());
     ASSERT_EQ (listedNames(), (std::vector<juce::String> { "invert", "neighbour" }));
@@ -273,7 +303,7 @@ TEST_F (ProcessorFactoryTest, APluginReachedThroughALinkFindsTheLibraryBesideIts
         GTEST_SKIP() << "its library was loaded by an earlier run of this test in this process";
     }
 
-    factory().loadProcessors();
+    loadProcessors();
 
     EXPECT_TRUE (toldRefusals().empty());
     ASSERT_EQ (listedNames(), (std::vector<juce::String> { "invert", "neighbour" }));
@@ -335,7 +365,7 @@ TEST_F (ProcessorFactoryTest, APluginReplacedOnceItWasCheckedIsNotLoaded)
 
 TEST_F (ProcessorFactoryTest, NothingOutsideTheProcessorFolderIsLoaded)
 {
-    factory().loadProcessors();
+    loadProcessors();
 
     const auto elsewhere = folders.getRoot().getChildFile ("Downloads").getChildFile ("scaler.processor");
     ASSERT_TRUE (elsewhere.getParentDirectory().createDirectory());

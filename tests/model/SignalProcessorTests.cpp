@@ -1,5 +1,6 @@
 #include "core/ModelIDs.h"
 #include "core/SafeDeleter.h"
+#include "core/UnsavedWork.h"
 #include "model/InvertProcessor.h"
 #include "model/MappingOutput.h"
 #include "model/ProcessorFactory.h"
@@ -23,7 +24,7 @@ class SignalProcessorTest : public EngineTest
 {
 protected:
     /** Registers the processors as start-up does, after the test installed its plug-ins. */
-    void loadProcessors() { engine->processors().loadProcessors(); }
+    void loadProcessors() { engine->processors().loadProcessors (engine->getUnsavedWork().getFileWork()); }
 
     static juce::ValueTree processorNode (const juce::String& processorId)
     {
@@ -321,7 +322,7 @@ protected:
     {
         MidiOutputTest::SetUp();
         openVirtualPort();
-        engine->processors().loadProcessors();
+        engine->processors().loadProcessors (engine->getUnsavedWork().getFileWork());
     }
 
     /** The values of the control changes that reached the virtual port. */

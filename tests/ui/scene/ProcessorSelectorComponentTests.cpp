@@ -1,3 +1,4 @@
+#include "core/UnsavedWork.h"
 #include "model/ProcessorFactory.h"
 #include "support/ArrangementManagerTest.h"
 #include "support/ComponentImages.h"
@@ -17,7 +18,8 @@ protected:
         ArrangementManagerTest::SetUp();
         test_processors::install (test_processors::scaler, "scaler.processor");
         test_processors::install (test_processors::upperCase, "zoom.processor");
-        engine->processors().loadProcessors(); // the engine was made before they were in place
+        engine->processors().loadProcessors (
+            engine->getUnsavedWork().getFileWork()); // the engine was made before they were in place
 
         window.setBounds (0, 0, 800, 600);
         window.addToDesktop (0);
