@@ -1525,6 +1525,17 @@ protected:
                              "XAUTHORITY=" + user.runtime.getChildFile ("Xauthority").getFullPathName().toStdString() };
     }
 
+    /** Starts the program on a project (local) in a folder on another disk than the share's. */
+    void startOnAProjectElsewhere()
+    {
+        ASSERT_TRUE (local.getParentDirectory().createDirectory());
+        ASSERT_TRUE (local.replaceWithData (smallProject.data(), smallProject.size()));
+        startProgram ({ local.getFullPathName().toStdString() });
+        mainWindow = waitForWindow ("[Show.korvel]", 60000);
+        ASSERT_TRUE (mainWindow.has_value()) << "no main window: " << errorOutput.loadFileAsString();
+        x->waitForProgramsToRest();
+    }
+
     /** Presses the key and waits for a window of this title, printing how long that took; whether it came. */
     bool pressAndWaitForTitle (const std::string& key, const std::string& title, const std::string& what)
     {
@@ -1542,6 +1553,7 @@ protected:
     testing_support::StallingFileSystem share { user.home.getChildFile ("share-backing"),
                                                 user.home.getChildFile ("share") };
     const juce::File project = share.getFolder().getChildFile ("Show.korvel");
+    const juce::File local = user.home.getChildFile ("Projects/Show.korvel");
     std::optional<XSession::Window> mainWindow;
 };
 } // namespace
@@ -2334,13 +2346,7 @@ TEST_F (StalledDisk, AStartWithTheHomeOnAShareThatDoesNotAnswerShowsItsFirstWind
 TEST_F (StalledDisk, AHomeThatStopsAnsweringHoldsUpNoEditSaveOrMenuAndQuitEndsTheProgram)
 {
     ASSERT_NO_FATAL_FAILURE (useTheShareAsTheHome());
-    const auto local = user.home.getChildFile ("Projects/Show.korvel");
-    ASSERT_TRUE (local.getParentDirectory().createDirectory());
-    ASSERT_TRUE (local.replaceWithData (smallProject.data(), smallProject.size()));
-    startProgram ({ local.getFullPathName().toStdString() });
-    mainWindow = waitForWindow ("[Show.korvel]", 60000);
-    ASSERT_TRUE (mainWindow.has_value()) << "no main window: " << errorOutput.loadFileAsString();
-    x->waitForProgramsToRest();
+    ASSERT_NO_FATAL_FAILURE (startOnAProjectElsewhere());
 
     ASSERT_TRUE (share.hold());
     EXPECT_TRUE (pressAndWaitForTitle ("shift+S", "[Show.korvel] *", "The edit")) << "the edit was not made";
@@ -2360,6 +2366,24 @@ TEST_F (StalledDisk, AHomeThatStopsAnsweringHoldsUpNoEditSaveOrMenuAndQuitEndsTh
     share.answer();
     ASSERT_TRUE (korvel->waitForExit (20000)) << "the program was not reaped once the disk answered";
     EXPECT_EQ (korvel->getExitCode(), 0) << errorOutput.loadFileAsString();
+}
+
+// The figures: with the home stalled, SIGTERM after an edit ended with status 1, the edit lost, or not at all.
+// The end offers the edit to every place at once: the project's own folder, on another disk, keeps it.
+TEST_F (StalledDisk, AHomeThatStopsAnsweringLeavesTheEditOfARequestToEndBesideTheProject)
+{
+    ASSERT_NO_FATAL_FAILURE (useTheShareAsTheHome());
+    const auto temporary = user.home.getChildFile ("tmp");
+    ASSERT_TRUE (temporary.createDirectory());
+    extraEnvironment.push_back ("TMPDIR=" + temporary.getFullPathName().toStdString());
+    ASSERT_NO_FATAL_FAILURE (startOnAProjectElsewhere());
+
+    ASSERT_TRUE (share.hold());
+    EXPECT_TRUE (pressAndWaitForTitle ("shift+S", "[Show.korvel] *", "The edit")) << "the edit was not made";
+    EXPECT_EQ (endAsALogoutDoes(), 0) << errorOutput.loadFileAsString();
+    EXPECT_EQ (std::max (mostScenesIn (local.getParentDirectory()), mostScenesIn (temporary)), 2)
+        << "the edit is neither beside the project nor in the temporary folder";
+    EXPECT_EQ (scenesIn (local), 1) << "the project's file was written over";
 }
 
 // The figures: a temporary folder that stopped answering kept the program from ending at all, its
