@@ -443,6 +443,9 @@ private:
             tellOfFailure();
         }
 
+        // Taken out first: what one of them does may ask for another save.
+        std::vector<std::function<void (bool)>> answered;
+
         for (auto i = waiting.begin(); i != waiting.end();)
         {
             if (i->first > number)
@@ -451,10 +454,12 @@ private:
                 continue;
             }
 
-            auto then = std::move (i->second);
+            answered.push_back (std::move (i->second));
             i = waiting.erase (i);
-            then (result.wasOk());
         }
+
+        for (auto& then : answered)
+            then (result.wasOk());
     }
 
     void tellOfFailure()

@@ -813,3 +813,29 @@ TEST_F (SettingsInterfaceTest, AWriteWhoseDiskDoesNotAnswerHoldsUpNoCallerAndThe
     EXPECT_EQ (storedValue ("UITheme"), "5");
     EXPECT_EQ (answers, std::vector<bool> (4, true));
 }
+
+TEST_F (SettingsInterfaceTest, ASaveAskedForByTheAnswerOfAnotherIsWrittenAndAnswered)
+{
+    auto settings = open();
+    std::vector<juce::String> answers;
+
+    // What a save's answer does may change values and ask for saves again, more than once.
+    settings->setValue (themeKey, 1);
+    settings->saveNow (
+        [&] (bool first)
+        {
+            answers.push_back ("first " + juce::String (first ? "written" : "failed"));
+
+            for (int theme = 2; theme <= 3; ++theme)
+            {
+                settings->setValue (themeKey, theme);
+                settings->saveNow ([&answers, theme] (bool again)
+                                   { answers.push_back (juce::String (theme) + (again ? " written" : " failed")); });
+            }
+        });
+
+    ASSERT_TRUE (written (*settings));
+    ASSERT_TRUE (written (*settings));
+    EXPECT_EQ (answers, (std::vector<juce::String> { "first written", "2 written", "3 written" }));
+    EXPECT_EQ (storedValue ("UITheme"), "3");
+}
