@@ -100,7 +100,8 @@ protected:
 
     /**
         Waits for the file work underway off the message thread (saves,
-        auto-saves, reads of files asked for) to end, and for their answers.
+        auto-saves, reads of files asked for, the settings' writes) to end,
+        and for their answers.
     */
     void waitForFileWork()
     {
@@ -109,6 +110,10 @@ protected:
         // An answer may start more work (a file looked at, then read).
         do
         {
+            // The settings are written by a worker of their own.
+            if (app != nullptr)
+                app->getSettings().waitForWrites (30000);
+
             ASSERT_TRUE (testing_support::runMessageLoopUntil (idle, 30000));
             testing_support::pumpMessages();
         } while (! idle());
