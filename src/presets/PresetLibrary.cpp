@@ -1,12 +1,16 @@
 #include "presets/PresetLibrary.h"
 
 #include "core/Alerts.h"
+#include "core/Engine.h"
 #include "core/SafeFileWrite.h"
 #include "core/TextValidation.h"
+#include "core/UnsavedWork.h"
 #include "model/ProjectFiles.h"
 #include "model/ProjectUpgrade.h"
 #include "platform/FileSystemReads.h"
 #include "presets/PresetIDs.h"
+
+#include <optional>
 
 namespace
 {
@@ -42,12 +46,98 @@ bool copyReplacing (const juce::File& source, const juce::File& destination)
     // Written beside the destination and renamed over it: the old file stays until the copy is whole.
     return read.wasRead() && writeFileSafely (read.bytes.getData(), read.bytes.getSize(), destination).wasOk();
 }
+
+/** A preset file as it was read: its bytes, or why they were not, and its size and time of change then. */
+struct FileRead
+{
+    juce::File file;
+    bool isUserFolder = false;
+    FileSystemReads::WholeFile read;
+    juce::int64 size = 0, modified = 0;
+};
+
+/** Reads every preset file below the folder, in the order the file search finds them, appending each. */
+void readPresetFolder (const juce::File& folder, bool isUserFolder, std::vector<FileRead>& reads)
+{
+    if (folder == juce::File() || ! folder.isDirectory())
+        return;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, Preset::filePattern, juce::File::findFiles))
+    {
+        FileRead found;
+        found.file = entry.getFile();
+        found.isUserFolder = isUserFolder;
+        found.read = FileSystemReads::readWholeFile (found.file, Preset::maxFileBytes);
+        found.size = found.file.getSize();
+        found.modified = found.file.getLastModificationTime().toMilliseconds();
+        reads.push_back (std::move (found));
+    }
+}
+
+/** The core presets' folder, then the user's. */
+std::vector<FileRead> readLibraries()
+{
+    std::vector<FileRead> reads;
+    readPresetFolder (Preset::getCorePresetsFolder(), false, reads);
+    readPresetFolder (Preset::getUserPresetsFolder(), true, reads);
+    return reads;
+}
+
+/** The usable presets of what was read, with their notices told (scanLibraries). Message thread. */
+std::vector<std::shared_ptr<Preset>> presetsOf (Engine& engine, const std::vector<FileRead>& reads)
+{
+    std::vector<std::shared_ptr<Preset>> presets;
+    juce::StringArray notices, refusals; // of both folders, each kind told of in one alert
+    auto* told = engine.find<ToldPresetFiles>();
+    const auto tellFirstTime = [told] (const FileRead& read)
+    { return told == nullptr || told->tellFirstTime (read.file, read.size, read.modified); };
+
+    for (const auto& found : reads)
+    {
+        const auto& file = found.file;
+
+        // A file the reader refuses before its text (larger than a preset can be, no file, not to be read) is one
+        // the user put there and looks for: told of, with why. One gone meanwhile has nothing to tell.
+        if (! found.read.wasRead())
+        {
+            if (! found.read.missing && tellFirstTime (found))
+                refusals.add (describeNotOpened (file.getFullPathName(), found.read.refusal));
+
+            continue;
+        }
+
+        juce::String notice;
+        juce::ValueTree tree;
+
+        // Any other tree given a preset's name is not a preset, and would not load as one.
+        if (! loadValueTreeFromXmlBytes (found.read.bytes.getData(), found.read.bytes.getSize(), file, tree, nullptr,
+                                         &notice) ||
+            ! tree.hasType (IDs::PRESET))
+            continue;
+
+        ProjectUpgrade::upgradeProjectTree (tree, engine.getAlerts(), engine.getUniqueIds());
+
+        if (PresetLibrary::hasUninstallableAttachment (tree))
+            continue;
+
+        auto preset = std::make_shared<Preset> (engine, tree);
+        preset->setUserPreset (found.isUserFolder);
+        preset->setPresetFile (file);
+        presets.push_back (std::move (preset));
+
+        if (notice.isNotEmpty() && tellFirstTime (found))
+            notices.add (notice);
+    }
+
+    tellOfReplacedBytes (engine, notices);
+    tellOfRefusedFiles (engine, refusals);
+    return presets;
+}
 } // namespace
 
-bool ToldPresetFiles::tellFirstTime (const juce::File& file)
+bool ToldPresetFiles::tellFirstTime (const juce::File& file, juce::int64 size, juce::int64 modified)
 {
-    return told.emplace (file.getFullPathName(), file.getSize(), file.getLastModificationTime().toMilliseconds())
-        .second;
+    return told.emplace (file.getFullPathName(), size, modified).second;
 }
 
 juce::ValueTree PresetLibrary::readPresetTree (const juce::File& file, juce::String* notice)
@@ -74,65 +164,64 @@ bool PresetLibrary::hasUninstallableAttachment (const juce::ValueTree& presetTre
     return false;
 }
 
-void PresetLibrary::scanPresetFolder (Engine& engine, const juce::File& folder, bool isUserFolder,
-                                      std::vector<std::shared_ptr<Preset>>& presets, juce::StringArray& notices,
-                                      juce::StringArray& refusals)
+void PresetLibrary::scanLibraries (Engine& engine, std::function<void (std::vector<std::shared_ptr<Preset>>)> onScanned)
 {
-    if (folder == juce::File() || ! folder.isDirectory())
-        return;
-
-    auto* told = engine.find<ToldPresetFiles>();
-    const auto tellFirstTime = [told] (const juce::File& file)
-    { return told == nullptr || told->tellFirstTime (file); };
-
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, Preset::filePattern, juce::File::findFiles))
-    {
-        const auto file = entry.getFile();
-        const auto read = FileSystemReads::readWholeFile (file, Preset::maxFileBytes);
-
-        // A file the reader refuses before its text (larger than a preset can be, no file, not to be read) is one
-        // the user put there and looks for: told of, with why. One gone meanwhile has nothing to tell.
-        if (! read.wasRead())
+    engine.getUnsavedWork().getFileWork().run (
+        Preset::getUserPresetsFolder(),
+        [&engine, onScanned = std::move (onScanned), post = engine.getMessageThreadPoster()]
         {
-            if (! read.missing && tellFirstTime (file))
-                refusals.add (describeNotOpened (file.getFullPathName(), read.refusal));
+            // The engine stays for the answer: the poster drops it once the engine has gone.
+            post (
+                [&engine, onScanned, reads = std::make_shared<std::vector<FileRead>> (readLibraries())]
+                {
+                    auto presets = presetsOf (engine, *reads);
 
-            continue;
-        }
-
-        juce::String notice;
-        juce::ValueTree tree;
-
-        // Any other tree given a preset's name is not a preset, and would not load as one.
-        if (! loadValueTreeFromXmlBytes (read.bytes.getData(), read.bytes.getSize(), file, tree, nullptr, &notice) ||
-            ! tree.hasType (IDs::PRESET))
-            continue;
-
-        ProjectUpgrade::upgradeProjectTree (tree, engine.getAlerts(), engine.getUniqueIds());
-
-        if (hasUninstallableAttachment (tree))
-            continue;
-
-        auto preset = std::make_shared<Preset> (engine, tree);
-        preset->setUserPreset (isUserFolder);
-        preset->setPresetFile (file);
-        presets.push_back (std::move (preset));
-
-        if (notice.isNotEmpty() && tellFirstTime (file))
-            notices.add (notice);
-    }
+                    if (onScanned)
+                        onScanned (std::move (presets));
+                });
+        });
 }
 
-std::vector<std::shared_ptr<Preset>> PresetLibrary::scanLibraries (Engine& engine)
+namespace
 {
-    std::vector<std::shared_ptr<Preset>> presets;
-    juce::StringArray notices, refusals; // of both folders, each kind told of in one alert
-    scanPresetFolder (engine, Preset::getCorePresetsFolder(), false, presets, notices, refusals);
-    scanPresetFolder (engine, Preset::getUserPresetsFolder(), true, presets, notices, refusals);
-    tellOfReplacedBytes (engine, notices);
-    tellOfRefusedFiles (engine, refusals);
-    return presets;
+/** What the look at a chosen file found before its import; an outcome when nothing is left to ask. */
+struct ImportLook
+{
+    std::optional<PresetLibrary::ImportOutcome> outcome;
+    juce::String why;
+};
+
+ImportLook lookThenImport (const juce::File& chosen, const juce::File& folder, const juce::File& destination)
+{
+    using Outcome = PresetLibrary::ImportOutcome;
+
+    if (! folder.createDirectory().wasOk())
+        return { Outcome::failed, {} };
+
+    if (isSameFile (chosen, destination))
+        return { Outcome::alreadyThere, {} };
+
+    // What the library would never list is not installed, and replaces nothing.
+    const auto read = FileSystemReads::readWholeFile (chosen, Preset::maxFileBytes);
+    juce::ValueTree tree;
+    juce::String why = read.refusal;
+
+    if (! read.wasRead() ||
+        ! loadValueTreeFromXmlBytes (read.bytes.getData(), read.bytes.getSize(), chosen, tree, &why, nullptr))
+        return { Outcome::failed, describeNotOpened (chosen.getFullPathName(), why) };
+
+    if (! tree.hasType (IDs::PRESET))
+        return { Outcome::failed, {} };
+
+    if (destination.exists())
+        return {}; // the user is asked
+
+    // Written beside the destination and renamed over it: a failed write leaves nothing there.
+    return { writeFileSafely (read.bytes.getData(), read.bytes.getSize(), destination).wasOk() ? Outcome::installed
+                                                                                               : Outcome::failed,
+             {} };
 }
+} // namespace
 
 void PresetLibrary::importPresetFile (Engine& engine, const juce::File& chosen,
                                       std::function<void (ImportOutcome, const juce::String&)> onDone)
@@ -143,42 +232,46 @@ void PresetLibrary::importPresetFile (Engine& engine, const juce::File& chosen,
             onDone (outcome, why);
     };
 
+    if (chosen == juce::File())
+        return finish (ImportOutcome::failed);
+
     const auto folder = Preset::getUserPresetsFolder();
-
-    if (chosen == juce::File() || ! folder.createDirectory().wasOk())
-        return finish (ImportOutcome::failed);
-
     const auto destination = folder.getChildFile (chosen.getFileName());
+    auto& work = engine.getUnsavedWork().getFileWork();
 
-    if (isSameFile (chosen, destination))
-        return finish (ImportOutcome::alreadyThere);
+    // The engine stays for each answer: the poster drops it once the engine has gone.
+    work.run (chosen.getParentDirectory(),
+              [&engine, &work, chosen, folder, destination, finish, post = engine.getMessageThreadPoster()]
+              {
+                  post (
+                      [&engine, &work, chosen, destination, finish, post,
+                       looked = lookThenImport (chosen, folder, destination)]
+                      {
+                          if (looked.outcome.has_value())
+                              return finish (*looked.outcome, looked.why);
 
-    // What the library would never list is not installed, and replaces nothing.
-    juce::ValueTree tree;
-    juce::String why;
+                          AlertSpec spec;
+                          spec.title = "Replace Preset?";
+                          spec.message = "Your presets already hold a file named \"" + destination.getFileName() +
+                                         "\". Do you want to replace it with the one you chose?";
+                          spec.buttons = { { "Replace", 1 }, { "Cancel", 0 } };
 
-    if (! loadValueTreeFromXmlFile (chosen, tree, &why, nullptr, Preset::maxFileBytes))
-        return finish (ImportOutcome::failed, describeNotOpened (chosen.getFullPathName(), why));
+                          engine.getAlerts().show (
+                              spec,
+                              [&work, chosen, destination, finish, post] (int result)
+                              {
+                                  if (result != 1)
+                                      return finish (ImportOutcome::declined);
 
-    if (! tree.hasType (IDs::PRESET))
-        return finish (ImportOutcome::failed);
-
-    if (! destination.exists())
-        return finish (copyReplacing (chosen, destination) ? ImportOutcome::installed : ImportOutcome::failed);
-
-    AlertSpec spec;
-    spec.title = "Replace Preset?";
-    spec.message = "Your presets already hold a file named \"" + destination.getFileName() +
-                   "\". Do you want to replace it with the one you chose?";
-    spec.buttons = { { "Replace", 1 }, { "Cancel", 0 } };
-
-    engine.getAlerts().show (spec,
-                             [chosen, destination, finish] (int result)
-                             {
-                                 if (result != 1)
-                                     return finish (ImportOutcome::declined);
-
-                                 finish (copyReplacing (chosen, destination) ? ImportOutcome::installed
-                                                                             : ImportOutcome::failed);
-                             });
+                                  work.run (
+                                      chosen.getParentDirectory(),
+                                      [chosen, destination, finish, post]
+                                      {
+                                          post (
+                                              [finish, copied = copyReplacing (chosen, destination)]
+                                              { finish (copied ? ImportOutcome::installed : ImportOutcome::failed); });
+                                      });
+                              });
+                      });
+              });
 }

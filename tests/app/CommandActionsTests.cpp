@@ -661,10 +661,12 @@ TEST_F (CommandActionTest, PresetsAreLoadedFromAFileAndImportedIntoTheUserLibrar
     releasePendingPreset (app->getProject().getEngine());
 
     EXPECT_TRUE (run (CommandIDs::importPreset));
+    waitForFileWork();
     ASSERT_EQ (alerts->shown.size(), 1u);
     EXPECT_EQ (alerts->shown[0].title, "Replace Preset?");
     EXPECT_EQ (library.getChildFile (example.getFileName()).loadFileAsString(), "old");
     ASSERT_TRUE (alerts->answer ("Replace"));
+    waitForFileWork();
     alerts->shown.erase (alerts->shown.begin());
     EXPECT_EQ (choosers.asked.back().title, "Please select a file to open...");
     EXPECT_EQ (choosers.asked.back().initialLocation,

@@ -1,18 +1,22 @@
+#include "core/UnsavedWork.h"
 #include "devices/DeviceIDs.h"
 #include "model/ProjectFiles.h"
 #include "platform/InstalledResources.h"
 #include "presets/PresetLibrary.h"
 #include "presets/PresetTestHelpers.h"
 #include "support/ArrangementManagerTest.h"
+#include "support/FileWorkWaits.h"
 #include "support/ImmutableFile.h"
 #include "support/NestedXml.h"
 #include "support/ScopedFileSizeLimit.h"
 #include "support/ScriptedAlerts.h"
+#include "support/StallingFileSystem.h"
 #include "support/TemporaryFolder.h"
 #include "support/TemporaryUserFolders.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <utility>
 
 #include <sys/stat.h>
@@ -61,6 +65,25 @@ protected:
         return names;
     }
 
+    /** Both libraries' presets, once read on their worker. */
+    std::vector<std::shared_ptr<Preset>> scan()
+    {
+        std::optional<std::vector<std::shared_ptr<Preset>>> found;
+        PresetLibrary::scanLibraries (*engine, [&found] (auto presets) { found = std::move (presets); });
+        EXPECT_TRUE (testing_support::runMessageLoopUntil ([&found] { return found.has_value(); }));
+        return found.value_or (std::vector<std::shared_ptr<Preset>> {});
+    }
+
+    /** Runs the file work started until it and its answers are done. */
+    void finishFiles() { ASSERT_TRUE (testing_support::finishFileWork (engine->getUnsavedWork().getFileWork())); }
+
+    template <typename OnDone>
+    void import (const juce::File& chosen, OnDone onDone)
+    {
+        PresetLibrary::importPresetFile (*engine, chosen, onDone);
+        finishFiles();
+    }
+
     TemporaryUserFolders userFolders;
     testing_support::TemporaryFolder share, elsewhere;
     ScriptedAlerts alerts;
@@ -69,7 +92,7 @@ protected:
 
 TEST_F (PresetLibraryTest, ScanFindsCorePresetsThenUserPresetsAlsoInSubfoldersAndSkipsWhatIsNoPreset)
 {
-    EXPECT_TRUE (PresetLibrary::scanLibraries (*engine).empty()); // neither folder exists yet
+    EXPECT_TRUE (scan().empty()); // neither folder exists yet
 
     const auto core = Preset::getCorePresetsFolder();
     const auto user = Preset::getUserPresetsFolder();
@@ -80,7 +103,7 @@ TEST_F (PresetLibraryTest, ScanFindsCorePresetsThenUserPresetsAlsoInSubfoldersAn
     ASSERT_TRUE (user.getChildFile ("Broken.preset").replaceWithText ("not <xml"));
     ASSERT_TRUE (user.getChildFile ("Folder.preset").createDirectory().wasOk());
 
-    const auto presets = PresetLibrary::scanLibraries (*engine);
+    const auto presets = scan();
     EXPECT_EQ (namesOf (presets), juce::StringArray ({ "Core One", "Mine" }));
     ASSERT_EQ (presets.size(), 2u);
     EXPECT_FALSE (presets[0]->isUserPreset());
@@ -107,7 +130,7 @@ TEST_F (PresetLibraryTest, APresetWithBytesThatAreNotUtf8IsReadWithThemReplacedA
     const auto creator = juce::String::fromUTF8 ("Ana \xe4\xb8\xad\xf0\x9f\x98\x80");
 
     // The library: every preset listed, told of in one alert that names each file with such bytes.
-    const auto presets = PresetLibrary::scanLibraries (*engine);
+    const auto presets = scan();
     auto names = namesOf (presets);
     names.sort (false);
     const juce::String expectedNames[] = { juce::String::fromUTF8 ("Caf\xef\xbf\xbd"),
@@ -131,13 +154,13 @@ TEST_F (PresetLibraryTest, APresetWithBytesThatAreNotUtf8IsReadWithThemReplacedA
     for (int opening = 2; opening <= 3; ++opening)
     {
         alerts.shown.clear();
-        EXPECT_EQ (PresetLibrary::scanLibraries (*engine).size(), 3u) << opening;
+        EXPECT_EQ (scan().size(), 3u) << opening;
         advance (1);
         EXPECT_TRUE (alerts.shown.empty()) << opening;
     }
 
     write (user.getChildFile ("Deep/Sur.preset"), "S\xfbre");
-    PresetLibrary::scanLibraries (*engine);
+    scan();
     advance (1);
     ASSERT_EQ (alerts.shown.size(), 1u);
     EXPECT_TRUE (alerts.shown[0].message.contains (user.getChildFile ("Deep/Sur.preset").getFullPathName()));
@@ -166,7 +189,7 @@ TEST_F (PresetLibraryTest, AFileToldOfIsToldAgainOnceItChangesOnDiskThoughItKeep
     };
     const auto told = [this]
     {
-        PresetLibrary::scanLibraries (*engine);
+        scan();
         advance (1);
         return std::exchange (alerts.shown, {}).size();
     };
@@ -188,7 +211,7 @@ TEST_F (PresetLibraryTest, TheNoticeNamesTheReplacementCharacterInWordsTheWindow
     ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
     ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
 
-    PresetLibrary::scanLibraries (*engine);
+    scan();
     advance (1);
     ASSERT_EQ (alerts.shown.size(), 1u);
     const auto& message = alerts.shown[0].message;
@@ -213,7 +236,7 @@ TEST_F (PresetLibraryTest, APresetFileTheReaderRefusesIsLeftOutAndTheUserIsToldW
     const auto pipe = user.getChildFile ("Pipe.preset");
     ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
 
-    EXPECT_EQ (namesOf (PresetLibrary::scanLibraries (*engine)), juce::StringArray ({ "Mine" }));
+    EXPECT_EQ (namesOf (scan()), juce::StringArray ({ "Mine" }));
 
     // Told on screen once the window that asked has opened, each file with why.
     EXPECT_TRUE (alerts.shown.empty());
@@ -231,12 +254,12 @@ TEST_F (PresetLibraryTest, APresetFileTheReaderRefusesIsLeftOutAndTheUserIsToldW
 
     // Looked at again (the browser opened again): not told again until a file changes.
     alerts.shown.clear();
-    EXPECT_EQ (PresetLibrary::scanLibraries (*engine).size(), 1u);
+    EXPECT_EQ (scan().size(), 1u);
     advance (1);
     EXPECT_TRUE (alerts.shown.empty());
 
     ASSERT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), (off_t) Preset::maxFileBytes + 2), 0);
-    PresetLibrary::scanLibraries (*engine);
+    scan();
     advance (1);
     ASSERT_EQ (alerts.shown.size(), 1u);
     EXPECT_EQ (alerts.shown[0].title, "Preset Not Read");
@@ -271,8 +294,7 @@ TEST_F (PresetLibraryTest, OnlyAnAttachmentStoredAsResourceTypeTwoHidesAPreset)
                        .toString(),
                    c.storedType);
 
-        EXPECT_EQ (PresetLibrary::scanLibraries (*engine).empty(), c.hidden)
-            << "ResourceType \"" << c.storedType << "\"";
+        EXPECT_EQ (scan().empty(), c.hidden) << "ResourceType \"" << c.storedType << "\"";
     }
 }
 
@@ -284,16 +306,16 @@ TEST_F (PresetLibraryTest, ImportCopiesIntoTheUserLibraryAndAFileAlreadyThereCop
     std::vector<PresetLibrary::ImportOutcome> outcomes;
     const auto record = [&outcomes] (PresetLibrary::ImportOutcome o, const juce::String&) { outcomes.push_back (o); };
 
-    PresetLibrary::importPresetFile (*engine, chosen, record);
+    import (chosen, record);
     const auto installed = Preset::getUserPresetsFolder().getChildFile ("Brought.preset");
     EXPECT_EQ (installed.loadFileAsString(), chosen.loadFileAsString());
 
     // The library's own file: nothing is copied and nothing asked.
     const auto modified = installed.getLastModificationTime();
-    PresetLibrary::importPresetFile (*engine, installed, record);
+    import (installed, record);
     EXPECT_EQ (installed.getLastModificationTime(), modified);
 
-    PresetLibrary::importPresetFile (*engine, elsewhere.getChildFile ("Missing.preset"), record);
+    import (elsewhere.getChildFile ("Missing.preset"), record);
 
     using O = PresetLibrary::ImportOutcome;
     EXPECT_EQ (outcomes, (std::vector<O> { O::installed, O::alreadyThere, O::failed }));
@@ -313,15 +335,16 @@ TEST_F (PresetLibraryTest, ImportingAPresetThatNeverEndsFailsAtOnceNamingTheFile
                                        std::pair { endless, "it is not a regular file (a device)" } })
     {
         std::vector<std::pair<PresetLibrary::ImportOutcome, juce::String>> outcomes;
-        PresetLibrary::importPresetFile (*engine, chosen,
+        import (chosen,
                                          [&outcomes] (PresetLibrary::ImportOutcome o, const juce::String& w)
-                                         { outcomes.emplace_back (o, w); });
+                                         { outcomes.emplace_back (o, w);
+    });
 
-        ASSERT_EQ (outcomes.size(), 1u);
-        EXPECT_EQ (outcomes[0].first, PresetLibrary::ImportOutcome::failed);
-        EXPECT_EQ (outcomes[0].second, "Korvel could not open \"" + chosen.getFullPathName() + "\": " + why + ".");
-        EXPECT_TRUE (preset_testing::listBelow (Preset::getUserPresetsFolder()).isEmpty());
-    }
+    ASSERT_EQ (outcomes.size(), 1u);
+    EXPECT_EQ (outcomes[0].first, PresetLibrary::ImportOutcome::failed);
+    EXPECT_EQ (outcomes[0].second, "Korvel could not open \"" + chosen.getFullPathName() + "\": " + why + ".");
+    EXPECT_TRUE (preset_testing::listBelow (Preset::getUserPresetsFolder()).isEmpty());
+}
 }
 
 TEST_F (PresetLibraryTest, ImportingAFileThatIsNoPresetFailsAndKeepsTheLibraryAsItWas)
@@ -339,7 +362,7 @@ TEST_F (PresetLibraryTest, ImportingAFileThatIsNoPresetFailsAndKeepsTheLibraryAs
     const auto record = [&outcomes] (PresetLibrary::ImportOutcome o, const juce::String&) { outcomes.push_back (o); };
 
     for (const auto& chosen : { project, text })
-        PresetLibrary::importPresetFile (*engine, chosen, record);
+        import (chosen, record);
 
     using O = PresetLibrary::ImportOutcome;
     EXPECT_EQ (outcomes, (std::vector<O> { O::failed, O::failed }));
@@ -356,17 +379,17 @@ TEST_F (PresetLibraryTest, APresetNestedAHundredThousandLevelsDeepIsSkippedByThe
     ASSERT_TRUE (user.getChildFile ("Deep.preset").replaceWithData (deep.data(), deep.size()));
 
     // Left in the library, it is passed over each time the browser looks.
-    EXPECT_EQ (namesOf (PresetLibrary::scanLibraries (*engine)), juce::StringArray ({ "Mine" }));
+    EXPECT_EQ (namesOf (scan()), juce::StringArray ({ "Mine" }));
     EXPECT_EQ (Preset::readPresetFile (*engine, user.getChildFile ("Deep.preset")), nullptr);
 
     const auto chosen = elsewhere.getChildFile ("Other Deep.preset");
     ASSERT_TRUE (chosen.replaceWithData (deep.data(), deep.size()));
     std::vector<PresetLibrary::ImportOutcome> outcomes;
-    PresetLibrary::importPresetFile (
-        *engine, chosen, [&outcomes] (PresetLibrary::ImportOutcome o, const juce::String&) { outcomes.push_back (o); });
+    import (chosen, [&outcomes] (PresetLibrary::ImportOutcome o, const juce::String&) { outcomes.push_back (o);
+});
 
-    EXPECT_EQ (outcomes, std::vector<PresetLibrary::ImportOutcome> { PresetLibrary::ImportOutcome::failed });
-    EXPECT_EQ (preset_testing::listBelow (user), juce::StringArray ({ "Deep.preset", "Mine.preset" }));
+EXPECT_EQ (outcomes, std::vector<PresetLibrary::ImportOutcome> { PresetLibrary::ImportOutcome::failed });
+EXPECT_EQ (preset_testing::listBelow (user), juce::StringArray ({ "Deep.preset", "Mine.preset" }));
 }
 
 TEST_F (PresetLibraryTest, ImportAsksBeforeReplacingAUserPresetAndAFailedCopyKeepsIt)
@@ -381,7 +404,7 @@ TEST_F (PresetLibraryTest, ImportAsksBeforeReplacingAUserPresetAndAFailedCopyKee
     const auto record = [&outcomes] (PresetLibrary::ImportOutcome o, const juce::String&) { outcomes.push_back (o); };
     using O = PresetLibrary::ImportOutcome;
 
-    PresetLibrary::importPresetFile (*engine, chosen, record);
+    import (chosen, record);
     ASSERT_EQ (alerts.shown.size(), 1u);
     EXPECT_EQ (alerts.shown[0].title, "Replace Preset?");
     EXPECT_TRUE (alerts.shown[0].message.contains ("\"Same Name.preset\""));
@@ -392,20 +415,61 @@ TEST_F (PresetLibraryTest, ImportAsksBeforeReplacingAUserPresetAndAFailedCopyKee
 
     // A copy that cannot be written whole (a full disk) leaves the preset it was to replace.
     {
-        PresetLibrary::importPresetFile (*engine, chosen, record);
+        import (chosen, record);
         ScopedFileSizeLimit limit ((rlim_t) original.length() / 2);
         ASSERT_TRUE (limit.isActive());
         ASSERT_TRUE (alerts.answer ("Replace"));
+        finishFiles();
     }
 
     EXPECT_EQ (outcomes.back(), O::failed);
     EXPECT_EQ (mine.loadFileAsString(), original);
     EXPECT_EQ (preset_testing::listBelow (Preset::getUserPresetsFolder()), juce::StringArray ({ "Same Name.preset" }));
 
-    PresetLibrary::importPresetFile (*engine, chosen, record);
+    import (chosen, record);
     ASSERT_TRUE (alerts.answer ("Replace"));
+    finishFiles();
     EXPECT_EQ (outcomes.back(), O::installed);
     EXPECT_EQ (mine.loadFileAsString(), chosen.loadFileAsString());
+}
+
+// A library, or a chosen file, on a share whose server had gone held the window for as long as it was away.
+TEST_F (PresetLibraryTest, ALibraryOrAChosenFileOnADiskThatDoesNotAnswerHoldsNoWindowAndComesOnceItAnswers)
+{
+    testing_support::StallingFileSystem disk (elsewhere.getChildFile ("Backing"), elsewhere.getChildFile ("Share"));
+
+    if (! disk.whyNotActive().empty())
+        GTEST_SKIP() << disk.whyNotActive();
+
+    InstalledResources::redirectBaseFolder (disk.getFolder());
+    writePreset (Preset::getCorePresetsFolder().getChildFile ("Core.preset"), presetTree ("Core"));
+    writePreset (Preset::getUserPresetsFolder().getChildFile ("Mine.preset"), presetTree ("Mine"));
+    const auto chosen = disk.getFolder().getChildFile ("Brought.preset");
+    writePreset (chosen, presetTree ("Brought"));
+
+    std::optional<std::vector<std::shared_ptr<Preset>>> found;
+    ASSERT_TRUE (disk.hold());
+    PresetLibrary::scanLibraries (*engine, [&found] (auto presets) { found = std::move (presets); });
+    EXPECT_TRUE (testing_support::messageThreadAnswers());
+    EXPECT_FALSE (found.has_value());
+
+    ASSERT_TRUE (disk.answer());
+    finishFiles();
+    ASSERT_TRUE (found.has_value());
+    EXPECT_EQ (namesOf (*found), juce::StringArray ({ "Core", "Mine" }));
+
+    std::vector<PresetLibrary::ImportOutcome> outcomes;
+    ASSERT_TRUE (disk.hold());
+    PresetLibrary::importPresetFile (
+        *engine, chosen, [&outcomes] (PresetLibrary::ImportOutcome o, const juce::String&) { outcomes.push_back (o); });
+    EXPECT_TRUE (testing_support::messageThreadAnswers());
+    EXPECT_TRUE (outcomes.empty());
+
+    ASSERT_TRUE (disk.answer());
+    finishFiles();
+    EXPECT_EQ (outcomes, std::vector<PresetLibrary::ImportOutcome> { PresetLibrary::ImportOutcome::installed });
+    EXPECT_EQ (Preset::getUserPresetsFolder().getChildFile ("Brought.preset").loadFileAsString(),
+               chosen.loadFileAsString());
 }
 
 TEST_F (PresetLibraryTest, DeletingAUserPresetsFileSaysWhetherItWentAndLeavesCorePresetsAlone)

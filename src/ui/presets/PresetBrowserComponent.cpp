@@ -79,8 +79,18 @@ PresetBrowserComponent::~PresetBrowserComponent() { table.setModel (nullptr); }
 
 void PresetBrowserComponent::refreshPresetList()
 {
-    allPresets = PresetLibrary::scanLibraries (engine);
-    fillFilterBoxes();
+    // Read on the library's worker: a library on a disk that does not answer holds up no window.
+    PresetLibrary::scanLibraries (engine,
+                                  [self = juce::Component::SafePointer<PresetBrowserComponent> (this)] (auto presets)
+                                  {
+                                      if (auto* browser = self.getComponent())
+                                      {
+                                          browser->allPresets = std::move (presets);
+                                          browser->fillFilterBoxes();
+                                          browser->applyFilters();
+                                          browser->table.getHeader().reSortTable(); // in the order the header shows
+                                      }
+                                  });
 }
 
 void PresetBrowserComponent::fillFilterBoxes()
@@ -205,10 +215,7 @@ void PresetBrowserComponent::importPreset()
                                                      (why.isEmpty() ? juce::String() : ". " + why));
 
                     if (auto* browser = self.get())
-                    {
                         browser->refreshPresetList();
-                        browser->applyFilters();
-                    }
 
                     showBrowserAlert (alerts, "Success", "Preset installed successfully");
                 });

@@ -15,7 +15,8 @@ class Engine;
 /**
     The "Presets" window: every usable preset of the core and user libraries
     in a sortable table, narrowed by a device filter, a creator filter and a
-    free-text search, with the selected preset's summary beside it. It imports
+    free-text search, with the selected preset's summary beside it, listed
+    once the libraries have been read off the message thread. It imports
     preset files into the user's library, deletes user presets and loads the
     chosen preset into the project, closing its window once loaded.
 */
@@ -26,7 +27,10 @@ public:
     explicit PresetBrowserComponent (Engine& engine);
     ~PresetBrowserComponent() override;
 
-    /** Reads both libraries again and refills the filter boxes. */
+    /**
+        Reads both libraries again, off the message thread, and once read
+        refills the filter boxes and shows the presets that pass the filters.
+    */
     void refreshPresetList();
 
     /** Shows every preset and fills both filter boxes with what the presets hold. */

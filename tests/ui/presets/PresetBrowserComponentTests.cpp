@@ -1,3 +1,4 @@
+#include "core/UnsavedWork.h"
 #include "devices/DeviceIDs.h"
 #include "devices/GloveTypeChooser.h"
 #include "model/ProjectFiles.h"
@@ -5,6 +6,7 @@
 #include "presets/PresetIDs.h"
 #include "support/ArrangementManagerTest.h"
 #include "support/ComponentImages.h"
+#include "support/FileWorkWaits.h"
 #include "support/ImmutableFile.h"
 #include "support/MessageLoop.h"
 #include "support/ScriptedFileChoosers.h"
@@ -93,9 +95,12 @@ protected:
     {
         browser = std::make_unique<PresetBrowserComponent> (*engine);
         current = browser.get();
-        testing_support::pumpMessages();
+        finishFiles();
         return *browser;
     }
+
+    /** Runs the file work started (the libraries' reads, an import) until it and its answers are done. */
+    void finishFiles() { EXPECT_TRUE (testing_support::finishFileWork (engine->getUnsavedWork().getFileWork())); }
 
     juce::StringArray shownNames() const
     {
@@ -325,7 +330,7 @@ TEST_F (PresetBrowserTest, ImportingCopiesIntoTheUserLibraryAndAFileAlreadyThere
     const auto modified = inLibrary.getLastModificationTime();
     choosers.answerWith = inLibrary;
     b.getImportButton().triggerClick();
-    testing_support::pumpMessages();
+    finishFiles();
     EXPECT_EQ (choosers.asked.back().title, "Please select a file to open...");
     EXPECT_EQ (choosers.asked.back().wildcard, "*.preset");
     EXPECT_EQ (inLibrary.getLastModificationTime(), modified);
@@ -337,7 +342,7 @@ TEST_F (PresetBrowserTest, ImportingCopiesIntoTheUserLibraryAndAFileAlreadyThere
     writePreset (brought, "Brought", "Cy");
     choosers.answerWith = brought;
     b.getImportButton().triggerClick();
-    testing_support::pumpMessages();
+    finishFiles();
     EXPECT_TRUE (Preset::getUserPresetsFolder().getChildFile ("Brought.preset").existsAsFile());
     EXPECT_TRUE (shownNames().contains ("Brought"));
     EXPECT_TRUE (itemsOf (b.getCreatorFilterBox()).contains ("Cy"));
@@ -349,16 +354,16 @@ TEST_F (PresetBrowserTest, ImportingCopiesIntoTheUserLibraryAndAFileAlreadyThere
 
     writePreset (brought, "Brought again", "Cy");
     b.getImportButton().triggerClick();
-    testing_support::pumpMessages();
+    finishFiles();
     EXPECT_EQ (alerts.shown.back().title, "Replace Preset?");
     ASSERT_TRUE (alerts.answer ("Cancel"));
-    testing_support::pumpMessages();
+    finishFiles();
     EXPECT_FALSE (shownNames().contains ("Brought again"));
 
     const auto missing = elsewhere.getChildFile ("Missing.preset");
     choosers.answerWith = missing;
     b.getImportButton().triggerClick();
-    testing_support::pumpMessages();
+    finishFiles();
     EXPECT_EQ (alerts.shown.back().title, "Error");
     EXPECT_EQ (alerts.shown.back().message, "Preset could not be installed. Korvel could not open \"" +
                                                 missing.getFullPathName() + "\": there is no file at that path.");
@@ -374,7 +379,7 @@ TEST_F (PresetBrowserTest, ADoubleClickLoadsThePresetIntoTheArrangementAndCloses
         UserInterface::serviceOf<DialogWindowManager> (*engine)->openDialogWindow ("Presets", browser.release());
     ASSERT_NE (window, nullptr);
     juce::Component::SafePointer<juce::DialogWindow> shown (window);
-    testing_support::pumpMessages();
+    finishFiles();
 
     ASSERT_EQ (content->getShownPresets()[1]->getName(), "alpha 10");
     const auto event = clickOn (1, {});
@@ -425,4 +430,30 @@ TEST_F (PresetBrowserTest, AFileWithBytesThatAreNotTextIsToldOfAtTheFirstOpening
                    1)
             << opening;
     }
+}
+
+TEST_F (PresetBrowserTest, TheListComesOnceTheLibrariesAreReadAndAWindowClosedMeanwhileTakesNothing)
+{
+    writeLibrary();
+    auto& work = engine->getUnsavedWork().getFileWork();
+
+    {
+        // As a library whose disk does not answer: the window opens, empty, and fills once it answers.
+        testing_support::HeldFolderWork held (Preset::getUserPresetsFolder(), work);
+        browser = std::make_unique<PresetBrowserComponent> (*engine);
+        current = browser.get();
+        EXPECT_TRUE (testing_support::messageThreadAnswers());
+        EXPECT_TRUE (current->getShownPresets().empty());
+        held.release();
+        finishFiles();
+        EXPECT_EQ (current->getShownPresets().size(), 3u);
+        EXPECT_TRUE (itemsOf (current->getCreatorFilterBox()).contains ("Bo"));
+    }
+
+    testing_support::HeldFolderWork held (Preset::getUserPresetsFolder(), work);
+    current->refreshPresetList();
+    browser.reset();
+    current = nullptr;
+    held.release();
+    finishFiles(); // the list read for the closed window goes nowhere
 }
