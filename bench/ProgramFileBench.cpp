@@ -11,6 +11,9 @@
 // then Ctrl+S, timed until the file is replaced by the program's write, until the window's title loses its "*", and
 // the message thread's processor time until it rests again.
 //
+// BM_ProgramQuitsDuringPaste: the whole scene of BM_EditLargeScene's project cut, then Ctrl+V, and Ctrl+Q once the
+// paste is underway, timed until Quit's question shows.
+//
 // KORVEL_BENCH_PROGRAM names another build's program to time in this one's place; KORVEL_BENCH_BASELINE names one to
 // time beside it: each iteration is then a pair, the two in turns (the baseline first in every second pair), and the
 // counters give each program's median and the median, least and most of the pairs' ratios (this one over the
@@ -185,23 +188,41 @@ public:
         return std::nullopt;
     }
 
+    /** Waits for its window of that title to show and rest, then clicks into the scene's canvas; false on time-out. */
+    bool clickIntoCanvasOnceShown (XSession& x, const std::string& title)
+    {
+        const auto window = waitForRestingWindow (x, title);
+
+        if (! window.has_value())
+            return false;
+
+        x.focus (*window);
+        x.click (x.current (*window).bounds.getPosition() + juce::Point<int> (1080, 370));
+        return true;
+    }
+
     const pid_t pid;
     Clock::time_point shown;
 };
 
+/** Writes the project of BM_OpenLargeProject; false, with the benchmark told why, when it could not be written. */
+bool writeLargeProject (benchmark::State& state, large_projects::What what, int count, const juce::File& project)
+{
+    const auto written = writeValueTreeToXmlFileSilently (large_projects::makeProject (what, count), project);
+
+    if (written.failed())
+        state.SkipWithError (written.getErrorMessage().toRawUTF8());
+
+    return written.wasOk();
+}
+
 void BM_ProgramOpensLargeProject (benchmark::State& state)
 {
-    const auto count = (int) state.range (0);
     TemporaryUserFolders folders;
     const auto project = folders.getRoot().getChildFile ("Large.korvel");
 
-    if (const auto written =
-            writeValueTreeToXmlFileSilently (large_projects::makeProject (large_projects::processors, count), project);
-        written.failed())
-    {
-        state.SkipWithError (written.getErrorMessage().toRawUTF8());
+    if (! writeLargeProject (state, large_projects::processors, (int) state.range (0), project))
         return;
-    }
 
     juce::DatagramSocket midiDouble;
     midiDouble.bindToPort (0, "127.0.0.1");
@@ -302,14 +323,10 @@ void BM_ProgramSavesLargeProject (benchmark::State& state)
                     if (korvel.pid <= 0)
                         return Run { {}, "cannot start " + program };
 
-                    const auto window = korvel.waitForRestingWindow (x, "[Archive.korvel]");
-
-                    if (! window.has_value())
+                    // An edit: a mapping output added to the show's scene, from a click into its canvas.
+                    if (! korvel.clickIntoCanvasOnceShown (x, "[Archive.korvel]"))
                         return Run { {}, "the project's window did not show and rest within 3 minutes" };
 
-                    // An edit: a mapping output added to the show's scene, from a click into its canvas.
-                    x.focus (*window);
-                    x.click (x.current (*window).bounds.getPosition() + juce::Point<int> (1080, 370));
                     x.pressKey ("shift+O");
 
                     if (! korvel.waitForRestingWindow (x, "[Archive.korvel] *").has_value())
@@ -345,6 +362,68 @@ void BM_ProgramSavesLargeProject (benchmark::State& state)
                                  {} };
                 });
 }
+
+void BM_ProgramQuitsDuringPaste (benchmark::State& state)
+{
+    TemporaryUserFolders folders;
+    const auto project = folders.getRoot().getChildFile ("Large.korvel");
+
+    if (! writeLargeProject (state, (large_projects::What) state.range (0), (int) state.range (1), project))
+        return;
+
+    juce::DatagramSocket midiDouble;
+    midiDouble.bindToPort (0, "127.0.0.1");
+    XSession x;
+
+    runInPairs (state,
+                [&] (const std::string& program)
+                {
+                    ProgramUser user (midiDouble.getBoundPort());
+                    ProgramOnFile korvel (user, program, project);
+
+                    if (korvel.pid <= 0)
+                        return Run { {}, "cannot start " + program };
+
+                    // The whole scene cut, from a click into its canvas: what the paste brings back.
+                    if (! korvel.clickIntoCanvasOnceShown (x, "[Large.korvel]"))
+                        return Run { {}, "the project's window did not show and rest within 3 minutes" };
+
+                    pressWithControl ("a");
+                    waitForMessageThreadToRest (korvel.pid);
+                    pressWithControl ("x");
+
+                    if (! korvel.waitForRestingWindow (x, "[Large.korvel] *").has_value())
+                        return Run { {}, "the cut was not made" };
+
+                    const auto cpuBefore = mainThreadSeconds (korvel.pid);
+                    const auto pasted = pressWithControl ("v");
+
+                    // Ctrl+Q once the paste is underway: its message thread is busy.
+                    while (mainThreadSleeps (korvel.pid).value_or (false) &&
+                           Clock::now() - pasted < std::chrono::seconds (5))
+                        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+                    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+                    const auto quit = pressWithControl ("q");
+                    std::optional<Clock::time_point> asked;
+
+                    while (! asked.has_value() && Clock::now() - quit < std::chrono::minutes (3))
+                    {
+                        if (windowTitled (x, "Quit").has_value())
+                            asked = Clock::now();
+
+                        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                    }
+
+                    if (! asked.has_value())
+                        return Run { {}, "Quit's question did not show within 3 minutes" };
+
+                    return Run { { { "quit_asked_s", secondsBetween (quit, *asked) },
+                                   { "paste_to_question_s", secondsBetween (pasted, *asked) },
+                                   { "message_thread_cpu_s", mainThreadSeconds (korvel.pid) - cpuBefore } },
+                                 {} };
+                });
+}
 } // namespace
 
 BENCHMARK (BM_ProgramOpensLargeProject)
@@ -360,5 +439,13 @@ BENCHMARK (BM_ProgramSavesLargeProject)
     ->Arg (5)
     ->Arg (40)
     ->Iterations (3)
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK (BM_ProgramQuitsDuringPaste)
+    ->ArgNames ({ "what", "count" })
+    ->Args ({ large_projects::processors, 100000 })
+    ->Args ({ large_projects::mappings, 100000 })
+    ->Iterations (2)
     ->Unit (benchmark::kMillisecond)
     ->UseRealTime();
