@@ -158,6 +158,7 @@ TEST_F (PresetWorkflowTest, APresetBuiltFromTheCurrentSceneIsFoundBySearchAndLoa
     click (component->getToolbar().getPresetsButton());
     auto* browser = lastToolWindow<PresetBrowserComponent> ("Presets");
     ASSERT_NE (browser, nullptr);
+    waitForFileWork(); // the libraries are read off the message thread
     browser->getSearchComponent().getSearchEditor().setText ("night AMBIENT", true);
     testing_support::pumpMessages();
     ASSERT_EQ (browser->getShownPresets().size(), 1u);
