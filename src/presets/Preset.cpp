@@ -4,6 +4,7 @@
 #include "core/ApplicationVersion.h"
 #include "core/Engine.h"
 #include "core/ModelIDs.h"
+#include "core/UnsavedWork.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
 #include "model/ArrangementManager.h"
@@ -313,19 +314,24 @@ juce::String Preset::formatDateCreated (const juce::Time& time)
            juce::String (time.getSeconds()).paddedLeft ('0', 2) + (time.getHours() < 12 ? "am" : "pm");
 }
 
-void Preset::writePresetFile (const juce::StringArray& attachmentPaths, const FolderTargets& folderTargets,
-                              std::function<void (bool written)> onDone, size_t maxBytes)
+namespace
 {
-    tree.setProperty (IDs::DateCreated, formatDateCreated (juce::Time (engine.getClock().currentTimeMillis())),
-                      nullptr);
+/** The attachments packed as they will be stored, or why they could not be (as the user is told it). */
+struct PackedAttachments
+{
+    juce::ValueTree list { IDs::ASSOCIATEDPROJECTLIST };
+    juce::String failure;
+};
 
-    const auto fail = [this, &onDone] (const juce::String& message)
-    {
-        showPresetAlert (engine, "Cannot create preset", message);
-
-        if (onDone)
-            onDone (false);
-    };
+/**
+    Packs the attachments for a preset whose tree, without attachments, is
+    given (a copy of its own: it becomes the preset as written). Reads the
+    attached files: off the message thread, but where no path is absolute.
+*/
+PackedAttachments packAttachments (juce::ValueTree withoutAttachments, const juce::StringArray& attachmentPaths,
+                                   const Preset::FolderTargets& folderTargets, size_t maxBytes)
+{
+    PackedAttachments packed;
 
     // A preset the reader would refuse is not written: the user is told at once, with what to change.
     const auto tooLarge = [maxBytes] (juce::int64 size)
@@ -334,10 +340,13 @@ void Preset::writePresetFile (const juce::StringArray& attachmentPaths, const Fo
                juce::File::descriptionOfSizeInBytes ((juce::int64) maxBytes) +
                " Korvel reads of a preset, so it could not be loaded again. Attach fewer or smaller files.";
     };
+    const auto fail = [&packed] (const juce::String& message)
+    {
+        packed.failure = message;
+        return packed;
+    };
 
     // Counted from the sizes on disk before anything is read: attachments far too large are not packed first.
-    auto withoutAttachments = tree.createCopy();
-    withoutAttachments.getOrCreateChildWithName (IDs::ASSOCIATEDPROJECTLIST, nullptr).removeAllChildren (nullptr);
     auto leastSize = xmlFileSizeOf (withoutAttachments);
 
     for (const auto& path : attachmentPaths)
@@ -351,9 +360,6 @@ void Preset::writePresetFile (const juce::StringArray& attachmentPaths, const Fo
 
     if (leastSize > (juce::int64) maxBytes)
         return fail (tooLarge (leastSize));
-
-    // Packed apart first: a save that stops halfway leaves the preset's attachments as they were.
-    juce::ValueTree packed (IDs::ASSOCIATEDPROJECTLIST);
 
     for (const auto& path : attachmentPaths)
     {
@@ -390,33 +396,85 @@ void Preset::writePresetFile (const juce::StringArray& attachmentPaths, const Fo
             return fail ("Cannot pack the associated file \n " + result.getErrorMessage());
 
         node.setProperty (IDs::FileData, encoded, nullptr);
-        packed.appendChild (node, nullptr);
+        packed.list.appendChild (node, nullptr);
     }
 
     // As it will be written, to the byte.
-    auto toWrite = tree.createCopy();
-    toWrite.getOrCreateChildWithName (IDs::ASSOCIATEDPROJECTLIST, nullptr)
-        .copyPropertiesAndChildrenFrom (packed, nullptr);
+    withoutAttachments.getOrCreateChildWithName (IDs::ASSOCIATEDPROJECTLIST, nullptr)
+        .copyPropertiesAndChildrenFrom (packed.list, nullptr);
 
-    if (const auto size = xmlFileSizeOf (toWrite); size > (juce::int64) maxBytes)
+    if (const auto size = xmlFileSizeOf (withoutAttachments); size > (juce::int64) maxBytes)
         return fail (tooLarge (size));
 
-    // Saving again replaces what an earlier save attached instead of adding it a second time.
-    tree.getOrCreateChildWithName (IDs::ASSOCIATEDPROJECTLIST, nullptr).copyPropertiesAndChildrenFrom (packed, nullptr);
+    return packed;
+}
+} // namespace
 
-    auto* dialog = engine.findProvided<PresetSaveDialog>();
+void Preset::writePresetFile (const juce::StringArray& attachmentPaths, const FolderTargets& folderTargets,
+                              std::function<void (bool written)> onDone, size_t maxBytes)
+{
+    tree.setProperty (IDs::DateCreated, formatDateCreated (juce::Time (engine.getClock().currentTimeMillis())),
+                      nullptr);
 
-    if (dialog == nullptr)
+    auto withoutAttachments = tree.createCopy();
+    withoutAttachments.getOrCreateChildWithName (IDs::ASSOCIATEDPROJECTLIST, nullptr).removeAllChildren (nullptr);
+
+    // A save asked for again while one still packs is the one that goes on.
+    const auto save = ++saves;
+
+    auto packed = [this, weakSaves = std::weak_ptr<int> (savesAlive), save,
+                         onDone = std::move (onDone)] (const PackedAttachments& attachments) mutable
     {
-        std::cerr << "Korvel: no save dialog for presets is installed." << std::endl;
+        if (weakSaves.expired() || save != saves)
+            return;
 
-        if (onDone)
-            onDone (false);
+        if (attachments.failure.isNotEmpty())
+        {
+            showPresetAlert (engine, "Cannot create preset", attachments.failure);
 
-        return;
-    }
+            if (onDone)
+                onDone (false);
 
-    dialog->saveWithDialog (tree, std::move (onDone));
+            return;
+        }
+
+        // Saving again replaces what an earlier save attached instead of adding it a second time.
+        tree.getOrCreateChildWithName (IDs::ASSOCIATEDPROJECTLIST, nullptr)
+            .copyPropertiesAndChildrenFrom (attachments.list, nullptr);
+
+        auto* dialog = engine.findProvided<PresetSaveDialog>();
+
+        if (dialog == nullptr)
+        {
+            std::cerr << "Korvel: no save dialog for presets is installed." << std::endl;
+
+            if (onDone)
+                onDone (false);
+
+            return;
+        }
+
+        dialog->saveWithDialog (tree, std::move (onDone));
+    };
+
+    const auto firstFile = std::find_if (attachmentPaths.begin(), attachmentPaths.end(),
+                                         [] (const juce::String& path) { return juce::File::isAbsolutePath (path); });
+
+    // Nothing to read: packed at once.
+    if (firstFile == attachmentPaths.end())
+        return packed (packAttachments (withoutAttachments, attachmentPaths, folderTargets, maxBytes));
+
+    // The attached files are read on the worker of the first one's folder: one on a disk that does not answer holds
+    // up no window. The preset stays for the answer, or the answer is dropped.
+    engine.getUnsavedWork().getFileWork().run (
+        juce::File (*firstFile).getParentDirectory(),
+        [withoutAttachments, attachmentPaths, folderTargets, maxBytes, packed = std::move (packed),
+         post = engine.getMessageThreadPoster()]() mutable
+        {
+            auto attachments = std::make_shared<PackedAttachments> (
+                packAttachments (withoutAttachments, attachmentPaths, folderTargets, maxBytes));
+            post ([packed = std::move (packed), attachments]() mutable { packed (*attachments); });
+        });
 }
 
 void Preset::installAttachments (const juce::File& parentFolder, std::function<void (bool installed)> onDone)

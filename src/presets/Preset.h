@@ -109,7 +109,9 @@ public:
         to open, an attachment that cannot be read, or attachments that would
         make the file larger than maxBytes (so that it could not be read back)
         are reported and nothing is saved; the attachments replace those a
-        previous save stored.
+        previous save stored. The attached files are read off the message
+        thread, so onDone may come later, or never when the preset has gone
+        or was saved again meanwhile.
     */
     void writePresetFile (const juce::StringArray& attachmentPaths, const FolderTargets& folderTargets,
                           std::function<void (bool written)> onDone, size_t maxBytes = maxFileBytes);
@@ -217,6 +219,8 @@ private:
     juce::File presetFile;
     juce::String fileNotice; // of its file's bytes that are not text; told by the first load
     bool userPreset = false;
+    int saves = 0; // writePresetFile calls: the last one's packing counts
+    const std::shared_ptr<int> savesAlive = std::make_shared<int> (0); // a packing's answer finds this preset here
 
     JUCE_DECLARE_NON_COPYABLE (Preset)
 };

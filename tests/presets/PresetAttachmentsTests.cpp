@@ -1,14 +1,17 @@
 #include "core/ApplicationSettings.h"
 #include "core/ModelIDs.h"
+#include "core/UnsavedWork.h"
 #include "engine/KorvelEngine.h"
 #include "presets/AnalogLabMidiConfig.h"
 #include "presets/InstalledAttachments.h"
 #include "presets/PresetAttachments.h"
 #include "presets/PresetTestHelpers.h"
 #include "support/EngineTest.h"
+#include "support/FileWorkWaits.h"
 #include "support/RecordingFileOpener.h"
 #include "support/ScopedEnvironment.h"
 #include "support/ScriptedAlerts.h"
+#include "support/StallingFileSystem.h"
 #include "support/SwappedAfterTheLook.h"
 #include "support/TemporaryFolder.h"
 #include "support/TemporaryUserFolders.h"
@@ -107,6 +110,7 @@ protected:
         std::optional<bool> answer;
         preset.writePresetFile (
             paths, targets, [&answer] (bool written) { answer = written; }, maxBytes);
+        EXPECT_TRUE (testing_support::finishFileWork (engine->getUnsavedWork().getFileWork()));
         EXPECT_TRUE (answer.has_value());
         return answer.value_or (false);
     }
@@ -242,6 +246,44 @@ TEST_F (PresetAttachmentTest, SavingTwiceStoresTheAttachmentsOnceAndCancelWrites
     std::optional<bool> answer;
     preset.writePresetFile ({}, {}, [&answer] (bool written) { answer = written; });
     EXPECT_EQ (answer, std::optional<bool> (false));
+}
+
+// An attachment on a share whose server had gone held the window for as long as it was away.
+TEST_F (PresetAttachmentTest, AnAttachmentOnADiskThatDoesNotAnswerIsPackedOffTheWindowAndALaterSaveGoesOnInstead)
+{
+    testing_support::StallingFileSystem disk (sandbox.getChildFile ("Backing"), sandbox.getChildFile ("Share"));
+
+    if (! disk.whyNotActive().empty())
+        GTEST_SKIP() << disk.whyNotActive();
+
+    const auto attached = disk.getFolder().getChildFile ("notes.txt");
+    ASSERT_TRUE (attached.replaceWithText ("notes"));
+    Preset preset { *engine, juce::ValueTree (IDs::PRESET) };
+    dialog.chosen = sandbox.getChildFile ("out.preset");
+    std::vector<bool> answers;
+    const auto record = [&answers] (bool written) { answers.push_back (written); };
+    const auto attachments = [&preset] { return preset.getTree().getChildWithName (IDs::ASSOCIATEDPROJECTLIST); };
+
+    ASSERT_TRUE (disk.hold());
+    preset.writePresetFile ({ attached.getFullPathName() }, {}, record);
+    EXPECT_TRUE (testing_support::messageThreadAnswers());
+    EXPECT_TRUE (answers.empty());
+    ASSERT_TRUE (disk.answer());
+    ASSERT_TRUE (testing_support::finishFileWork (engine->getUnsavedWork().getFileWork()));
+    EXPECT_EQ (answers, std::vector<bool> { true });
+    EXPECT_EQ (attachments().getNumChildren(), 1);
+
+    // Saved again, without it, while its packing waits: the later save is the one written, and the packing that
+    // lands after it changes nothing.
+    ASSERT_TRUE (disk.hold());
+    preset.writePresetFile ({ attached.getFullPathName() }, {}, record);
+    EXPECT_TRUE (testing_support::messageThreadAnswers());
+    preset.writePresetFile ({}, {}, record);
+    ASSERT_TRUE (disk.answer());
+    ASSERT_TRUE (testing_support::finishFileWork (engine->getUnsavedWork().getFileWork()));
+    EXPECT_EQ (answers, (std::vector<bool> { true, true }));
+    EXPECT_EQ (attachments().getNumChildren(), 0);
+    EXPECT_EQ (dialog.asked, 2);
 }
 
 TEST_F (PresetAttachmentTest, ABadAttachmentIsReportedAndNothingIsSaved)
