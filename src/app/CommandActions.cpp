@@ -5,11 +5,14 @@
 #include "core/Alerts.h"
 #include "core/ApplicationVersion.h"
 #include "core/Engine.h"
+#include "core/SafeFileWrite.h"
 #include "core/ModelIDs.h"
+#include "core/UnsavedWork.h"
 #include "devices/DeviceIDs.h"
 #include "engine/KorvelEngine.h"
 #include "model/AutoSaver.h"
 #include "model/ProjectFiles.h"
+#include "platform/FileSystemReads.h"
 #include "platform/InstalledResources.h"
 #include "presets/Preset.h"
 #include "presets/PresetIDs.h"
@@ -361,16 +364,34 @@ void CommandActions::saveMicrobitHexFile (Engine& engine, juce::CommandID comman
     spec.wildcard = "*.hex";
     spec.saving = true;
 
-    FileChoosers::of (engine).choose (spec,
-                                      [&engine, source] (const juce::File& chosen)
-                                      {
-                                          if (chosen == juce::File())
-                                              return;
+    FileChoosers::of (engine).choose (
+        spec,
+        [&engine, source] (const juce::File& chosen)
+        {
+            if (chosen == juce::File())
+                return;
 
-                                          if (! source.copyFileTo (chosen))
-                                              tell (engine, "Cannot Save Hex File",
-                                                    "The hex file could not be written to " + chosen.getFullPathName());
-                                      });
+            // Written by the chosen folder's worker, whole or not at all: a share that does not answer holds up no
+            // window.
+            engine.getUnsavedWork().getFileWork().run (
+                chosen.getParentDirectory(),
+                [&engine, source, chosen, post = engine.getMessageThreadPoster()]
+                {
+                    const auto read = FileSystemReads::readWholeFile (source);
+                    const auto written = read.wasRead()
+                                             ? writeFileSafely (read.bytes.getData(), read.bytes.getSize(), chosen)
+                                             : juce::Result::fail (read.refusal);
+
+                    if (written.failed())
+                        post (
+                            [&engine, chosen, why = written.getErrorMessage()]
+                            {
+                                tell (engine, "Cannot Save Hex File",
+                                      "The hex file could not be written to " + chosen.getFullPathName() +
+                                          (why.isEmpty() ? juce::String() : ": " + why));
+                            });
+                });
+        });
 }
 
 //==============================================================================

@@ -11,6 +11,7 @@
 #include "presets/Preset.h"
 #include "service/network/DuverConfigurationComponent.h"
 #include "service/wifi/WifiAnalyserComponent.h"
+#include "support/FileWorkWaits.h"
 #include "support/NestedXml.h"
 #include "support/ScriptedAlerts.h"
 #include "support/ScriptedFileChoosers.h"
@@ -661,7 +662,6 @@ TEST_F (CommandActionTest, PresetsAreLoadedFromAFileAndImportedIntoTheUserLibrar
     releasePendingPreset (app->getProject().getEngine());
 
     EXPECT_TRUE (run (CommandIDs::importPreset));
-    waitForFileWork();
     ASSERT_EQ (alerts->shown.size(), 1u);
     EXPECT_EQ (alerts->shown[0].title, "Replace Preset?");
     EXPECT_EQ (library.getChildFile (example.getFileName()).loadFileAsString(), "old");
@@ -819,6 +819,32 @@ TEST_F (CommandActionTest, HexFilesAreCopiedWhereTheUserSaysAndAMissingOneIsRepo
     }
 
     EXPECT_TRUE (alerts->shown.empty());
+
+    // Written by the chosen folder's worker: one whose disk does not answer holds up no window, and the copy comes
+    // once it answers.
+    {
+        ASSERT_TRUE (write (target, "old"));
+        testing_support::HeldFolderWork held (files.get(), unsavedWork.getFileWork());
+        EXPECT_TRUE (invoke (CommandIDs::hexFileUniversal));
+        EXPECT_TRUE (testing_support::messageThreadAnswers());
+        EXPECT_EQ (target.loadFileAsString(), "old");
+        held.release();
+        waitForFileWork();
+        EXPECT_EQ (target.loadFileAsString(),
+                   CommandActions::getMicrobitHexFile (CommandIDs::hexFileUniversal).loadFileAsString());
+    }
+
+    // A place that cannot be written is said, with why.
+    const auto unwritable = files.getChildFile ("plain.txt").getChildFile ("microbit.hex");
+    ASSERT_TRUE (write (files.getChildFile ("plain.txt"), "a file, not a folder"));
+    choosers.answerWith = unwritable;
+    EXPECT_TRUE (run (CommandIDs::hexFileUniversal));
+    ASSERT_EQ (alerts->shown.size(), 1u);
+    EXPECT_EQ (alerts->shown[0].title, "Cannot Save Hex File");
+    EXPECT_TRUE (alerts->shown[0].message.startsWith ("The hex file could not be written to " +
+                                                      unwritable.getFullPathName() + ": "))
+        << alerts->shown[0].message;
+    alerts->shown.clear();
 
     testing_support::TemporaryFolder empty;
     InstalledResources::redirectBaseFolder (empty.get());
