@@ -60,10 +60,8 @@ void AssociatedFileComponent::relocateFile()
             if (safeOwner == nullptr)
                 return;
 
-            if (chosen != juce::File() && chosen.exists())
-                Arrangement::relocateAssociatedFile (safeOwner->getArrangementTree(), rowNumber, oldPath,
-                                                     chosen.getFullPathName());
-
+            Arrangement::relocateAssociatedFile (safeOwner->getArrangementTree(), rowNumber, oldPath,
+                                                 chosen.getFullPathName());
             safeOwner->refreshFileList();
         });
 }

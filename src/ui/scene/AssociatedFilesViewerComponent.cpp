@@ -109,7 +109,26 @@ void AssociatedFilesViewerComponent::chooseFile (std::function<void (const juce:
 {
     FileChoosers::of (engine).choose (
         { "Please select a file", juce::File::getSpecialLocation (juce::File::userHomeDirectory), "*" },
-        std::move (onChosen));
+        [self = juce::Component::SafePointer<AssociatedFilesViewerComponent> (this),
+         onChosen = std::move (onChosen)] (const juce::File& chosen)
+        {
+            if (self == nullptr || chosen == juce::File())
+                return;
+
+            // Looked at by its folder's worker: a file on a disk that does not answer holds up no window.
+            self->engine.getUnsavedWork().getFileWork().run (
+                chosen.getParentDirectory(),
+                [self, onChosen, chosen, post = self->engine.getMessageThreadPoster()]
+                {
+                    if (chosen.exists())
+                        post (
+                            [self, onChosen, chosen]
+                            {
+                                if (self != nullptr)
+                                    onChosen (chosen);
+                            });
+                });
+        });
 }
 
 juce::Component* AssociatedFilesViewerComponent::refreshComponentForRow (int row, bool isRowSelected,
@@ -138,15 +157,10 @@ void AssociatedFilesViewerComponent::buttonClicked (juce::Button* button)
     if (button == &addButton)
     {
         chooseFile (
-            [safeThis = juce::Component::SafePointer<AssociatedFilesViewerComponent> (this)] (const juce::File& chosen)
+            [this] (const juce::File& chosen)
             {
-                if (safeThis == nullptr)
-                    return;
-
-                if (chosen != juce::File() && chosen.exists())
-                    Arrangement::addAssociatedFile (safeThis->arrangement, chosen.getFullPathName());
-
-                safeThis->refreshFileList();
+                Arrangement::addAssociatedFile (arrangement, chosen.getFullPathName());
+                refreshFileList();
             });
     }
     else if (button == &openButton)

@@ -35,7 +35,11 @@ public:
     */
     void refreshFileList();
 
-    /** Asks the performer for one existing file; the answer comes later, an empty File when cancelled. */
+    /**
+        Asks the performer for one existing file. onChosen has it later, once
+        its folder's worker found it there, and only while this viewer lives;
+        nothing when the chooser was cancelled or the file is not there.
+    */
     void chooseFile (std::function<void (const juce::File&)> onChosen);
 
     juce::ValueTree& getArrangementTree() noexcept { return arrangement; }

@@ -150,13 +150,13 @@ TEST_F (AssociatedFilesTest, AddingAsksForAnExistingFileAndIgnoresACancel)
 
     choosers.answerWith = folder.getChildFile ("gone.pdf");
     v.getAddButton().triggerClick();
-    testing_support::pumpMessages();
+    ASSERT_TRUE (testing_support::finishFileWork (engine.getUnsavedWork().getFileWork()));
     EXPECT_EQ (stored(), "") << "a chosen file that no longer exists is not added";
 
     choosers.answerWith = juce::File (a);
     v.getAddButton().triggerClick();
     v.getAddButton().triggerClick();
-    testing_support::pumpMessages();
+    ASSERT_TRUE (testing_support::finishFileWork (engine.getUnsavedWork().getFileWork()));
     EXPECT_EQ (stored(), a + ";" + a) << "the same file may be listed twice";
     EXPECT_EQ (v.getNumRows(), 2);
 
@@ -164,6 +164,31 @@ TEST_F (AssociatedFilesTest, AddingAsksForAnExistingFileAndIgnoresACancel)
     v.deleteKeyPressed (1);
     EXPECT_EQ (stored(), "") << "removing takes every entry equal to the row's path";
     EXPECT_EQ (v.getNumRows(), 0);
+}
+
+TEST_F (AssociatedFilesTest, AChosenFileIsLookedAtOnItsFoldersWorkerAndAViewerClosedMeanwhileAddsNothing)
+{
+    auto& v = makeViewer();
+    const auto a = makeFile ("intro.pdf");
+    choosers.answerWith = juce::File (a);
+
+    {
+        // As a file on a disk that does not answer: the window goes on, and the file is added once it answers.
+        testing_support::HeldFolderWork held (folder.get(), engine.getUnsavedWork().getFileWork());
+        v.getAddButton().triggerClick();
+        ASSERT_TRUE (testing_support::messageThreadAnswers());
+        EXPECT_EQ (stored(), "");
+        held.release();
+        ASSERT_TRUE (testing_support::finishFileWork (engine.getUnsavedWork().getFileWork()));
+        EXPECT_EQ (stored(), a);
+    }
+
+    testing_support::HeldFolderWork held (folder.get(), engine.getUnsavedWork().getFileWork());
+    v.getAddButton().triggerClick();
+    viewer.reset();
+    held.release();
+    ASSERT_TRUE (testing_support::finishFileWork (engine.getUnsavedWork().getFileWork()));
+    EXPECT_EQ (stored(), a);
 }
 
 TEST_F (AssociatedFilesTest, RelocatingAMissingFileReplacesOnlyItsOwnEntry)
