@@ -19,13 +19,18 @@
 */
 struct OwnWindowManager
 {
-    /** Starts it; says what failed, or nothing once it manages the screen. */
-    std::string start (XSession& screen)
+    /**
+        Starts it on the screen's display (that of DISPLAY, or the one named, such as an OwnXServer's); says what
+        failed, or nothing once it manages the screen.
+    */
+    std::string start (XSession& screen, const std::string& display = {})
     {
         if (! PeerProcess::run ({ "openbox", "--version" }).has_value())
             return "openbox is not installed (scripts/setup installs it with the test tools)";
 
-        manager = std::make_unique<PeerProcess> (std::vector<std::string> { "openbox", "--sm-disable" });
+        manager = std::make_unique<PeerProcess> (std::vector<std::string> { "openbox", "--sm-disable" },
+                                                 display.empty() ? std::vector<std::string>()
+                                                                 : std::vector<std::string> { "DISPLAY=" + display });
 
         // A busy machine takes a while: a manager says on the root window when it has taken over, and frames windows
         // once it has started.

@@ -14,12 +14,17 @@
 */
 struct OwnXServer
 {
-    /** Starts Xvfb and opens the session; says what failed, or nothing when both worked. */
-    std::string start()
+    /**
+        Starts Xvfb with a screen of this size (and further options, such as "-dpi", "192") and opens the session;
+        says what failed, or nothing when both worked.
+    */
+    std::string start (const std::string& screen = "1280x800x24", const std::vector<std::string>& options = {})
     {
         // No reset between the programs a test starts on it (see TestMain.cpp).
-        server = std::make_unique<PeerProcess> (std::vector<std::string> {
-            "Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset" });
+        std::vector<std::string> command { "Xvfb", "-displayfd", "1",   "-screen", "0",
+                                           screen, "-nolisten",  "tcp", "-noreset" };
+        command.insert (command.end(), options.begin(), options.end());
+        server = std::make_unique<PeerProcess> (command);
         // The display number comes once the server takes connections: many seconds when a run's tests start their
         // servers at once on a busy machine. A server that fails ends its output at once.
         const auto number = server->readLine (120000);

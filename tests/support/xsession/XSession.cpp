@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -165,6 +166,9 @@ XSession::~XSession()
     {
         if (probe != 0)
             XDestroyWindow (display, probe);
+
+        if (settingsOwner != 0)
+            XDestroyWindow (display, settingsOwner);
 
         XCloseDisplay (display);
     }
@@ -585,6 +589,62 @@ bool XSession::framesNewWindows()
     }
 
     return managed;
+}
+
+void XSession::setDesktopSettings (const std::vector<std::pair<std::string, int>>& integers)
+{
+    // The XSETTINGS manager's form: the settings as one property of the window that owns the screen's selection.
+    const auto selection = XInternAtom (display, "_XSETTINGS_S0", False);
+    const auto property = XInternAtom (display, "_XSETTINGS_SETTINGS", False);
+    const auto root = DefaultRootWindow (display);
+    const bool announce = settingsOwner == 0;
+
+    if (announce)
+        settingsOwner = XCreateSimpleWindow (display, root, -10, -10, 1, 1, 0, 0, 0);
+
+    // Little-endian throughout: the first byte says so. Each setting: its type (0, an integer), its name padded to
+    // four bytes, the serial of its last change, its value.
+    std::vector<unsigned char> bytes;
+    const auto card = [&bytes] (std::uint32_t value, int size)
+    {
+        for (int i = 0; i < size; ++i)
+            bytes.push_back ((unsigned char) (value >> (8 * i)));
+    };
+
+    ++settingsSerial;
+    bytes = { LSBFirst, 0, 0, 0 };
+    card ((std::uint32_t) settingsSerial, 4);
+    card ((std::uint32_t) integers.size(), 4);
+
+    for (const auto& [name, value] : integers)
+    {
+        bytes.insert (bytes.end(), { 0, 0 });
+        card ((std::uint32_t) name.size(), 2);
+        bytes.insert (bytes.end(), name.begin(), name.end());
+        bytes.resize ((bytes.size() + 3) / 4 * 4, 0);
+        card ((std::uint32_t) settingsSerial, 4);
+        card ((std::uint32_t) value, 4);
+    }
+
+    XChangeProperty (display, settingsOwner, property, property, 8, PropModeReplace, bytes.data(), (int) bytes.size());
+
+    if (announce)
+    {
+        XSetSelectionOwner (display, selection, settingsOwner, CurrentTime);
+
+        // A new manager tells the clients that watch the root window.
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = root;
+        event.xclient.message_type = XInternAtom (display, "MANAGER", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = CurrentTime;
+        event.xclient.data.l[1] = (long) selection;
+        event.xclient.data.l[2] = (long) settingsOwner;
+        XSendEvent (display, root, False, StructureNotifyMask, &event);
+    }
+
+    XSync (display, False);
 }
 
 XSession::SizeHints XSession::getSizeHints (unsigned long window)

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 /**
@@ -104,6 +105,13 @@ public:
     */
     bool framesNewWindows();
 
+    /**
+        Stands in for the desktop's settings manager (XSETTINGS), as a desktop's settings daemon does, with these
+       integer settings ("Gdk/WindowScalingFactor", "Xft/DPI" in 1024ths of a dot per inch), for as long as the session
+       is open; called again, it states them anew.
+    */
+    void setDesktopSettings (const std::vector<std::pair<std::string, int>>& integers);
+
     /** What a program asked a window manager for in a window's size hints, as a manager reads them as it maps it. */
     struct SizeHints
     {
@@ -119,6 +127,8 @@ public:
 private:
     struct _XDisplay* display = nullptr;
     unsigned long probe = 0;
+    unsigned long settingsOwner = 0;
+    int settingsSerial = 0;
 
     void sendKey (const std::string& keyName, bool down);
 
