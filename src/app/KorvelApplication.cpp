@@ -180,6 +180,7 @@ void KorvelApplication::initialise (const juce::String& commandLine)
     provided.push_back (engine->provide<AttachmentUnpackProgress> (holders->attachmentUnpackProgress));
     provided.push_back (engine->provide<FileChoosers> (fileChoosers));
     provided.push_back (engine->provide<ProjectOpener> (*this));
+    provided.push_back (engine->provide<AutoSaver> (holders->autoSaver));
 
     // A settings file that could not be read took the licence agreement with it: the user learns that first, and
     // why the licence is asked for again.

@@ -501,7 +501,11 @@ juce::PopupMenu KorvelCommandTarget::makeFileMenu()
 
     juce::PopupMenu autoSave;
     // Counted off the message thread: the menu shows the count of its last opening.
-    const auto size = AutoSaver::getAutoSaveFolderSizeTextCounted (engine.getUnsavedWork().getFileWork());
+    juce::String size;
+
+    if (auto* autoSaver = engine.findProvided<AutoSaver>())
+        size = autoSaver->getAutoSaveFolderSizeTextCounted();
+
     autoSave.addSectionHeader ("Size: " + (size.isNotEmpty() ? size : juce::String ("being counted")));
     autoSave.addCommandItem (&commandManager, openAutoSaveFolder);
     autoSave.addCommandItem (&commandManager, emptyAutoSaveFolder);

@@ -283,26 +283,23 @@ juce::String AutoSaver::getAutoSaveFolderSizeText()
     return (size.complete ? "" : "at least ") + formatSize (size.bytes);
 }
 
-juce::String AutoSaver::getAutoSaveFolderSizeTextCounted (FileWork& work)
+juce::String AutoSaver::getAutoSaveFolderSizeTextCounted()
 {
-    static std::mutex lock;       // process-wide: the user's auto-save folder is one for every engine
-    static juce::String counted;  // process-wide: the user's auto-save folder is one for every engine
-    static bool counting = false; // process-wide: the user's auto-save folder is one for every engine
+    const std::lock_guard<std::mutex> l (sizeCount->lock);
 
-    const std::lock_guard<std::mutex> l (lock);
+    if (! std::exchange (sizeCount->counting, true))
+        project.getEngine().getUnsavedWork().getFileWork().run (
+            getAutoSaveFolder(),
+            [count = sizeCount, folder = getAutoSaveFolder()]
+            {
+                const auto size = FolderSize::measure (folder, maxEntriesCounted);
+                const auto text = (size.complete ? "" : "at least ") + formatSize (size.bytes);
+                const std::lock_guard<std::mutex> done (count->lock);
+                count->text = text;
+                count->counting = false;
+            });
 
-    if (! std::exchange (counting, true))
-        work.run (getAutoSaveFolder(),
-                  [folder = getAutoSaveFolder()]
-                  {
-                      const auto size = FolderSize::measure (folder, maxEntriesCounted);
-                      const auto text = (size.complete ? "" : "at least ") + formatSize (size.bytes);
-                      const std::lock_guard<std::mutex> done (lock);
-                      counted = text;
-                      counting = false;
-                  });
-
-    return counted;
+    return sizeCount->text;
 }
 
 juce::String AutoSaver::formatSize (juce::int64 numBytes)

@@ -5,6 +5,7 @@
 #include "model/Project.h"
 
 #include <memory>
+#include <mutex>
 
 class FileWorkNotice;
 
@@ -101,12 +102,13 @@ public:
     static juce::String getAutoSaveFolderSizeText();
 
     /**
-        getAutoSaveFolderSizeText as the auto-save folder's worker (of the file
-        work) last found it, empty before it first has; a new count starts
-        there unless one is underway. So the File menu shows the size without
-        waiting on the disk, which may not answer. Message thread.
+        getAutoSaveFolderSizeText as the auto-save folder's worker (of the
+        engine's unsaved work) last found it for this auto-saver, empty before
+        it first has; a new count starts there unless one is underway. So the
+        File menu shows the size without waiting on the disk, which may not
+        answer. Message thread.
     */
-    static juce::String getAutoSaveFolderSizeTextCounted (FileWork& work);
+    juce::String getAutoSaveFolderSizeTextCounted();
 
 private:
     static juce::String formatSize (juce::int64 numBytes);
@@ -117,12 +119,21 @@ private:
     /** Says once, on screen and on standard error, that the auto-save could not be written, and why. */
     void tellFailure (const juce::File& file, const juce::String& why);
 
+    /** The size text last counted, shared with the count underway: the worker may end it after this has gone. */
+    struct SizeCount
+    {
+        std::mutex lock;
+        juce::String text;
+        bool counting = false;
+    };
+
     Project& project;
     Clock& clock;
     int ticksBetweenSaves = 300;
     bool lastSaveFailed = false;
     bool writing = false;                                                         // an auto-save is on its worker
     std::shared_ptr<FileWorkNotice> slowWrite;                                    // the notice of it taking long
+    const std::shared_ptr<SizeCount> sizeCount = std::make_shared<SizeCount>();   // the File menu's
     const std::shared_ptr<AutoSaver*> self = std::make_shared<AutoSaver*> (this); // its answer finds it gone
 
     JUCE_DECLARE_NON_COPYABLE (AutoSaver)

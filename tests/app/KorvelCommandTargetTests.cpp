@@ -320,7 +320,9 @@ TEST_F (CommandTest, TheMenusListTheirEntriesInOrder)
     EXPECT_EQ (linesOf (component->getMenuForIndex (4, "Help")), help);
     EXPECT_TRUE (linesOf (component->getMenuForIndex (5, "")).empty());
 
-    // Entries carry the command's state: Save greyed while saved.
+    // Entries carry the command's state: Save greyed while saved. The folder's size is that of the count the last
+    // opening started.
+    waitForFileWork();
     const auto fileMenu = component->getMenuForIndex (0, "File");
 
     for (juce::PopupMenu::MenuItemIterator it (fileMenu); it.next();)

@@ -3,6 +3,7 @@
 #include "model/AutoSaver.h"
 #include "model/ProjectFiles.h"
 #include "support/EngineTest.h"
+#include "support/FileWorkWaits.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedSmallDisk.h"
 #include "support/ScriptedAlerts.h"
@@ -482,26 +483,36 @@ TEST_F (AutoSaverTest, FolderSizeFollowsNoLinkAndCountsAHugeFolderOnlyInPart)
 }
 
 // The File menu's count: made on the folder's worker, so that a disk that does not answer holds up no menu.
-TEST_F (AutoSaverTest, TheCountedFolderSizeIsTheWorkersLastCount)
+TEST_F (AutoSaverTest, TheCountedFolderSizeIsTheWorkersLastCountAndACountUnderwayOutlivesItsAutoSaver)
 {
     const auto file = AutoSaver::getAutoSaveFolder().getChildFile ("a.korvel");
     ASSERT_TRUE (file.getParentDirectory().createDirectory());
     ASSERT_TRUE (file.replaceWithText (juce::String::repeatedString ("x", 1500)));
 
-    FileWork work;
-    const auto countThenLook = [&work]
+    auto& work = engine->getUnsavedWork().getFileWork();
+    auto saver = std::make_unique<AutoSaver> (*project);
+    const auto countThenLook = [&]
     {
-        AutoSaver::getAutoSaveFolderSizeTextCounted (work);
-        EXPECT_TRUE (testing_support::runMessageLoopUntil ([&work] { return ! work.isBusy(); }, 30000));
-        return AutoSaver::getAutoSaveFolderSizeTextCounted (work);
+        saver->getAutoSaveFolderSizeTextCounted();
+        EXPECT_TRUE (testing_support::finishFileWork (work));
+        return saver->getAutoSaveFolderSizeTextCounted();
     };
 
     EXPECT_EQ (countThenLook(), "1.5 KB");
 
     // An opening shows what the count started by the one before found.
     ASSERT_TRUE (file.replaceWithText (juce::String::repeatedString ("x", 999)));
-    ASSERT_TRUE (testing_support::runMessageLoopUntil ([&work] { return ! work.isBusy(); }, 30000));
+    ASSERT_TRUE (testing_support::finishFileWork (work));
     EXPECT_EQ (countThenLook(), "999 bytes");
+
+    // The auto-saver goes (the program ends) while the folder's worker has yet to make the count it started.
+    {
+        testing_support::HeldFolderWork held (file.getParentDirectory(), work);
+        saver->getAutoSaveFolderSizeTextCounted();
+        saver = nullptr;
+    }
+
+    EXPECT_TRUE (testing_support::finishFileWork (work));
 }
 
 TEST_F (AutoSaverTest, AnAutoSaveCutShortBeforeItWasNamedIsNamedOrRemovedQuietlyAndAnythingElseStays)
