@@ -574,8 +574,9 @@ TEST_F (MenuAndToolbar, TheFileMenuSavesOpensEmptiesTheAutoSaveFolderAndQuits)
     x->type ("Saved As");
     x->pressKey ("Return");
     ASSERT_TRUE (x->waitForWindowToClose (*saveDialog));
-    EXPECT_TRUE (user.home.getChildFile ("Saved As.korvel").existsAsFile());
+    // The file is written on its folder's worker; the title loses its mark once it is.
     findMainWindow ("[Saved As.korvel]");
+    EXPECT_TRUE (user.home.getChildFile ("Saved As.korvel").existsAsFile());
     expectCalm ("Save As");
 
     // New Project after an edit: saved first ("Save" answers the question), then a new, empty project.
