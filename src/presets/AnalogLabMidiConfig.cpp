@@ -4,6 +4,7 @@
 #include "core/ApplicationSettings.h"
 #include "core/Engine.h"
 #include "core/SafeFileWrite.h"
+#include "core/UnsavedWork.h"
 #include "model/ProjectFiles.h"
 #include "platform/FileSystemReads.h"
 #include "platform/ProgramStarter.h"
@@ -21,6 +22,8 @@ juce::File fileFromSetting (Engine& engine, const juce::Identifier& key)
     return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 }
 
+bool isProgramThere (const juce::File& program) { return program != juce::File() && program.exists(); }
+
 /** A name as it may stand between the brackets of a file name. */
 juce::String safeConfigName (const juce::String& name)
 {
@@ -33,15 +36,14 @@ namespace AnalogLab
 juce::File getProgramFile (Engine& engine) { return fileFromSetting (engine, IDs::AnalogLabProgramFile); }
 juce::File getPreferencesFile (Engine& engine) { return fileFromSetting (engine, IDs::AnalogLabPreferencesFile); }
 
-bool isAnalogLabInstalled (Engine& engine)
-{
-    const auto program = getProgramFile (engine);
-    return program != juce::File() && program.exists();
-}
+bool isAnalogLabInstalled (Engine& engine) { return isProgramThere (getProgramFile (engine)); }
 
-void openAnalogLab (Engine& engine)
+namespace
 {
-    if (! isAnalogLabInstalled (engine))
+/** Starts the program that was found there, or says that Analog Lab is not installed. */
+void startOrTellNotInstalled (Engine& engine, const juce::File& program, bool installed)
+{
+    if (! installed)
     {
         AlertSpec spec;
         spec.title = "Analog Lab V Not Installed";
@@ -52,10 +54,72 @@ void openAnalogLab (Engine& engine)
         return;
     }
 
-    const auto program = getProgramFile (engine);
-
     if (! engine.getPlatform<ProgramStarter>().start (program))
         std::cerr << "Korvel: could not start " << program.getFullPathName() << std::endl;
+}
+
+bool setDefaultMidiConfig (const juce::File& program, const juce::File& file, const juce::File& configFile,
+                           const juce::String& name)
+{
+    if (! isProgramThere (program))
+        return false;
+
+    // Read once: the backup below is of these bytes, not of the file opened again, which may be another by then.
+    const auto read = FileSystemReads::readWholeFile (file);
+    juce::ValueTree preferences;
+
+    if (! read.wasRead() ||
+        ! loadValueTreeFromXmlBytes (read.bytes.getData(), read.bytes.getSize(), file, preferences) ||
+        ! preferences.hasType (IDs::AnalogLab::rootnode))
+        return false;
+
+    const auto before = preferences.createCopy();
+
+    if (! AnalogLab::containsMidiConfigNamed (preferences, name))
+    {
+        auto config = AnalogLab::loadXmlValueTree (configFile);
+
+        if (config.hasType (IDs::AnalogLab::midiconfig))
+        {
+            config.setProperty (IDs::AnalogLab::name, name, nullptr);
+            preferences.appendChild (config, nullptr);
+        }
+    }
+
+    auto defaultConfig = preferences.getChildWithName (IDs::AnalogLab::defaultmidiconfig);
+
+    if (defaultConfig.isValid())
+        defaultConfig.setProperty (IDs::AnalogLab::name, name, nullptr);
+
+    // Rewriting drops the file's comments and layout: only a real change is worth that.
+    if (preferences.isEquivalentTo (before))
+        return false;
+
+    writeFileSafely (read.bytes.getData(), read.bytes.getSize(), file.getSiblingFile (file.getFileName() + ".bak"));
+    return writeValueTreeToXmlFile (preferences, file);
+}
+} // namespace
+
+void openAnalogLab (Engine& engine)
+{
+    const auto program = getProgramFile (engine);
+    startOrTellNotInstalled (engine, program, isProgramThere (program));
+}
+
+void installMidiConfigThenOpen (Engine& engine, const juce::File& configFile, const juce::String& name)
+{
+    const auto program = getProgramFile (engine), preferences = getPreferencesFile (engine);
+
+    // Looked at, read and written by the worker of the preferences' folder: a disk that does not answer holds up no
+    // window. The engine stays for the answer: the poster drops it once the engine has gone.
+    engine.getUnsavedWork().getFileWork().run (
+        preferences != juce::File() ? preferences.getParentDirectory() : program.getParentDirectory(),
+        [&engine, program, preferences, configFile, name, post = engine.getMessageThreadPoster()]
+        {
+            const auto installed = isProgramThere (program);
+            setDefaultMidiConfig (program, preferences, configFile, name);
+            post ([&engine, program, installed] { startOrTellNotInstalled (engine, program, installed); });
+        });
 }
 
 bool containsMidiConfigNamed (const juce::ValueTree& root, const juce::String& name)
@@ -81,43 +145,7 @@ juce::ValueTree loadAnalogLabPreferences (Engine& engine) { return loadXmlValueT
 
 bool setAnalogLabDefaultMidiConfig (Engine& engine, const juce::File& configFile, const juce::String& name)
 {
-    if (! isAnalogLabInstalled (engine))
-        return false;
-
-    // Read once: the backup below is of these bytes, not of the file opened again, which may be another by then.
-    const auto file = getPreferencesFile (engine);
-    const auto read = FileSystemReads::readWholeFile (file);
-    juce::ValueTree preferences;
-
-    if (! read.wasRead() ||
-        ! loadValueTreeFromXmlBytes (read.bytes.getData(), read.bytes.getSize(), file, preferences) ||
-        ! preferences.hasType (IDs::AnalogLab::rootnode))
-        return false;
-
-    const auto before = preferences.createCopy();
-
-    if (! containsMidiConfigNamed (preferences, name))
-    {
-        auto config = loadXmlValueTree (configFile);
-
-        if (config.hasType (IDs::AnalogLab::midiconfig))
-        {
-            config.setProperty (IDs::AnalogLab::name, name, nullptr);
-            preferences.appendChild (config, nullptr);
-        }
-    }
-
-    auto defaultConfig = preferences.getChildWithName (IDs::AnalogLab::defaultmidiconfig);
-
-    if (defaultConfig.isValid())
-        defaultConfig.setProperty (IDs::AnalogLab::name, name, nullptr);
-
-    // Rewriting drops the file's comments and layout: only a real change is worth that.
-    if (preferences.isEquivalentTo (before))
-        return false;
-
-    writeFileSafely (read.bytes.getData(), read.bytes.getSize(), file.getSiblingFile (file.getFileName() + ".bak"));
-    return writeValueTreeToXmlFile (preferences, file);
+    return setDefaultMidiConfig (getProgramFile (engine), getPreferencesFile (engine), configFile, name);
 }
 
 juce::String makeConfigFileName (const juce::String& configName, const juce::String& typedName, const juce::Time& time)

@@ -41,11 +41,21 @@ juce::ValueTree loadAnalogLabPreferences (Engine& engine);
 
 /**
     Adds the configuration file's midiconfig under the name unless one of that
-    name exists, and makes the name the default. The preferences are written
-    only when that changed them, and the former file is kept beside them as
-    "plugin.prefmidi.xml.bak". Returns whether they were written.
+    name exists, and makes the name the default, when the program is there.
+    The preferences are written only when that changed them, and the former
+    file is kept beside them as "plugin.prefmidi.xml.bak". Returns whether
+    they were written. Waits on the disks: off the message thread but for a
+    test's own calls.
 */
 bool setAnalogLabDefaultMidiConfig (Engine& engine, const juce::File& configFile, const juce::String& name);
+
+/**
+    What a preset's load does with its attached configuration: on the worker
+    of the preferences' folder, setAnalogLabDefaultMidiConfig; then, on the
+    message thread, starts the synthesizer or says it is not installed
+    (openAnalogLab), unless the engine has gone by then.
+*/
+void installMidiConfigThenOpen (Engine& engine, const juce::File& configFile, const juce::String& name);
 
 /**
     Asks which configuration of the preferences file to attach, and an

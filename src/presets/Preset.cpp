@@ -423,7 +423,7 @@ void Preset::writePresetFile (const juce::StringArray& attachmentPaths, const Fo
     const auto save = ++saves;
 
     auto packed = [this, weakSaves = std::weak_ptr<int> (savesAlive), save,
-                         onDone = std::move (onDone)] (const PackedAttachments& attachments) mutable
+                   onDone = std::move (onDone)] (const PackedAttachments& attachments) mutable
     {
         if (weakSaves.expired() || save != saves)
             return;
@@ -571,9 +571,8 @@ void Preset::attachmentsInstalled (const AttachmentInstaller::Outcome& outcome)
             else if (installed.kind == Kind::file && installed.name.startsWith ("Arturia Midi Config") &&
                      installed.toOpen != juce::File())
             {
-                AnalogLab::setAnalogLabDefaultMidiConfig (
+                AnalogLab::installMidiConfigThenOpen (
                     engine, installed.toOpen, AnalogLab::configNameFromFileName (installed.toOpen.getFileName()));
-                AnalogLab::openAnalogLab (engine);
             }
             else if (installed.toOpen != juce::File() && offered.insert (installed.toOpen).second)
             {

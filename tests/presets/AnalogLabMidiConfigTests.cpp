@@ -1,9 +1,11 @@
 #include "core/ApplicationSettings.h"
+#include "core/UnsavedWork.h"
 #include "platform/ProgramStarter.h"
 #include "presets/AnalogLabMidiConfig.h"
 #include "presets/PresetAttachments.h"
 #include "presets/PresetTestHelpers.h"
 #include "support/EngineTest.h"
+#include "support/FileWorkWaits.h"
 #include "support/ProvidedSettings.h"
 #include "support/RecordingFileOpener.h"
 #include "support/ScriptedAlerts.h"
@@ -112,6 +114,7 @@ protected:
     bool installFilesOf (Preset& preset)
     {
         const auto installed = preset_testing::installAndWait (preset, folder.get());
+        EXPECT_TRUE (testing_support::finishFileWork (engine->getUnsavedWork().getFileWork())); // the configuration's
         loadFolder = installed.folder;
         return installed.answer == true;
     }
@@ -159,6 +162,26 @@ TEST_F (AnalogLabTest, AnAttachedConfigurationIsAddedUnderItsBracketedNameAndMad
     EXPECT_EQ (started[0], program);
     EXPECT_TRUE (alerts.shown.empty());
     EXPECT_TRUE (opener.launched.empty());
+}
+
+TEST_F (AnalogLabTest, ThePreferencesAreWrittenByTheirFoldersWorkerAndTheSynthesizerStartsOnceTheyAre)
+{
+    install();
+    const auto before = preferences.loadFileAsString();
+    auto preset = presetCarrying ("Arturia Midi Config - [Stage] - 2026-01-05-10-30.xml", "Original");
+
+    {
+        // As preferences on a disk that does not answer: the load goes on, and the window with it.
+        testing_support::HeldFolderWork held (preferences.getParentDirectory(), engine->getUnsavedWork().getFileWork());
+        ASSERT_EQ (preset_testing::installAndWait (*preset, folder.get()).answer, true);
+        EXPECT_TRUE (testing_support::messageThreadAnswers());
+        EXPECT_EQ (preferences.loadFileAsString(), before);
+        EXPECT_TRUE (started.empty());
+    }
+
+    ASSERT_TRUE (testing_support::finishFileWork (engine->getUnsavedWork().getFileWork()));
+    EXPECT_EQ (defaultName(), "Stage");
+    EXPECT_EQ (started, std::vector<juce::File> { program });
 }
 
 TEST_F (AnalogLabTest, PreferencesWithNamesOutsideAsciiAreReadAndCarriedThrough)
