@@ -1,30 +1,16 @@
 #pragma once
 
 /**
-    Checks of the thread rules that the headers state ("Message thread.",
-    "Device thread only."), of the program's other rules that a fault could
-    break unseen (KORVEL_ASSERT_RULE), and of what must go before what. A
-    call on the wrong thread, or a rule broken, is named on the standard error
-    stream and handed to the installed handler (the tests' fails the test that
-    made it), or else ends the program (after stopping in the debugger, where
-    one is attached); a lifetime broken always ends it.
-
-    The thread checks are compiled in where KORVEL_THREAD_CHECKS is 1 (every
-    build the tests run, whatever its type) or, when that is not set, in debug
-    builds; the program's release build leaves them out, so they cost the live
-    path nothing there. The lifetime checks are in every build: they run once
-    as an engine or a service ends, far from the live path, and a broken
-    lifetime left unchecked would go on into freed memory.
+    The checks of the thread rules and of the program's other rules
+    (platform/RuleChecks.h), with those of the device thread: code that only
+    an engine's device thread may run ("Device thread only.").
 */
-#include <juce_core/juce_core.h>
+#include "platform/RuleChecks.h"
 
 class DeviceThread;
 
 namespace ThreadChecks
 {
-/** Whether the calling thread is the message thread, or no message manager exists yet. */
-bool isMessageThread() noexcept;
-
 /**
     Whether the calling thread may run the code of an engine's device thread:
     that thread itself, not another engine's, or any thread while it does not
@@ -32,78 +18,18 @@ bool isMessageThread() noexcept;
     stopped).
 */
 bool isDeviceThread (const DeviceThread& thread) noexcept;
-
-/** What a failed check does once it has named it (the sentence said); called on the thread that made the call. */
-using FailedCheckHandler = void (*) (const char* said);
-
-/** Installs the handler, for the life of the process; nullptr goes back to ending the program. */
-void setFailedCheckHandler (FailedCheckHandler handler) noexcept;
-
-/** Names the function and the thread it needed on the standard error stream, then calls the handler or ends the
- * program. */
-void reportWrongThread (const char* requiredThread, const char* function) noexcept;
-
-/** Names the function and the rule it broke on the standard error stream, then calls the handler or ends the
- * program. */
-void reportBrokenRule (const char* rule, const char* function) noexcept;
-
-/**
-    Names a broken rule of lifetimes (an object that should have gone before
-    what it refers to) on the standard error stream and ends the program,
-    whatever handler is installed: going on would use what has gone.
-*/
-[[noreturn]] void reportBrokenLifetime (const char* rule) noexcept;
 } // namespace ThreadChecks
 
-#ifndef KORVEL_THREAD_CHECKS
-#if JUCE_DEBUG
-#define KORVEL_THREAD_CHECKS 1
-#else
-#define KORVEL_THREAD_CHECKS 0
-#endif
-#endif
-
 #if KORVEL_THREAD_CHECKS
-#define KORVEL_ASSERT_MESSAGE_THREAD                                                                                   \
-    do                                                                                                                 \
-    {                                                                                                                  \
-        if (! ThreadChecks::isMessageThread())                                                                         \
-            ThreadChecks::reportWrongThread ("the message thread", __func__);                                          \
-    } while (false)
-
 #define KORVEL_ASSERT_DEVICE_THREAD(deviceThread)                                                                      \
     do                                                                                                                 \
     {                                                                                                                  \
         if (! ThreadChecks::isDeviceThread (deviceThread))                                                             \
             ThreadChecks::reportWrongThread ("the device thread", __func__);                                           \
     } while (false)
-
-// A rule of the program (rule: what must hold, as a sentence) that only a fault of its code could break.
-#define KORVEL_ASSERT_RULE(condition, rule)                                                                            \
-    do                                                                                                                 \
-    {                                                                                                                  \
-        if (! (condition))                                                                                             \
-            ThreadChecks::reportBrokenRule (rule, __func__);                                                           \
-    } while (false)
 #else
-#define KORVEL_ASSERT_MESSAGE_THREAD                                                                                   \
-    do                                                                                                                 \
-    {                                                                                                                  \
-    } while (false)
 #define KORVEL_ASSERT_DEVICE_THREAD(deviceThread)                                                                      \
     do                                                                                                                 \
     {                                                                                                                  \
     } while (false)
-#define KORVEL_ASSERT_RULE(condition, rule)                                                                            \
-    do                                                                                                                 \
-    {                                                                                                                  \
-    } while (false)
 #endif
-
-// Whatever the setting above: see the header's comment.
-#define KORVEL_ASSERT_LIFETIME(condition, rule)                                                                        \
-    do                                                                                                                 \
-    {                                                                                                                  \
-        if (! (condition))                                                                                             \
-            ThreadChecks::reportBrokenLifetime (rule);                                                                 \
-    } while (false)

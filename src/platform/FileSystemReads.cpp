@@ -1,5 +1,7 @@
 #include "platform/FileSystemReads.h"
 
+#include "platform/RuleChecks.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -82,6 +84,9 @@ WholeFile refusedAs (juce::String why)
 /** lookAt, with what the system said of the file. */
 WholeFile lookAt (const std::string& path, size_t limit, struct stat& status)
 {
+    // Every read, open and look goes through here first.
+    KORVEL_ASSERT_OFF_MESSAGE_THREAD;
+
     if (path.empty())
         return refusedFor (ENOENT, "opened");
 

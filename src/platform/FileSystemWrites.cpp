@@ -1,5 +1,7 @@
 #include "platform/FileSystemWrites.h"
 
+#include "platform/RuleChecks.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -98,6 +100,8 @@ int findLinkedFile (const juce::File& file, juce::File& linked)
 int writeNewFile (const juce::File& file, const void* data, size_t numBytes, const juce::File& replacing,
                   FileProgress* progress)
 {
+    KORVEL_ASSERT_OFF_MESSAGE_THREAD;
+
     struct stat earlier = {};
     const bool replaces = replacing != juce::File() && ::stat (replacing.getFullPathName().toRawUTF8(), &earlier) == 0;
 

@@ -2,6 +2,7 @@
 
 #include "core/Alerts.h"
 #include "platform/InstalledResources.h"
+#include "platform/RuleChecks.h"
 #include "presets/Preset.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/WebPages.h"
@@ -145,6 +146,8 @@ void WelcomeComponent::loadExamplePreset (const juce::String& presetFileName)
     if (found.isEmpty())
         return tellPresetCannotLoad (engine, "This preset file cannot be found, please try re-installing Korvel");
 
+    // Still read here: one of the program's own installed files, found just above.
+    const ThreadChecks::MessageThreadFileWork installedFile;
     auto preset = Preset::readPresetFile (engine, found.getFirst());
 
     if (preset == nullptr)

@@ -1,7 +1,11 @@
 #include "core/SafeDeleter.h"
+#include "core/SafeFileWrite.h"
 #include "core/ThreadChecks.h"
 #include "engine/KorvelEngine.h"
+#include "platform/FileSystemReads.h"
 #include "support/EngineTest.h"
+#include "support/MessageLoop.h"
+#include "support/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest-spi.h>
@@ -76,6 +80,39 @@ TEST (ThreadChecks, WithoutAHandlerABrokenRuleEndsTheProgram)
             runOnOtherThread ([&deleter] { deleter.scheduleForDeletion (nullptr); });
         },
         "Korvel: scheduleForDeletion was called off the message thread.");
+}
+
+TEST (ThreadChecks, AFileReadOrWrittenByAMessageOnTheMessageThreadFailsTheTestUnlessItSaysWhy)
+{
+    testing_support::TemporaryFolder folder;
+    const auto file = folder.getChildFile ("notes.txt");
+    ASSERT_TRUE (file.replaceWithText ("notes")); // the test's own call, outside the message loop
+
+    const std::function<void()> read = [file] { FileSystemReads::readWholeFile (file); };
+    const std::function<void()> write = [file] { writeFileSafely ("new", 3, file); };
+
+    for (const auto& fileWork : { read, write })
+    {
+        juce::MessageManager::callAsync (fileWork);
+        testing::internal::CaptureStderr();
+        EXPECT_NONFATAL_FAILURE (testing_support::pumpMessages(),
+                                 "broke a rule: files are read and written off the message thread");
+        testing::internal::GetCapturedStderr();
+    }
+
+    // On another thread, or where the message thread says why it still does so: nothing is said.
+    testing::internal::CaptureStderr();
+    runOnOtherThread (read);
+    runOnOtherThread (write);
+    juce::MessageManager::callAsync (
+        [read, write]
+        {
+            const ThreadChecks::MessageThreadFileWork saidWhy;
+            read();
+            write();
+        });
+    testing_support::pumpMessages();
+    EXPECT_EQ (testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F (DeviceThreadTest, DeviceThreadCodeIsCheckedAgainstTheRunningDeviceThread)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ProjectFiles.h"
+#include "platform/RuleChecks.h"
 #include "presets/AttachmentUnpackProgress.h"
 #include "presets/Preset.h"
 #include "presets/PresetIDs.h"
@@ -29,6 +30,8 @@ public:
     void saveWithDialog (const juce::ValueTree& presetTree, std::function<void (bool)> onDone) override
     {
         ++asked;
+        // A double of the dialog, which writes on a worker: the test's file is written here, at once.
+        const ThreadChecks::MessageThreadFileWork writtenHere;
         const bool written = chosen != juce::File() && writeValueTreeToXmlFile (presetTree, chosen);
 
         if (onDone)

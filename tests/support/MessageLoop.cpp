@@ -1,5 +1,7 @@
 #include "support/MessageLoop.h"
 
+#include "platform/RuleChecks.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
@@ -15,6 +17,8 @@ namespace testing_support
 {
 int pumpMessages()
 {
+    // What the program does in its messages is checked as in the program: no file work on this thread.
+    const ThreadChecks::MessageThreadFileWork::Dispatching dispatching;
     int count = 0;
 
     while (juce::dispatchNextMessageOnSystemQueue (true))

@@ -282,7 +282,9 @@ int main (int argc, char** argv)
     }
 #endif
 
-    // The test's own thread is the message thread.
+    // The test's own thread is the message thread. The test's own calls may read and write files there, outside the
+    // message loop (MessageLoop's pumps), which runs the program's messages as the program does.
     juce::ScopedJuceInitialiser_GUI framework;
+    const ThreadChecks::MessageThreadFileWork testsOwnCalls;
     return RUN_ALL_TESTS();
 }

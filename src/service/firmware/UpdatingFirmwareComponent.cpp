@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Engine.h"
+#include "platform/RuleChecks.h"
 #include "service/firmware/BootloaderConversation.h"
 #include "service/firmware/FirmwareUpdateSequence.h"
 #include "service/firmware/OndoGloveFirmwareUpdater.h"
@@ -189,6 +190,9 @@ void UpdatingFirmwareComponent::handleCommandMessage (int commandId)
     progressBar.setTextToDisplay ({});
 
     const auto hexPath = wizard.getFirmwareFilePath();
+
+    // Still looked at here, and read by the pass: the image the service technician chose, on the machine's own disk.
+    const ThreadChecks::MessageThreadFileWork chosenImage;
 
     if (const auto noFile = FirmwareUpdateSequence::whyNoFileAt (hexPath); noFile.isNotEmpty())
     {

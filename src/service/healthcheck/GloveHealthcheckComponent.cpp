@@ -7,6 +7,7 @@
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
 #include "devices/GloveInputs.h"
+#include "platform/RuleChecks.h"
 #include "service/healthcheck/BeginComponent.h"
 #include "service/healthcheck/ButtonTestComponent.h"
 #include "service/healthcheck/GloveAnalysisComponent.h"
@@ -291,6 +292,9 @@ void GloveHealthcheckComponent::createHtmlReport()
                     firstMade = firstMade.getParentDirectory();
 
                 const bool madeFolder = ! firstMade.exists();
+
+                // Still written here: a report of some kilobytes, where the technician has just chosen.
+                const ThreadChecks::MessageThreadFileWork writtenHere;
 
                 auto written = createFolderForWriting (chosen.getParentDirectory());
 

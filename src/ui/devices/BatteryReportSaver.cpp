@@ -2,6 +2,7 @@
 
 #include "core/Alerts.h"
 #include "core/Engine.h"
+#include "platform/RuleChecks.h"
 #include "ui/FileChoosers.h"
 #include "ui/look/ThemeColours.h"
 
@@ -9,6 +10,8 @@
 
 void BatteryReportSaver::save (BatteryReport& report)
 {
+    // Still written here, as below: a report of some kilobytes, in the program's temporary folder.
+    const ThreadChecks::MessageThreadFileWork writtenHere;
     const auto baseName = BatteryReport::createFileName();
     const auto temporary = BatteryReport::makeTemporaryFolder();
     const auto html = report.createHtml (baseName, ArgbColour (getColourForId (42).getARGB()), temporary);
@@ -31,6 +34,8 @@ void BatteryReportSaver::save (BatteryReport& report)
             if (chosen == juce::File())
                 return;
 
+            // Still written here: the report's archive, where the user has just chosen.
+            const ThreadChecks::MessageThreadFileWork archivedHere;
             const auto written = BatteryReport::writeArchive (chosen, html, csv);
 
             if (written.wasOk())

@@ -4,6 +4,7 @@
 #include "core/Clock.h"
 #include "core/Engine.h"
 #include "core/SafeFileWrite.h"
+#include "platform/RuleChecks.h"
 #include "ui/FileChoosers.h"
 
 namespace
@@ -185,7 +186,9 @@ juce::Result PostureDataCollectionComponent::writeFile (const juce::File& file, 
         }
     }
 
-    // Replaces the file only once the new one is whole: a failed write leaves a chosen file as it was.
+    // Replaces the file only once the new one is whole: a failed write leaves a chosen file as it was. Still written
+    // here: some kilobytes, where the user has just chosen.
+    const ThreadChecks::MessageThreadFileWork writtenHere;
     const auto utf8 = text.toUTF8();
     return writeFileSafely (utf8.getAddress(), utf8.sizeInBytes() - 1, file);
 }

@@ -5,6 +5,7 @@
 #include "core/Engine.h"
 #include "core/SafeFileWrite.h"
 #include "devices/PostureClassifier.h"
+#include "platform/RuleChecks.h"
 #include "ui/FileChoosers.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -310,6 +311,9 @@ void PostureRecognitionTestComponent::saveLogFile()
             const auto target = spec.withExpectedExtension (chosen);
             const auto text = withCrlfLineEnds (self->log);
             const auto utf8 = text.toUTF8();
+
+            // Still written here: a log of some kilobytes, where the user has just chosen.
+            const ThreadChecks::MessageThreadFileWork writtenHere;
 
             if (const auto written = writeFileSafely (utf8.getAddress(), utf8.sizeInBytes() - 1, target);
                 written.failed())
