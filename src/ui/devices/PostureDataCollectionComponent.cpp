@@ -4,7 +4,7 @@
 #include "core/Clock.h"
 #include "core/Engine.h"
 #include "core/SafeFileWrite.h"
-#include "platform/RuleChecks.h"
+#include "core/UnsavedWork.h"
 #include "ui/FileChoosers.h"
 
 namespace
@@ -147,25 +147,37 @@ void PostureDataCollectionComponent::askForFile (const juce::String& userName)
 
     const SafePointer<PostureDataCollectionComponent> self (this);
 
-    FileChoosers::of (engine).choose (spec,
-                                      [self, userName] (const juce::File& file)
-                                      {
-                                          if (self == nullptr || file == juce::File())
-                                              return;
+    FileChoosers::of (engine).choose (
+        spec,
+        [self, userName] (const juce::File& file)
+        {
+            if (self == nullptr || file == juce::File())
+                return;
 
-                                          if (const auto written = self->writeFile (file, userName); written.failed())
-                                              self->engine.getAlerts().show (
-                                                  { "Posture Data Not Saved",
-                                                    "The posture data could not be written to " +
-                                                        file.getFullPathName() + ": " + written.getErrorMessage() +
-                                                        ". Please choose another place to save it.",
-                                                    AlertSpec::Icon::warning,
-                                                    { { "OK", 0 } } },
-                                                  {});
-                                      });
+            // Written by the chosen folder's worker, replacing the file only once the new one is whole: a place on a
+            // disk that does not answer holds up no window, and a failed write leaves a chosen file as it was.
+            auto& engine = self->engine;
+            engine.getUnsavedWork().getFileWork().run (
+                file.getParentDirectory(),
+                [&engine, file, text = self->textFor (userName).toStdString(), post = engine.getMessageThreadPoster()]
+                {
+                    post (
+                        [&engine, file, written = writeFileSafely (text.data(), text.size(), file)]
+                        {
+                            if (written.failed())
+                                engine.getAlerts().show (
+                                    { "Posture Data Not Saved",
+                                      "The posture data could not be written to " + file.getFullPathName() + ": " +
+                                          written.getErrorMessage() + ". Please choose another place to save it.",
+                                      AlertSpec::Icon::warning,
+                                      { { "OK", 0 } } },
+                                    {});
+                        });
+                });
+        });
 }
 
-juce::Result PostureDataCollectionComponent::writeFile (const juce::File& file, const juce::String& userName) const
+juce::String PostureDataCollectionComponent::textFor (const juce::String& userName) const
 {
     const auto now = juce::Time (engine.getClock().currentTimeMillis());
     juce::String text = userName + "," + now.toString (true, true, true, false) + "\n";
@@ -186,11 +198,7 @@ juce::Result PostureDataCollectionComponent::writeFile (const juce::File& file, 
         }
     }
 
-    // Replaces the file only once the new one is whole: a failed write leaves a chosen file as it was. Still written
-    // here: some kilobytes, where the user has just chosen.
-    const ThreadChecks::MessageThreadFileWork writtenHere;
-    const auto utf8 = text.toUTF8();
-    return writeFileSafely (utf8.getAddress(), utf8.sizeInBytes() - 1, file);
+    return text;
 }
 
 //==============================================================================

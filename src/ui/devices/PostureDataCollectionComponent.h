@@ -29,11 +29,11 @@ public:
     void capture();
     void undo();
 
-    /** Asks for the user's name and a file, then writes the file. */
+    /** Asks for the user's name and a file, then writes the file on its folder's worker, saying when it failed. */
     void save();
 
-    /** Writes the collected data, replacing the file; false when it could not be written. */
-    juce::Result writeFile (const juce::File& file, const juce::String& userName) const;
+    /** The file's text: the user's name and the date, then the collected data by posture. */
+    juce::String textFor (const juce::String& userName) const;
 
     int getNumCaptured() const noexcept { return capturedCount; }
     bool isComplete() const noexcept { return capturedCount >= captureSequence.size(); }

@@ -1,7 +1,9 @@
 #include "core/Clock.h"
 #include "core/Engine.h"
+#include "core/UnsavedWork.h"
 #include "engine/KorvelEngine.h"
 #include "support/ComponentImages.h"
+#include "support/FileWorkWaits.h"
 #include "support/MessageLoop.h"
 #include "support/ScriptedAlerts.h"
 #include "support/ScriptedFileChoosers.h"
@@ -50,6 +52,9 @@ protected:
     }
 
     ManualClock clock;
+    /** Runs the file work started (the file's write) until it and its answer are done. */
+    void finishFiles() { ASSERT_TRUE (testing_support::finishFileWork (engine.getUnsavedWork().getFileWork())); }
+
     KorvelEngine engine { Engine::Options { .clock = &clock } }; // the window's: the doubles below are handed to it
     ScriptedAlerts alerts { engine };
     ScriptedFileChoosers choosers { engine };
@@ -127,8 +132,15 @@ TEST_F (PostureDataCollection, SavedFileListsCapturesByPostureAfterTheNameAndDat
     alerts.answerWith = 1;
     alerts.typedTexts = { "Ada" };
     choosers.answerWith = file;
+
+    // Written by the folder's worker: one whose disk does not answer holds up no window.
+    const auto before = file.loadFileAsString();
+    testing_support::HeldFolderWork held (folder.get(), engine.getUnsavedWork().getFileWork());
     button ("Save").triggerClick();
-    pumpMessages();
+    EXPECT_TRUE (testing_support::messageThreadAnswers());
+    EXPECT_EQ (file.loadFileAsString(), before);
+    held.release();
+    finishFiles();
 
     ASSERT_EQ (alerts.shown.size(), 1u);
     EXPECT_EQ (alerts.shown[0].title, "Hi");
@@ -161,12 +173,14 @@ TEST_F (PostureDataCollection, NoNameGivesALineStartingWithACommaAndCancellingTh
     alerts.typedTexts = { "Ada" };
     choosers.answerWith = file;
     window->save();
+    finishFiles();
     EXPECT_TRUE (file.loadFileAsString().startsWith (","));
 
     file.deleteFile();
     alerts.answerWith = 1;
     choosers.answerWith = juce::File();
     window->save();
+    finishFiles();
     EXPECT_FALSE (file.exists());
     EXPECT_EQ (alerts.shown.size(), 2u) << "no error for a cancelled choice";
 }
@@ -181,6 +195,7 @@ TEST_F (PostureDataCollection, AFileThatCannotBeWrittenIsReported)
     alerts.typedTexts = { "Ada" };
     choosers.answerWith = folder.getChildFile ("not-a-folder").getChildFile ("data.txt");
     window->save();
+    finishFiles();
 
     ASSERT_EQ (alerts.shown.size(), 2u);
     EXPECT_EQ (alerts.shown[1].title, "Posture Data Not Saved");

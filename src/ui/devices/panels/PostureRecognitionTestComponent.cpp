@@ -4,8 +4,8 @@
 #include "core/Clock.h"
 #include "core/Engine.h"
 #include "core/SafeFileWrite.h"
+#include "core/UnsavedWork.h"
 #include "devices/PostureClassifier.h"
-#include "platform/RuleChecks.h"
 #include "ui/FileChoosers.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -309,26 +309,32 @@ void PostureRecognitionTestComponent::saveLogFile()
                 return;
 
             const auto target = spec.withExpectedExtension (chosen);
-            const auto text = withCrlfLineEnds (self->log);
-            const auto utf8 = text.toUTF8();
+            const auto text = withCrlfLineEnds (self->log).toStdString();
 
-            // Still written here: a log of some kilobytes, where the user has just chosen.
-            const ThreadChecks::MessageThreadFileWork writtenHere;
+            // Written by the chosen folder's worker: a place on a disk that does not answer holds up no window. The
+            // answer finds the window as it is then, or gone.
+            self->engine.getUnsavedWork().getFileWork().run (
+                target.getParentDirectory(),
+                [self, target, text, post = self->engine.getMessageThreadPoster()]
+                {
+                    post (
+                        [self, target, written = writeFileSafely (text.data(), text.size(), target)]
+                        {
+                            if (self == nullptr)
+                                return;
 
-            if (const auto written = writeFileSafely (utf8.getAddress(), utf8.sizeInBytes() - 1, target);
-                written.failed())
-            {
-                self->engine.getAlerts().show ({ "Save Test Log File",
-                                                 "The test results could not be written to " +
-                                                     target.getFullPathName() + ": " + written.getErrorMessage() +
-                                                     ". Please choose another place to save them.",
-                                                 AlertSpec::Icon::none,
-                                                 { { "OK", 0 } } },
-                                               {});
-                return;
-            }
+                            if (written.failed())
+                                return self->engine.getAlerts().show (
+                                    { "Save Test Log File",
+                                      "The test results could not be written to " + target.getFullPathName() + ": " +
+                                          written.getErrorMessage() + ". Please choose another place to save them.",
+                                      AlertSpec::Icon::none,
+                                      { { "OK", 0 } } },
+                                    {});
 
-            self->exitAsynchronously();
+                            self->exitAsynchronously();
+                        });
+                });
         });
 }
 

@@ -1,8 +1,10 @@
 #include "core/Clock.h"
 #include "core/Engine.h"
+#include "core/UnsavedWork.h"
 #include "devices/PostureClassifier.h"
 #include "engine/KorvelEngine.h"
 #include "support/ComponentImages.h"
+#include "support/FileWorkWaits.h"
 #include "support/MessageLoop.h"
 #include "support/ScriptedAlerts.h"
 #include "support/ScriptedFileChoosers.h"
@@ -98,6 +100,9 @@ protected:
     }
 
     ManualClock clock { 1000, recognitionTestStart };
+    /** Runs the file work started (a log's write) until it and its answer are done. */
+    void finishFiles() { ASSERT_TRUE (testing_support::finishFileWork (engine.getUnsavedWork().getFileWork())); }
+
     KorvelEngine engine { Engine::Options { .clock = &clock } }; // the page's: the doubles below are handed to it
     ScriptedAlerts alerts { engine };
     ScriptedFileChoosers choosers { engine };
@@ -236,7 +241,7 @@ TEST_F (PostureRecognitionTest, ScriptedTestOfNinePosturesScoresAndWritesASigned
     const auto log = p.getLog();
     choosers.answerWith = folder.getChildFile ("results");
     button ("Save Results File").triggerClick();
-    pumpMessages();
+    finishFiles();
 
     ASSERT_EQ (choosers.asked.size(), 1u);
     EXPECT_EQ (choosers.asked[0].title, "Save Test Log File");
@@ -367,7 +372,7 @@ TEST_F (PostureRecognitionTest, CancellingOrAFailedSaveKeepsTheResultsOnScreen)
     const auto unwritable = folder.getChildFile ("no such folder/log.txt");
     choosers.answerWith = unwritable;
     button ("Save Results File").triggerClick();
-    pumpMessages();
+    finishFiles();
     ASSERT_EQ (alerts.shown.size(), 1u);
     EXPECT_EQ (alerts.shown[0].title, "Save Test Log File");
     EXPECT_TRUE (alerts.shown[0].message.contains (unwritable.getFullPathName() + ": no such file or directory"))
@@ -375,9 +380,16 @@ TEST_F (PostureRecognitionTest, CancellingOrAFailedSaveKeepsTheResultsOnScreen)
     EXPECT_EQ (p.getState(), PostureRecognitionTestComponent::results);
     EXPECT_EQ (exits, 0);
 
+    // Written by the folder's worker: one whose disk does not answer holds up no window, and the page stays until
+    // the log is written.
     choosers.answerWith = folder.getChildFile ("log.txt");
+    testing_support::HeldFolderWork held (folder.get(), engine.getUnsavedWork().getFileWork());
     button ("Save Results File").triggerClick();
-    pumpMessages();
+    EXPECT_TRUE (testing_support::messageThreadAnswers());
+    EXPECT_FALSE (folder.getChildFile ("log.txt").existsAsFile());
+    EXPECT_EQ (exits, 0);
+    held.release();
+    finishFiles();
     EXPECT_TRUE (folder.getChildFile ("log.txt").existsAsFile());
     EXPECT_EQ (exits, 1);
 }
