@@ -4,10 +4,10 @@
 #include "core/ApplicationVersion.h"
 #include "core/Clock.h"
 #include "core/SafeFileWrite.h"
+#include "core/UnsavedWork.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
 #include "devices/GloveInputs.h"
-#include "platform/RuleChecks.h"
 #include "service/healthcheck/BeginComponent.h"
 #include "service/healthcheck/ButtonTestComponent.h"
 #include "service/healthcheck/GloveAnalysisComponent.h"
@@ -256,6 +256,34 @@ void GloveHealthcheckComponent::addConnectionQualityGraph (juce::String& html) c
         line (indent, text);
 }
 
+namespace
+{
+/**
+    Writes the report: a failed write leaves no report, neither half a one nor
+    an empty file, as the file comes into being only as the whole report. A
+    folder typed into the dialog is made for the report, and goes again with it
+    when the write fails. Off the message thread.
+*/
+juce::Result writeReport (const juce::File& chosen, const std::string& text)
+{
+    auto firstMade = chosen.getParentDirectory();
+
+    while (! firstMade.getParentDirectory().exists() && firstMade.getParentDirectory() != firstMade)
+        firstMade = firstMade.getParentDirectory();
+
+    const bool madeFolder = ! firstMade.exists();
+    auto written = createFolderForWriting (chosen.getParentDirectory());
+
+    if (written.wasOk())
+        written = writeFileSafely (text.data(), text.size(), chosen);
+
+    if (written.failed() && madeFolder)
+        firstMade.deleteRecursively();
+
+    return written;
+}
+} // namespace
+
 void GloveHealthcheckComponent::createHtmlReport()
 {
     const auto now = juce::Time (glove.getClock().currentTimeMillis());
@@ -272,59 +300,54 @@ void GloveHealthcheckComponent::createHtmlReport()
 
     auto& devices = glove.getDeviceManager();
     auto& choosers = FileChoosers::of (devices.getEngine());
-    choosers.choose (
-        spec,
-        [self, report, &devices] (const juce::File& chosen)
-        {
-            // An empty answer is a cancel, or a dialog that returned no file: nothing is
-            // written.
-            if (chosen != juce::File())
-            {
-                // A failed write leaves no report, neither half a one nor an empty file:
-                // the file comes into being only as the whole report.
-                const auto text = report.replace ("\n", "\r\n").toStdString();
+    choosers.choose (spec,
+                     [self, report, &devices] (const juce::File& chosen)
+                     {
+                         // An empty answer is a cancel, or a dialog that returned no file: nothing is
+                         // written.
+                         if (chosen == juce::File())
+                         {
+                             if (self != nullptr)
+                                 closeEnclosingDialog (*self, 0);
 
-                // A folder typed into the dialog is made for the report, and goes again
-                // with it when the write fails.
-                auto firstMade = chosen.getParentDirectory();
+                             return;
+                         }
 
-                while (! firstMade.getParentDirectory().exists() && firstMade.getParentDirectory() != firstMade)
-                    firstMade = firstMade.getParentDirectory();
+                         // Written by the chosen folder's worker: a place on a disk that does not answer
+                         // holds up no window. The engine stays for the answer: the poster drops it once
+                         // the engine has gone.
+                         auto& engine = devices.getEngine();
+                         engine.getUnsavedWork().getFileWork().run (
+                             chosen.getParentDirectory(),
+                             [self, chosen, text = report.replace ("\n", "\r\n").toStdString(), &devices,
+                              post = engine.getMessageThreadPoster()]
+                             {
+                                 post (
+                                     [self, chosen, &devices, written = writeReport (chosen, text)]
+                                     {
+                                         if (written.failed())
+                                         {
+                                             // The window stays open with its results, so they can be saved
+                                             // elsewhere rather than lost.
+                                             std::cerr << "The health check report could not be written to "
+                                                       << chosen.getFullPathName().toStdString() << ": "
+                                                       << written.getErrorMessage().toStdString() << "\n";
+                                             devices.getAlerts().show (
+                                                 { "Save Glove Health Check File",
+                                                   "The health check report could not be saved as \"" +
+                                                       chosen.getFullPathName() + "\": " + written.getErrorMessage() +
+                                                       ". The results are kept: please save them somewhere else.",
+                                                   AlertSpec::Icon::warning,
+                                                   { { "OK", 0 } } },
+                                                 nullptr);
+                                             return;
+                                         }
 
-                const bool madeFolder = ! firstMade.exists();
+                                         reportSaveLocation() = chosen.getParentDirectory();
 
-                // Still written here: a report of some kilobytes, where the technician has just chosen.
-                const ThreadChecks::MessageThreadFileWork writtenHere;
-
-                auto written = createFolderForWriting (chosen.getParentDirectory());
-
-                if (written.wasOk())
-                    written = writeFileSafely (text.data(), text.size(), chosen);
-
-                if (written.failed())
-                {
-                    if (madeFolder)
-                        firstMade.deleteRecursively();
-
-                    // The window stays open with its results, so they can be saved
-                    // elsewhere rather than lost.
-                    std::cerr << "The health check report could not be written to "
-                              << chosen.getFullPathName().toStdString() << ": "
-                              << written.getErrorMessage().toStdString() << "\n";
-                    devices.getAlerts().show ({ "Save Glove Health Check File",
-                                                "The health check report could not be saved as \"" +
-                                                    chosen.getFullPathName() + "\": " + written.getErrorMessage() +
-                                                    ". The results are kept: please save them somewhere else.",
-                                                AlertSpec::Icon::warning,
-                                                { { "OK", 0 } } },
-                                              nullptr);
-                    return;
-                }
-
-                reportSaveLocation() = chosen.getParentDirectory();
-            }
-
-            if (self != nullptr)
-                closeEnclosingDialog (*self, 0);
-        });
+                                         if (self != nullptr)
+                                             closeEnclosingDialog (*self, 0);
+                                     });
+                             });
+                     });
 }

@@ -1,4 +1,6 @@
+#include "core/UnsavedWork.h"
 #include "service/healthcheck/HealthcheckReport.h"
+#include "support/FileWorkWaits.h"
 #include "support/ImmutableFile.h"
 #include "support/ScopedFileSizeLimit.h"
 #include "support/ScriptedAlerts.h"
@@ -31,6 +33,9 @@ protected:
         savedLocation = GloveHealthcheckComponent::reportSaveLocation();
         GloveHealthcheckComponent::reportSaveLocation() = folder.get();
     }
+
+    /** Runs the file work started (a report's write) until it and its answer are done. */
+    void finishFiles() { ASSERT_TRUE (testing_support::finishFileWork (engine->getUnsavedWork().getFileWork())); }
 
     void TearDown() override
     {
@@ -118,6 +123,7 @@ TEST_F (HealthcheckReportTest, TheSavedReportMatchesTheGoldenPageWithCrlfLineEnd
     dynamic_cast<GloveHealthcheckComponent*> (
         UserInterface::serviceOf<DialogWindowManager> (*engine)->getWindows()[window]->getContentComponent())
         ->createHtmlReport();
+    finishFiles();
 
     ASSERT_EQ (choosers.asked.size(), 1u);
     EXPECT_EQ (choosers.asked[0].title, "Save Glove Health Check File");
@@ -141,12 +147,35 @@ TEST_F (HealthcheckReportTest, TheSavedReportMatchesTheGoldenPageWithCrlfLineEnd
     EXPECT_EQ (GloveHealthcheckComponent::reportSaveLocation(), folder.get());
 }
 
+TEST_F (HealthcheckReportTest, TheReportIsWrittenByItsFoldersWorkerAndTheWindowClosesOnceItIs)
+{
+    makeFilledWizard();
+    const auto window = openInWindow();
+    const auto target = folder.getChildFile ("report.html");
+    choosers.answerWith = target;
+
+    // As a folder on a disk that does not answer: the window goes on, with the results, until the report is written.
+    testing_support::HeldFolderWork held (folder.get(), engine->getUnsavedWork().getFileWork());
+    dynamic_cast<GloveHealthcheckComponent*> (
+        UserInterface::serviceOf<DialogWindowManager> (*engine)->getWindows()[window]->getContentComponent())
+        ->createHtmlReport();
+    EXPECT_TRUE (testing_support::messageThreadAnswers());
+    EXPECT_FALSE (target.exists());
+    EXPECT_TRUE (windowIsOpen (window));
+
+    held.release();
+    finishFiles();
+    EXPECT_TRUE (target.existsAsFile());
+    EXPECT_FALSE (windowIsOpen (window));
+}
+
 TEST_F (HealthcheckReportTest, TheCommentHoldsTheDigestOfThePageUpToTheClosingHtmlTag)
 {
     makeFilledWizard();
     const auto target = folder.getChildFile ("nested/deeper/report.html");
     choosers.answerWith = target;
     wizard->createHtmlReport();
+    finishFiles();
 
     auto text = savedText (target);
     EXPECT_TRUE (text.contains ("\r\n"));
@@ -172,6 +201,7 @@ TEST_F (HealthcheckReportTest, CancellingWritesNothingAndClosesTheWindowAndTheNe
     dynamic_cast<GloveHealthcheckComponent*> (
         UserInterface::serviceOf<DialogWindowManager> (*engine)->getWindows()[window]->getContentComponent())
         ->createHtmlReport();
+    finishFiles();
 
     EXPECT_FALSE (windowIsOpen (window));
     EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
@@ -180,9 +210,11 @@ TEST_F (HealthcheckReportTest, CancellingWritesNothingAndClosesTheWindowAndTheNe
     const auto elsewhere = folder.getChildFile ("reports/mine.html");
     choosers.answerWith = elsewhere;
     makeFilledWizard().createHtmlReport();
+    finishFiles();
     EXPECT_TRUE (elsewhere.existsAsFile());
 
     makeFilledWizard().createHtmlReport();
+    finishFiles();
     ASSERT_EQ (choosers.asked.size(), 3u);
     EXPECT_EQ (choosers.asked[2].initialLocation, folder.getChildFile ("reports").getChildFile (goldenName));
 }
@@ -201,6 +233,7 @@ TEST_F (HealthcheckReportTest, AReportThatCannotBeWrittenIsToldAndTheWindowStays
     ASSERT_TRUE (notAFolder.replaceWithText ("kept"));
     choosers.answerWith = notAFolder.getChildFile ("report.html");
     page->createHtmlReport();
+    finishFiles();
 
     ASSERT_EQ (alerts.shown.size(), 1u);
     EXPECT_EQ (alerts.shown[0].icon, AlertSpec::Icon::warning);
@@ -214,6 +247,7 @@ TEST_F (HealthcheckReportTest, AReportThatCannotBeWrittenIsToldAndTheWindowStays
     // Saved elsewhere, the report is written and the window closes.
     choosers.answerWith = folder.getChildFile ("report.html");
     page->createHtmlReport();
+    finishFiles();
     EXPECT_TRUE (choosers.answerWith->existsAsFile());
     EXPECT_EQ (alerts.shown.size(), 1u);
     EXPECT_FALSE (windowIsOpen (window));
@@ -246,6 +280,7 @@ TEST_F (HealthcheckReportTest, ASaveThatTheDiskOrTheFolderRefusesLeavesNoFileBeh
                 GTEST_SKIP() << "this system cannot be made to refuse the write";
 
             makeFilledWizard().createHtmlReport();
+            finishFiles();
         }
 
         EXPECT_EQ (alerts.shown.size(), 1u);
@@ -362,6 +397,7 @@ TEST_F (HealthcheckReportTest, TheSavedReportDrawsItsChartsAndIconsInABrowserWit
     const auto report = folder.getChildFile (goldenName);
     choosers.answerWith = report;
     w.createHtmlReport();
+    finishFiles();
     ASSERT_TRUE (report.existsAsFile());
 
     // Drawn into the test's own folder: another copy of this program may be drawing its own page at the same time.

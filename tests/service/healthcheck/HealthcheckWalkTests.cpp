@@ -1,5 +1,6 @@
 #include "core/ApplicationSettings.h"
 #include "core/ModelIDs.h"
+#include "core/UnsavedWork.h"
 #include "service/healthcheck/BeginComponent.h"
 #include "service/healthcheck/ButtonTestComponent.h"
 #include "service/healthcheck/GloveAnalysisComponent.h"
@@ -9,6 +10,7 @@
 #include "service/healthcheck/SaveResultsComponent.h"
 #include "service/healthcheck/VibrationMotorTestComponent.h"
 #include "support/ComponentImages.h"
+#include "support/FileWorkWaits.h"
 #include "support/OndoGloveCommandTest.h"
 #include "support/ScriptedFileChoosers.h"
 #include "support/TemporaryFolder.h"
@@ -266,6 +268,7 @@ TEST_F (HealthcheckWalkTest, TheWholeCheckOfASimulatedGloveEndsInASavedReport)
     const auto target = folder.getChildFile ("report.html");
     choosers.answerWith = target;
     click (save.getSaveButton());
+    ASSERT_TRUE (testing_support::finishFileWork (engine->getUnsavedWork().getFileWork()));
 
     ASSERT_TRUE (target.existsAsFile());
     const auto report = target.loadFileAsString();
