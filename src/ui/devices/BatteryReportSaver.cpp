@@ -2,6 +2,7 @@
 
 #include "core/Alerts.h"
 #include "core/Engine.h"
+#include "core/UnsavedWork.h"
 #include "platform/RuleChecks.h"
 #include "ui/FileChoosers.h"
 #include "ui/look/ThemeColours.h"
@@ -10,7 +11,7 @@
 
 void BatteryReportSaver::save (BatteryReport& report)
 {
-    // Still written here, as below: a report of some kilobytes, in the program's temporary folder.
+    // Still written here: a report of some kilobytes, in the program's temporary folder.
     const ThreadChecks::MessageThreadFileWork writtenHere;
     const auto baseName = BatteryReport::createFileName();
     const auto temporary = BatteryReport::makeTemporaryFolder();
@@ -29,26 +30,34 @@ void BatteryReportSaver::save (BatteryReport& report)
     // The files are written already: the archive needs only their names, not the report.
     FileChoosers::of (engine).choose (
         spec,
-        [html, csv, &alerts = engine.getAlerts()] (const juce::File& chosen)
+        [html, csv, &engine = engine] (const juce::File& chosen)
         {
             if (chosen == juce::File())
                 return;
 
-            // Still written here: the report's archive, where the user has just chosen.
-            const ThreadChecks::MessageThreadFileWork archivedHere;
-            const auto written = BatteryReport::writeArchive (chosen, html, csv);
+            // Written by the chosen folder's worker: a place on a disk that does not answer holds up no window. The
+            // engine stays for the answer: the poster drops it once the engine has gone.
+            engine.getUnsavedWork().getFileWork().run (
+                chosen.getParentDirectory(),
+                [html, csv, chosen, &engine, post = engine.getMessageThreadPoster()]
+                {
+                    post (
+                        [chosen, &engine, written = BatteryReport::writeArchive (chosen, html, csv)]
+                        {
+                            if (written.wasOk())
+                                return;
 
-            if (written.wasOk())
-                return;
-
-            // Said to the user, who would otherwise look for a report that is not there.
-            std::cerr << "Korvel: the battery report could not be saved as " << chosen.getFullPathName() << ": "
-                      << written.getErrorMessage() << "\n";
-            alerts.show ({ "Battery Report",
-                           "The battery report could not be saved as \"" + chosen.getFullPathName() +
-                               "\": " + written.getErrorMessage() + ". Please choose another place to save it.",
-                           AlertSpec::Icon::warning,
-                           { { "OK", 0 } } },
-                         nullptr);
+                            // Said to the user, who would otherwise look for a report that is not there.
+                            std::cerr << "Korvel: the battery report could not be saved as " << chosen.getFullPathName()
+                                      << ": " << written.getErrorMessage() << "\n";
+                            engine.getAlerts().show (
+                                { "Battery Report",
+                                  "The battery report could not be saved as \"" + chosen.getFullPathName() +
+                                      "\": " + written.getErrorMessage() + ". Please choose another place to save it.",
+                                  AlertSpec::Icon::warning,
+                                  { { "OK", 0 } } },
+                                nullptr);
+                        });
+                });
         });
 }

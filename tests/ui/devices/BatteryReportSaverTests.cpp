@@ -1,5 +1,7 @@
+#include "core/UnsavedWork.h"
 #include "platform/UserFolders.h"
 #include "support/EngineTest.h"
+#include "support/FileWorkWaits.h"
 #include "support/MessageLoop.h"
 #include "support/ScriptedAlerts.h"
 #include "support/ScriptedFileChoosers.h"
@@ -50,6 +52,9 @@ protected:
     }
 
     std::shared_ptr<TestGlove> glove;
+    /** Runs the file work started (an archive's write) until it and its answer are done. */
+    void finishFiles() { ASSERT_TRUE (testing_support::finishFileWork (engine->getUnsavedWork().getFileWork())); }
+
     std::optional<BatteryReportSaver> saver; // made with the test's engine
     ScriptedFileChoosers choosers;
     testing_support::TemporaryFolder folder;
@@ -62,7 +67,7 @@ TEST_F (BatteryReportSaverTest, SavingAsksWhereAndWritesTheArchiveThereOrNothing
 
     choosers.answerWith = juce::File();
     glove->saveBatteryReport();
-    testing_support::pumpMessages();
+    finishFiles();
     ASSERT_EQ (choosers.asked.size(), 1u);
 
     const auto& asked = choosers.asked[0];
@@ -87,10 +92,15 @@ TEST_F (BatteryReportSaverTest, SavingAsksWhereAndWritesTheArchiveThereOrNothing
                                                    juce::String (accent.getGreen()) + ", " +
                                                    juce::String (accent.getBlue()) + ")\""));
 
+    // Written by the chosen folder's worker: one whose disk does not answer holds up no window.
     const auto target = folder.get().getChildFile ("report.zip");
     choosers.answerWith = target;
+    testing_support::HeldFolderWork held (folder.get(), engine->getUnsavedWork().getFileWork());
     glove->saveBatteryReport();
-    testing_support::pumpMessages();
+    EXPECT_TRUE (testing_support::messageThreadAnswers());
+    EXPECT_FALSE (target.exists());
+    held.release();
+    finishFiles();
     ASSERT_EQ (choosers.asked.size(), 2u);
 
     juce::ZipFile zip (target);
@@ -122,14 +132,14 @@ TEST_F (BatteryReportSaverTest, AFreshHomeWithoutADesktopIsProposedItselfAndTheS
         // The user takes the place the program's chooser offers once it has looked at the one proposed.
         choosers.answerWith = juce::File();
         glove->saveBatteryReport();
-        testing_support::pumpMessages();
+        finishFiles();
         ASSERT_FALSE (choosers.asked.empty());
         const auto proposed = WindowFileChoosers::startOf (choosers.asked.back().initialLocation);
         EXPECT_EQ (proposed.getParentDirectory(), withDesktop ? home.get().getChildFile ("Desktop") : home.get());
 
         choosers.answerWith = proposed;
         glove->saveBatteryReport();
-        testing_support::pumpMessages();
+        finishFiles();
         EXPECT_TRUE (proposed.existsAsFile()) << proposed.getFullPathName();
         EXPECT_TRUE (alerts.shown.empty());
     }
@@ -146,7 +156,7 @@ TEST_F (BatteryReportSaverTest, AnArchiveThatCannotBeWrittenIsToldToTheUser)
     ASSERT_TRUE (notAFolder.replaceWithText ("kept"));
     choosers.answerWith = notAFolder.getChildFile ("report.zip");
     glove->saveBatteryReport();
-    testing_support::pumpMessages();
+    finishFiles();
 
     ASSERT_EQ (alerts.shown.size(), 1u);
     EXPECT_EQ (alerts.shown[0].title, "Battery Report");
@@ -159,7 +169,7 @@ TEST_F (BatteryReportSaverTest, AnArchiveThatCannotBeWrittenIsToldToTheUser)
     // Where it can be written, nothing is said.
     choosers.answerWith = folder.get().getChildFile ("report.zip");
     glove->saveBatteryReport();
-    testing_support::pumpMessages();
+    finishFiles();
     EXPECT_EQ (alerts.shown.size(), 1u);
     EXPECT_TRUE (choosers.answerWith->existsAsFile());
 }
@@ -171,12 +181,13 @@ TEST_F (BatteryReportSaverTest, TwoReportsMadeInTheSameSecondEachKeepTheirOwnTab
     glove->saveBatteryReport();
     glove->getBatteryReport().addSample ({ { 59.0f, 60.0f, 3.97f, 124.0f, false }, 1709647689000 });
     glove->saveBatteryReport();
-    testing_support::pumpMessages();
+    finishFiles();
     ASSERT_EQ (choosers.asked.size(), 2u);
 
     const auto first = folder.get().getChildFile ("first.zip"), second = folder.get().getChildFile ("second.zip");
     ASSERT_TRUE (choosers.answer (first));
     ASSERT_TRUE (choosers.answer (second));
+    finishFiles();
 
     const auto tableRows = [] (const juce::File& archive)
     {
