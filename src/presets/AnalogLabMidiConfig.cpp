@@ -8,6 +8,7 @@
 #include "model/ProjectFiles.h"
 #include "platform/FileSystemReads.h"
 #include "platform/ProgramStarter.h"
+#include "platform/RuleChecks.h"
 #include "platform/UserFolders.h"
 #include "presets/PresetIDs.h"
 
@@ -170,6 +171,8 @@ juce::String configNameFromFileName (const juce::String& fileName)
 void chooseAnalogLabMidiConfig (Engine& engine, const juce::File& preferencesFile,
                                 std::function<void (juce::String path)> onDone)
 {
+    // Still read here: the synthesizer's preferences, some kilobytes the user has just attached.
+    const ThreadChecks::MessageThreadFileWork readHere;
     const auto preferences = loadXmlValueTree (preferencesFile);
 
     if (! preferences.hasType (IDs::AnalogLab::rootnode))
@@ -215,6 +218,9 @@ void chooseAnalogLabMidiConfig (Engine& engine, const juce::File& preferencesFil
                 const auto& config = configs[(size_t) index];
                 const auto file = UserFolders::getTemporaryFilesFolder().getChildFile (makeConfigFileName (
                     config[IDs::AnalogLab::name].toString(), typedName, juce::Time::getCurrentTime()));
+
+                // Still written here: a configuration of some kilobytes, in the program's temporary folder.
+                const ThreadChecks::MessageThreadFileWork writtenHere;
 
                 if (file.deleteFile() && writeValueTreeToXmlFile (config, file))
                     written = file.getFullPathName();

@@ -7,6 +7,8 @@
 #include "devices/DeviceIDs.h"
 #include "devices/PostureClassifier.h"
 #include "model/ProjectFiles.h"
+#include "platform/RuleChecks.h"
+#include "platform/RuleChecks.h"
 #include "ui/FileChoosers.h"
 #include "ui/devices/panels/PostureFileIDs.h"
 #include "ui/look/ThemeColours.h"
@@ -356,6 +358,9 @@ void PosturePanelComponent::saveToFile()
                                           const auto xml = tree.createXml();
                                           const auto target = spec.withExpectedExtension (chosen);
 
+                                          // Still written here: some kilobytes, where the user has just chosen.
+                                          const ThreadChecks::MessageThreadFileWork writtenHere;
+
                                           if (xml == nullptr || ! writeXmlFileSafely (*xml, target))
                                               showPostureFileAlert (self->engine.getAlerts(), "Save Posture Data",
                                                                     "Could not save the posture data to " +
@@ -378,6 +383,9 @@ void PosturePanelComponent::loadFromFile()
                                       {
                                           if (self == nullptr || chosen == juce::File())
                                               return;
+
+                                          // Still read here: some kilobytes, where the user has just chosen.
+                                          const ThreadChecks::MessageThreadFileWork readHere;
 
                                           if (const auto result = self->loadPostureFile (chosen); result.failed())
                                               showPostureFileAlert (self->engine.getAlerts(), loadTitle,
