@@ -4,11 +4,10 @@
 #include "core/Engine.h"
 #include "core/OutsideXml.h"
 #include "core/SafeFileWrite.h"
+#include "core/UnsavedWork.h"
 #include "devices/DeviceIDs.h"
 #include "devices/PostureClassifier.h"
 #include "model/ProjectFiles.h"
-#include "platform/RuleChecks.h"
-#include "platform/RuleChecks.h"
 #include "ui/FileChoosers.h"
 #include "ui/devices/panels/PostureFileIDs.h"
 #include "ui/look/ThemeColours.h"
@@ -348,25 +347,36 @@ void PosturePanelComponent::saveToFile()
 
     const SafePointer<PosturePanelComponent> self (this);
 
-    FileChoosers::of (engine).choose (spec,
-                                      [self, spec] (const juce::File& chosen)
-                                      {
-                                          if (self == nullptr || chosen == juce::File())
-                                              return;
+    FileChoosers::of (engine).choose (
+        spec,
+        [self, spec] (const juce::File& chosen)
+        {
+            if (self == nullptr || chosen == juce::File())
+                return;
 
-                                          const auto tree = self->createPostureFileTree();
-                                          const auto xml = tree.createXml();
-                                          const auto target = spec.withExpectedExtension (chosen);
+            const auto tree = self->createPostureFileTree();
+            const auto target = spec.withExpectedExtension (chosen);
+            auto& engine = self->engine;
+            const auto tell = [&engine, target]
+            {
+                showPostureFileAlert (engine.getAlerts(), "Save Posture Data",
+                                      "Could not save the posture data to " + target.getFullPathName() +
+                                          ". Please choose another place to save it.");
+            };
+            std::shared_ptr<juce::XmlElement> xml (tree.createXml());
 
-                                          // Still written here: some kilobytes, where the user has just chosen.
-                                          const ThreadChecks::MessageThreadFileWork writtenHere;
+            if (xml == nullptr)
+                return tell();
 
-                                          if (xml == nullptr || ! writeXmlFileSafely (*xml, target))
-                                              showPostureFileAlert (self->engine.getAlerts(), "Save Posture Data",
-                                                                    "Could not save the posture data to " +
-                                                                        target.getFullPathName() +
-                                                                        ". Please choose another place to save it.");
-                                      });
+            // Written by the chosen folder's worker: a place on a disk that does not
+            // answer holds up no window.
+            engine.getUnsavedWork().getFileWork().run (target.getParentDirectory(),
+                                                       [xml, target, tell, post = engine.getMessageThreadPoster()]
+                                                       {
+                                                           if (! writeXmlFileSafely (*xml, target))
+                                                               post (tell);
+                                                       });
+        });
 }
 
 void PosturePanelComponent::loadFromFile()
@@ -378,27 +388,34 @@ void PosturePanelComponent::loadFromFile()
 
     const SafePointer<PosturePanelComponent> self (this);
 
-    FileChoosers::of (engine).choose (spec,
-                                      [self] (const juce::File& chosen)
-                                      {
-                                          if (self == nullptr || chosen == juce::File())
-                                              return;
+    FileChoosers::of (engine).choose (
+        spec,
+        [self] (const juce::File& chosen)
+        {
+            if (self == nullptr || chosen == juce::File())
+                return;
 
-                                          // Still read here: some kilobytes, where the user has just chosen.
-                                          const ThreadChecks::MessageThreadFileWork readHere;
+            // Read on its folder's worker; what it holds is taken by the panel as it is
+            // once read, unless it has gone.
+            readOutsideFile (self->engine, chosen, FileSystemReads::maxFileBytes,
+                             [self, chosen] (OutsideFileRead& read)
+                             {
+                                 if (self == nullptr)
+                                     return;
 
-                                          if (const auto result = self->loadPostureFile (chosen); result.failed())
-                                              showPostureFileAlert (self->engine.getAlerts(), loadTitle,
-                                                                    result.getErrorMessage());
-                                      });
+                                 if (const auto result = self->loadPostureFile (chosen, read.read); result.failed())
+                                     showPostureFileAlert (self->engine.getAlerts(), loadTitle,
+                                                           result.getErrorMessage());
+                             });
+        });
 }
 
-juce::Result PosturePanelComponent::loadPostureFile (const juce::File& file)
+juce::Result PosturePanelComponent::loadPostureFile (const juce::File& file, const FileSystemReads::WholeFile& read)
 {
     juce::ValueTree data;
-    juce::String why;
+    juce::String why = read.refusal;
 
-    if (! loadValueTreeFromXmlFile (file, data, &why))
+    if (! read.wasRead() || ! loadValueTreeFromXmlBytes (read.bytes.getData(), read.bytes.getSize(), file, data, &why))
         return juce::Result::fail (unreadableFileMessage + ". " + describeNotOpened (file.getFullPathName(), why));
     const auto deviceType = getDeviceType();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Clock.h"
+#include "platform/FileSystemReads.h"
 #include "ui/InspectorPanelComponent.h"
 #include "ui/devices/panels/PostureButtonComponent.h"
 #include "ui/devices/panels/PostureRecognitionTestComponent.h"
@@ -45,8 +46,8 @@ public:
      */
     juce::ValueTree createPostureFileTree() const;
 
-    /** Takes a ".postures" file's training set and names; a file that cannot be used changes nothing. */
-    juce::Result loadPostureFile (const juce::File& file);
+    /** Takes a ".postures" file's training set and names, as read; a file that cannot be used changes nothing. */
+    juce::Result loadPostureFile (const juce::File& file, const FileSystemReads::WholeFile& read);
 
     IconButton& getSaveButton() noexcept { return saveButton; }
     IconButton& getDeleteButton() noexcept { return deleteButton; }

@@ -1,9 +1,11 @@
 #include "core/Clock.h"
 #include "core/Engine.h"
+#include "core/UnsavedWork.h"
 #include "devices/DeviceIDs.h"
 #include "devices/PostureClassifier.h"
 #include "engine/KorvelEngine.h"
 #include "support/ComponentImages.h"
+#include "support/FileWorkWaits.h"
 #include "support/MessageLoop.h"
 #include "support/ScriptedAlerts.h"
 #include "support/ScriptedFileChoosers.h"
@@ -106,6 +108,9 @@ protected:
     juce::String labelText() { return panel->getNewExamplesLabel().getText(); }
 
     ManualClock clock;
+    /** Runs the file work started (a posture file's write or read) until it and its answer are done. */
+    void finishFiles() { ASSERT_TRUE (testing_support::finishFileWork (engine.getUnsavedWork().getFileWork())); }
+
     KorvelEngine engine { Engine::Options { .clock = &clock } }; // the panel's: the doubles below are handed to it
     UserInterface userInterface { engine };
     ScriptedAlerts alerts { engine };
@@ -344,6 +349,7 @@ TEST_F (PosturePanel, SavedFileLoadsBackIntoADeviceOfTheSameType)
     choosers.answerWith = folder.getChildFile ("set"); // typed without its extension
     menuAnswer = 2;
     p.mouseDown (mouseEventOn (p, {}, juce::ModifierKeys::rightButtonModifier));
+    finishFiles();
 
     ASSERT_EQ (choosers.asked.size(), 1u);
     EXPECT_EQ (choosers.asked[0].title, "Save Posture Data");
@@ -378,6 +384,7 @@ TEST_F (PosturePanel, SavedFileLoadsBackIntoADeviceOfTheSameType)
     choosers.answerWith = file;
     menuAnswer = 3;
     otherPanel.mouseDown (mouseEventOn (otherPanel, {}, juce::ModifierKeys::rightButtonModifier));
+    finishFiles();
     EXPECT_EQ (choosers.asked.back().title, "Load Posture Data");
     EXPECT_FALSE (choosers.asked.back().saving);
     EXPECT_TRUE (alerts.shown.empty());
@@ -455,6 +462,7 @@ TEST_F (PosturePanel, FilesThatCannotBeUsedAreRefusedWithTheirAlertAndChangeNoth
         choosers.answerWith = c.file;
         menuAnswer = 3;
         p.mouseDown (mouseEventOn (p, {}, juce::ModifierKeys::rightButtonModifier));
+        finishFiles();
 
         ASSERT_EQ (alerts.shown.size(), 1u);
         EXPECT_EQ (alerts.shown[0].title, "Load Posture Data");
@@ -475,6 +483,7 @@ TEST_F (PosturePanel, FilesThatCannotBeUsedAreRefusedWithTheirAlertAndChangeNoth
     {
         menuAnswer = item;
         p.mouseDown (mouseEventOn (p, {}, juce::ModifierKeys::rightButtonModifier));
+        finishFiles();
     }
     EXPECT_TRUE (alerts.shown.empty());
     EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFiles, "*.postures"),
@@ -490,7 +499,14 @@ TEST_F (PosturePanel, FileNamesRenameOnlyThePosturesTheyName)
 
     choosers.answerWith = file;
     menuAnswer = 3;
+
+    // Read on the folder's worker: one whose disk does not answer holds up no window, and the file is taken once read.
+    testing_support::HeldFolderWork held (folder.get(), engine.getUnsavedWork().getFileWork());
     p.mouseDown (mouseEventOn (p, {}, juce::ModifierKeys::rightButtonModifier));
+    EXPECT_TRUE (testing_support::messageThreadAnswers());
+    EXPECT_EQ (device.tree[IDs::PostureName1].toString(), "Fist");
+    held.release();
+    finishFiles();
 
     EXPECT_TRUE (alerts.shown.empty());
     EXPECT_EQ (device.tree[IDs::PostureName1].toString(), "A");
@@ -509,6 +525,7 @@ TEST_F (PosturePanel, AFailedWriteIsReportedAndADeviceWithoutTypeSavesNothing)
     choosers.answerWith = target;
     menuAnswer = 2;
     p.mouseDown (mouseEventOn (p, {}, juce::ModifierKeys::rightButtonModifier));
+    finishFiles();
 
     ASSERT_EQ (alerts.shown.size(), 1u);
     EXPECT_EQ (alerts.shown[0].title, "Save Posture Data");
@@ -518,5 +535,6 @@ TEST_F (PosturePanel, AFailedWriteIsReportedAndADeviceWithoutTypeSavesNothing)
     device.tree.removeProperty (IDs::DeviceType, nullptr);
     choosers.asked.clear();
     p.mouseDown (mouseEventOn (p, {}, juce::ModifierKeys::rightButtonModifier));
+    finishFiles();
     EXPECT_TRUE (choosers.asked.empty());
 }
