@@ -75,6 +75,17 @@ void reportBrokenRule (const char* rule, const char* function) noexcept
     reportFailedCheck (std::string (function) + " broke a rule: " + rule);
 }
 
+void reportFileWorkOnMessageThread (const char* function) noexcept
+{
+    if (installedHandler.load() == nullptr && std::getenv ("KORVEL_STRICT_FILE_CHECKS") == nullptr)
+    {
+        std::cerr << "Korvel: " << function << " read or wrote a file on the message thread." << std::endl;
+        return;
+    }
+
+    reportBrokenRule ("files are read and written off the message thread, which never waits on a disk.", function);
+}
+
 void reportBrokenLifetime (const char* rule) noexcept
 {
     std::cerr << "Korvel: " << rule << std::endl;

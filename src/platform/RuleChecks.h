@@ -8,8 +8,9 @@
     of files), and of what must go before what. A call on the wrong thread,
     or a rule broken, is named on the standard error stream and handed to the
     installed handler (the tests' fails the test that made it), or else ends
-    the program (after stopping in the debugger, where one is attached); a
-    lifetime broken always ends it. The core adds the device thread's
+    the program (after stopping in the debugger, where one is attached),
+    except file work on the message thread, which ends only a program told to
+    be strict; a lifetime broken always ends it. The core adds the device thread's
     (core/ThreadChecks.h).
 
     The thread checks are compiled in where KORVEL_THREAD_CHECKS is 1 (every
@@ -80,6 +81,13 @@ void reportWrongThread (const char* requiredThread, const char* function) noexce
 void reportBrokenRule (const char* rule, const char* function) noexcept;
 
 /**
+    Says that a file was read or written on the message thread. A test's handler, or the environment's
+    KORVEL_STRICT_FILE_CHECKS (which the end-to-end tests set), takes it as a broken rule; in a performer's program it
+    is said and the work goes on, as a disk read there is a pause at worst and an end would lose the unsaved edits.
+*/
+void reportFileWorkOnMessageThread (const char* function) noexcept;
+
+/**
     Names a broken rule of lifetimes (an object that should have gone before
     what it refers to) on the standard error stream and ends the program,
     whatever handler is installed: going on would use what has gone.
@@ -122,9 +130,19 @@ void reportBrokenRule (const char* rule, const char* function) noexcept;
 #endif
 
 // In what reads or writes a file: the message thread would wait there on a disk that may not answer.
+#if KORVEL_THREAD_CHECKS
 #define KORVEL_ASSERT_OFF_MESSAGE_THREAD                                                                               \
-    KORVEL_ASSERT_RULE (ThreadChecks::mayWaitOnFiles(),                                                                \
-                        "files are read and written off the message thread, which never waits on a disk.")
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (! ThreadChecks::mayWaitOnFiles())                                                                          \
+            ThreadChecks::reportFileWorkOnMessageThread (__func__);                                                    \
+    } while (false)
+#else
+#define KORVEL_ASSERT_OFF_MESSAGE_THREAD                                                                               \
+    do                                                                                                                 \
+    {                                                                                                                  \
+    } while (false)
+#endif
 
 // Whatever the setting above: see the header's comment.
 #define KORVEL_ASSERT_LIFETIME(condition, rule)                                                                        \

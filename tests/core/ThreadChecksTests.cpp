@@ -11,6 +11,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
 
 namespace
@@ -113,6 +114,39 @@ TEST (ThreadChecks, AFileReadOrWrittenByAMessageOnTheMessageThreadFailsTheTestUn
         });
     testing_support::pumpMessages();
     EXPECT_EQ (testing::internal::GetCapturedStderr(), "");
+}
+
+TEST (ThreadChecks, AFileReadOnTheMessageThreadIsSaidInAPerformersProgramAndEndsOneToldToBeStrict)
+{
+    // A process of its own for each, with no test's handler: as the program runs.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    testing_support::TemporaryFolder folder;
+    const auto file = folder.getChildFile ("notes.txt");
+    ASSERT_TRUE (file.replaceWithText ("notes"));
+
+    const auto readInTheLoop = [&file]
+    {
+        ThreadChecks::setFailedCheckHandler (nullptr);
+        const ThreadChecks::MessageThreadFileWork::Dispatching asAMessage;
+        return FileSystemReads::readWholeFile (file).bytes.getSize();
+    };
+
+    // A performer's program goes on, with the read made: an end would lose the unsaved edits.
+    EXPECT_EXIT (
+        {
+            ::unsetenv ("KORVEL_STRICT_FILE_CHECKS");
+            std::exit (readInTheLoop() == 5 ? 0 : 1);
+        },
+        testing::ExitedWithCode (0), "read or wrote a file on the message thread");
+
+    // One told to be strict, as the end-to-end tests tell the program they start, ends where it was done.
+    EXPECT_DEATH (
+        {
+            ::setenv ("KORVEL_STRICT_FILE_CHECKS", "1", 1);
+            readInTheLoop();
+            std::exit (0);
+        },
+        "broke a rule: files are read and written off the message thread");
 }
 
 TEST_F (DeviceThreadTest, DeviceThreadCodeIsCheckedAgainstTheRunningDeviceThread)

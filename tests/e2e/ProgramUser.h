@@ -44,8 +44,8 @@ struct ProgramUser
 
         const auto settings = home.getChildFile (".config/Korvel/Korvel.settings");
         settings.getParentDirectory().createDirectory();
-        settings.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n" + values
-                                  + "</PROPERTIES>\n");
+        settings.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n" + values +
+                                  "</PROPERTIES>\n");
     }
 
     /** Where the program's version check goes unless a test names a service of its own. */
@@ -62,7 +62,8 @@ struct ProgramUser
                  "SENSORLINK_ANNOUNCEMENT_PORT_DOUBLE=" + std::to_string (announcementPort),
                  // A remote-control port of its own: copies run side by side would otherwise contend for one.
                  "KORVEL_OSC_CONTROL_DOUBLE=127.0.0.1:" + std::to_string (controlPort),
-                 "PATH=" + path (home.getChildFile ("bin")) };
+                 // A file read or written on the message thread ends the program, where the test sees it.
+                 "KORVEL_STRICT_FILE_CHECKS=1", "PATH=" + path (home.getChildFile ("bin")) };
     }
 
     testing_support::TemporaryFolder home;
