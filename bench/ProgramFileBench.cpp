@@ -216,22 +216,32 @@ bool writeLargeProject (benchmark::State& state, large_projects::What what, int 
     return written.wasOk();
 }
 
+/** What each run of the built programs shares: the user's folders, a MIDI port double, the display. */
+struct ProgramRuns
+{
+    ProgramRuns() { midiDouble.bindToPort (0, "127.0.0.1"); }
+
+    /** A user of the program, as a person starting it by hand. */
+    ProgramUser makeUser() { return ProgramUser (midiDouble.getBoundPort()); }
+
+    TemporaryUserFolders folders;
+    juce::DatagramSocket midiDouble;
+    XSession x;
+};
+
 void BM_ProgramOpensLargeProject (benchmark::State& state)
 {
-    TemporaryUserFolders folders;
-    const auto project = folders.getRoot().getChildFile ("Large.korvel");
+    ProgramRuns runs;
+    auto& x = runs.x;
+    const auto project = runs.folders.getRoot().getChildFile ("Large.korvel");
 
     if (! writeLargeProject (state, large_projects::processors, (int) state.range (0), project))
         return;
 
-    juce::DatagramSocket midiDouble;
-    midiDouble.bindToPort (0, "127.0.0.1");
-    XSession x;
-
     runInPairs (state,
                 [&] (const std::string& program)
                 {
-                    ProgramUser user (midiDouble.getBoundPort());
+                    auto user = runs.makeUser();
                     const auto start = Clock::now();
                     ProgramOnFile korvel (user, program, project);
 
@@ -304,12 +314,10 @@ void BM_ProgramSavesLargeProject (benchmark::State& state)
 {
     // Scenes of 400 outputs each: some 144 kB a scene.
     const auto megabytes = (int) state.range (0);
-    TemporaryUserFolders folders;
-    const auto project = folders.getRoot().getChildFile ("Archive.korvel");
+    ProgramRuns runs;
+    auto& x = runs.x;
+    const auto project = runs.folders.getRoot().getChildFile ("Archive.korvel");
     const auto tree = projectWithArchive (megabytes * 7, 400);
-    juce::DatagramSocket midiDouble;
-    midiDouble.bindToPort (0, "127.0.0.1");
-    XSession x;
 
     runInPairs (state,
                 [&] (const std::string& program)
@@ -317,7 +325,7 @@ void BM_ProgramSavesLargeProject (benchmark::State& state)
                     if (const auto written = writeValueTreeToXmlFileSilently (tree, project); written.failed())
                         return Run { {}, written.getErrorMessage().toStdString() };
 
-                    ProgramUser user (midiDouble.getBoundPort());
+                    auto user = runs.makeUser();
                     ProgramOnFile korvel (user, program, project);
 
                     if (korvel.pid <= 0)
@@ -365,20 +373,17 @@ void BM_ProgramSavesLargeProject (benchmark::State& state)
 
 void BM_ProgramQuitsDuringPaste (benchmark::State& state)
 {
-    TemporaryUserFolders folders;
-    const auto project = folders.getRoot().getChildFile ("Large.korvel");
+    ProgramRuns runs;
+    auto& x = runs.x;
+    const auto project = runs.folders.getRoot().getChildFile ("Large.korvel");
 
     if (! writeLargeProject (state, (large_projects::What) state.range (0), (int) state.range (1), project))
         return;
 
-    juce::DatagramSocket midiDouble;
-    midiDouble.bindToPort (0, "127.0.0.1");
-    XSession x;
-
     runInPairs (state,
                 [&] (const std::string& program)
                 {
-                    ProgramUser user (midiDouble.getBoundPort());
+                    auto user = runs.makeUser();
                     ProgramOnFile korvel (user, program, project);
 
                     if (korvel.pid <= 0)
