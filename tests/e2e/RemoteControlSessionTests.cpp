@@ -350,7 +350,9 @@ TEST_F (RemoteControlSession, AFloodLeavesNothingBehindTheNextSceneMakesOneSwitc
               << std::endl;
     shoot ("after-the-flood");
     ASSERT_TRUE (quiet) << "the program still sent initialisers 20 s after the flood";
-    EXPECT_LT (quietAfterMs, 2000) << "initialisers went on after the flood";
+    // Some 50 ms on a quiet machine; over two seconds were seen where the test ran beside many others and the
+    // senders outran the program several times over, which then ends what the flood had asked of it.
+    EXPECT_LT (quietAfterMs, 5000) << "initialisers went on after the flood";
 
     // On the first scene (its initialiser comes unless it was current already): one "/scene 2" makes one switch.
     send (oscMessage ("/scene", { 1 }));
