@@ -16,16 +16,19 @@ namespace testing_support
 */
 inline bool finishFileWork (FileWork& work)
 {
-    // An answer may start more work.
-    do
+    // An answer may start more work, and a job started by a message of this pass (a click, say) may end, its answer
+    // posted, just after the pass found nothing more to take: the work is done only when a pass that begins with it
+    // ended takes nothing. A job posts its answer before it counts itself done.
+    for (int pass = 0; pass < 10000; ++pass)
     {
         if (! runMessageLoopUntil ([&work] { return ! work.isBusy(); }, 30000))
             return false;
 
-        pumpMessages();
-    } while (work.isBusy());
+        if (pumpMessages() == 0 && ! work.isBusy())
+            return true;
+    }
 
-    return true;
+    return false;
 }
 
 /** Whether a call posted to the message thread now runs there in time: nothing holds the thread up. */
